@@ -371,12 +371,12 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
       ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 1 : AConversionRate, state.TakenRates);
       if (AChangeCurrencyInOps)
         patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
-      else if (!sxFloatRoutines::SameFloat(AConversionRate, 1)) {
-        auto converting =
-          std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
-        converting->SetDataFileName(DataFilePath());
-        patcher = std::move(converting);
-      }
+      else
+        // Even at the rate 1 an operation in the new main currency comes to count its own
+        // amount, and a metal to follow the main currency: the conversion runs at any rate.
+        patcher = std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, AConversionRate, newID, oldID, ACurrency);
+      if (patcher)
+        patcher->SetDataFileName(DataFilePath());
       if (patcher && pages && grids) {
         TsxServicePatchPages patchPages(*pages, *grids);
         TsxPatchTarget target{&patchPages, nullptr};

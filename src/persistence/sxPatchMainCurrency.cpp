@@ -46,6 +46,26 @@ double RateOf(double AStoredRate, double AAmount, double ACurrencySum)
 
 } // namespace
 
+bool sxHoldingKeepsMainAmount(TsxMoneyOperationInfo& AInfo)
+{
+  if (Zero(AInfo.TransferSum) || (AInfo.TransferSum == AInfo.Sum && AInfo.TransferRate == AInfo.CurrencyRate))
+    return false;
+  AInfo.TransferSum = AInfo.Sum;
+  AInfo.TransferRate = AInfo.CurrencyRate;
+  return true;
+}
+
+bool sxCountInNewMainCurrency(TsxMoneyOperationInfo& AInfo, const QUuid& ANewMainCurrencyID)
+{
+  if (ANewMainCurrencyID.isNull() || AInfo.CurrencyID != ANewMainCurrencyID)
+    return false;
+  if (AInfo.CurrencyRate == 1 && AInfo.Sum == AInfo.CurrencySum)
+    return false;
+  AInfo.CurrencyRate = 1;
+  AInfo.Sum = AInfo.CurrencySum;
+  return true;
+}
+
 bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMainCurrencyConversion& AConversion)
 {
   if (AInfo.CurrencyID.isNull()) {
@@ -58,10 +78,9 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
     }
   }
   const double rate = AConversion.Rate;
-  if (AInfo.CurrencyID == AConversion.NewMainCurrencyID) {
-    AInfo.CurrencyRate = 1;
-    AInfo.Sum = AInfo.CurrencySum;
-  } else if (Zero(AInfo.Sum))
+  if (AInfo.CurrencyID == AConversion.NewMainCurrencyID)
+    sxCountInNewMainCurrency(AInfo, AConversion.NewMainCurrencyID);
+  else if (Zero(AInfo.Sum))
     return false;
   else if (AConversion.HasAccount && AConversion.AccountCurrencyID == AConversion.NewMainCurrencyID) {
     AInfo.CurrencyRate = RateOf(AInfo.AccRate, AInfo.AccSum, AInfo.CurrencySum);
@@ -84,13 +103,8 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
     const double rounded = sxFloatRoutines::RoundTo(product, 4);
     AInfo.Sum = Zero(rounded) ? product : rounded;
   }
-  // A holding that takes the new main currency keeps its amount in it: what the operation counts
-  // there, at the operation's own rate. Left in the old currency's units, the amount would read
-  // as the new currency's (a gold bought for 74 501,20 roubles costing as many dollars).
-  if (AConversion.HasHolding && AConversion.HoldingTakesNewMain && !Zero(AInfo.TransferSum)) {
-    AInfo.TransferSum = AInfo.Sum;
-    AInfo.TransferRate = AInfo.CurrencyRate;
-  }
+  if (AConversion.HasHolding && AConversion.HoldingTakesNewMain)
+    sxHoldingKeepsMainAmount(AInfo);
   AInfo.InvestResult *= rate;
   return true;
 }
@@ -421,63 +435,22 @@ bool TsxMainCurrencyChangePatcher::Guarded(const char* APrefix, const std::funct
   }
 }
 
-// --- conversion by a rate --------------------------------------------------------------------
+// --- what both changes share ---------------------------------------------------------------
 
-TsxPatcher_ConvertMainCurrency::TsxPatcher_ConvertMainCurrency(const QByteArray& AOldCurrencyCode,
-                                                               double AConversionRate, const QUuid& ANewCurrencyID,
-                                                               const QUuid& AOldCurrencyID,
-                                                               const QByteArray& ANewCurrencyCode)
-  : TsxMainCurrencyChangePatcher(AOldCurrencyCode, ANewCurrencyCode, AOldCurrencyID, ANewCurrencyID),
-    FConversionRate(AConversionRate)
-{}
-
-bool TsxPatcher_ConvertMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarget& ATarget)
-{
-  return Guarded("Patching on MAIN CURRENCY CHANGE error: ", [this, &ATarget] {
-    sxNotificator::LogEvent(QStringLiteral("Convert main currency by ") +
-                            sxFloatRoutines::FloatToTextDot(FConversionRate));
-    TsxPortfolioControlGrid* portfolio = ATarget.Pages->PortfolioControl();
-    // Every holding keeps its currency and its own amounts: only what the operations count in
-    // the main currency is converted.
-    FYearChanges.clear();
-    FIncomingChanges.clear();
-    ConvertOperations(ATarget.Pages->MoneyOperations(), portfolio, nullptr, nullptr);
-    // The past years' totals are kept, not counted from their operations: what the conversion
-    // makes of those operations beyond the rate is added to them.
-    auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(ATarget.Pages->MoneyOperations()));
-    ConvertOperations(ATarget.Pages->HistoryOperations(), portfolio, binder, ATarget.Pages->MoneyControl());
-    ScaleIncomingValues(ATarget);
-    RelabelPortfolio(portfolio);
-    AddToIncomingTotals(ATarget.Pages->MoneyControl(), ConvertStoredYearTotals(FDataFileName));
-  });
-}
-
-void TsxPatcher_ConvertMainCurrency::AddToIncomingTotals(TsxMoneyControlGrid* AControl,
-                                                         const std::set<std::pair<QUuid, int>>& AKept)
-{
-  if (!AControl || !AControl->Columns())
-    return;
-  const TsxItemsLock lock(*AControl);
-  const TsxMoneyControlGridColumns& columns = *AControl->Columns();
-  const auto add = [this](TsxCustomNode* ANode, double AValue) {
-    if (ANode && AValue != 0)
-      SetNodeValue(ANode, ANode->Value() + AValue);
-  };
-  // Only the totals the file keeps were carried in.
-  for (const auto& [key, change] : FIncomingChanges)
-    if (AKept.count({key.first->ID(), key.second})) {
-      add(sxNodeIn(key.first, columns.IncomingTotals()), change.Fact);
-      add(sxNodeIn(key.first, columns.IncomingTotalsPlan()), change.Plan);
-    }
-}
-
-void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid,
-                                                       TsxPortfolioControlGrid* APortfolio,
-                                                       TsxBinderMoneyCoOps* AFigures, TsxMoneyControlGrid* AControl)
+void TsxMainCurrencyChangePatcher::ChangeOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxBinderMoneyCoOps* AFigures,
+                                                    TsxMoneyControlGrid* AControl, double AScale,
+                                                    const std::function<bool(TsxMoneyOperationInfo&)>& AChange)
 {
   if (!AGrid)
     return;
   auto* operations = dynamic_cast<TsxCustomMoneyOperations*>(AGrid);
+  const auto change = [&](int AIndex, TsxMoneyOperationInfo& AInfo) {
+    const TsxMoneyOperationInfo old = AInfo;
+    if (!AChange(AInfo))
+      return false;
+    SetOperation(*AGrid, AIndex, old, AInfo);
+    return true;
+  };
   if (AFigures && operations) {
     // Every past operation, converted or not, with what it counted before and after: a
     // total times the rate is the sum of what its operations counted times the rate.
@@ -492,7 +465,10 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
     std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> after;
     ForEachStoredOperation(*AGrid, AGrid->RowListCount(), [&](int i, TsxMoneyOperationInfo& info) {
       AFigures->MoneyControlFigures(operations, i, before);
-      ConvertOperation(*AGrid, i, info, APortfolio);
+      // Left alone at the scale 1, it counts as it did: nothing to note (and no rounding left
+      // behind in the totals by adding and taking away the same figures).
+      if (!change(i, info) && AScale == 1)
+        return;
       AFigures->MoneyControlFigures(operations, i, after);
       int year = 0, month = 0, day = 0;
       TsxDateRoutines::TryDecodeDate(info.OperationDate, year, month, day);
@@ -513,16 +489,140 @@ void TsxPatcher_ConvertMainCurrency::ConvertOperations(TsxCustomMoneyOperationsG
       for (const auto& figure : after)
         note(figure, 1);
       for (const auto& figure : before)
-        note(figure, -FConversionRate);
+        note(figure, -AScale);
     });
     return;
   }
   ForEachStoredOperation(*AGrid, AGrid->RowListCount(),
-                         [&](int i, TsxMoneyOperationInfo& info) { ConvertOperation(*AGrid, i, info, APortfolio); });
+                         [&](int AIndex, TsxMoneyOperationInfo& AInfo) { change(AIndex, AInfo); });
 }
 
-TsxMainCurrencyConversion TsxPatcher_ConvertMainCurrency::ConversionOf(const TsxMoneyOperationInfo& AInfo,
-                                                                       TsxPortfolioControlGrid* APortfolio) const
+void TsxMainCurrencyChangePatcher::ChangeAllOperations(const TsxPatchTarget& ATarget, double AScale,
+                                                       const std::function<bool(TsxMoneyOperationInfo&)>& AChange)
+{
+  FYearChanges.clear();
+  FIncomingChanges.clear();
+  ChangeOperations(ATarget.Pages->MoneyOperations(), nullptr, nullptr, AScale, AChange);
+  // The past years' totals are kept, not counted from their operations: what the change makes
+  // of those operations beyond the scale is added to them.
+  auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(ATarget.Pages->MoneyOperations()));
+  ChangeOperations(ATarget.Pages->HistoryOperations(), binder, ATarget.Pages->MoneyControl(), AScale, AChange);
+}
+
+void TsxMainCurrencyChangePatcher::FollowKeptTotals(TsxMoneyControlGrid* AControl, double AScale)
+{
+  // A change that leaves every amount as it was leaves the file's totals alone too.
+  if (AScale == 1 && FYearChanges.empty() && FIncomingChanges.empty())
+    return;
+  AddToIncomingTotals(AControl, FollowStoredYearTotals(AScale));
+}
+
+void TsxMainCurrencyChangePatcher::AddToIncomingTotals(TsxMoneyControlGrid* AControl,
+                                                       const std::set<std::pair<QUuid, int>>& AKept)
+{
+  if (!AControl || !AControl->Columns())
+    return;
+  const TsxItemsLock lock(*AControl);
+  const TsxMoneyControlGridColumns& columns = *AControl->Columns();
+  const auto add = [this](TsxCustomNode* ANode, double AValue) {
+    if (ANode && AValue != 0)
+      SetNodeValue(ANode, ANode->Value() + AValue);
+  };
+  // Only the totals the file keeps were carried in.
+  for (const auto& [key, change] : FIncomingChanges)
+    if (AKept.count({key.first->ID(), key.second})) {
+      add(sxNodeIn(key.first, columns.IncomingTotals()), change.Fact);
+      add(sxNodeIn(key.first, columns.IncomingTotalsPlan()), change.Plan);
+    }
+}
+
+std::set<std::pair<QUuid, int>> TsxMainCurrencyChangePatcher::FollowStoredYearTotals(double AScale)
+{
+  const QString& AFileName = FDataFileName;
+  std::set<std::pair<QUuid, int>> kept;
+  // Pages not loaded from a file have no stored totals.
+  if (AFileName.isEmpty())
+    return kept;
+  TsxXMLDocument document = sxNewXMLDocument();
+  if (!TsxFiles::LoadFrom(document, AFileName))
+    throw EsxFileOperationError(QStringLiteral("The data file could not be loaded: %1").arg(AFileName));
+  pugi::xml_node temporal =
+    document->document_element().child("MoneyControlData").child("OperationsSummary").child("TemporalData");
+  if (!temporal)
+    return kept;
+  bool found = false;
+  // The storage form: every digit the total has, so that it reads back equal.
+  const auto text = [](double AValue) { return sxXMLValues::FloatToText(AValue); };
+  ForEachStoredTotals(temporal, [&](pugi::xml_node ACategory, pugi::xml_node ATotals) {
+    const QUuid id = sxGUIDRoutines::TextToGUID(QString::fromUtf8(ACategory.attribute("ID").value()));
+    // What its operations make beyond the rate; a year whose total the file does not keep
+    // stays without one.
+    const std::pair<QUuid, int> key{id, ATotals.attribute("Year").as_int()};
+    TsxTotalsChange change;
+    if (const auto it = FYearChanges.find(key); !id.isNull() && it != FYearChanges.end())
+      change = it->second;
+    kept.insert(key);
+    // Files of older versions keep the fact total in "Value", which stands for a missing
+    // "FactValue" on reading.
+    const char* fact = ATotals.attribute("FactValue") ? "FactValue" : "Value";
+    for (const char* name : {fact, "PlanValue"}) {
+      const double added = name == fact ? change.Fact : change.Plan;
+      pugi::xml_attribute attribute = ATotals.attribute(name);
+      double value = 0;
+      if (!attribute && added != 0) {
+        attribute = ATotals.append_attribute(name);
+        FUndo.Add([document, ATotals, name]() mutable { ATotals.remove_attribute(name); });
+      } else if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
+        continue;
+      const double converted = value * AScale + added;
+      // The check before the change takes the total times the rate; what its operations add
+      // beyond that could still carry it past what a file may hold.
+      if (!sxXMLValues::IsStorableNumber(converted))
+        throw EsxInvalidCurrencyRateValue(
+          QStringLiteral("The converted total %1 of the year %2 is too large to be stored")
+            .arg(sxFloatRoutines::FloatToTextDot(converted))
+            .arg(key.second));
+      const std::string old = attribute.value();
+      attribute.set_value(text(converted).constData());
+      // The document is kept with the step: the registry may have let it go by then.
+      FUndo.Add([document, attribute, old]() mutable { attribute.set_value(old.c_str()); });
+    }
+    found = true;
+  });
+  if (found)
+    TsxFiles::SaveTo(document, AFileName);
+  return kept;
+}
+
+// --- conversion by a rate --------------------------------------------------------------------
+
+TsxPatcher_ConvertMainCurrency::TsxPatcher_ConvertMainCurrency(const QByteArray& AOldCurrencyCode,
+                                                               double AConversionRate, const QUuid& ANewCurrencyID,
+                                                               const QUuid& AOldCurrencyID,
+                                                               const QByteArray& ANewCurrencyCode)
+  : TsxMainCurrencyChangePatcher(AOldCurrencyCode, ANewCurrencyCode, AOldCurrencyID, ANewCurrencyID),
+    FConversionRate(AConversionRate)
+{}
+
+bool TsxPatcher_ConvertMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarget& ATarget)
+{
+  return Guarded("Patching on MAIN CURRENCY CHANGE error: ", [this, &ATarget] {
+    sxNotificator::LogEvent(QStringLiteral("Convert main currency by ") +
+                            sxFloatRoutines::FloatToTextDot(FConversionRate));
+    TsxPortfolioControlGrid* portfolio = ATarget.Pages->PortfolioControl();
+    // Every holding keeps its currency and its own amounts: only what the operations count in
+    // the main currency is converted.
+    ChangeAllOperations(ATarget, FConversionRate, [this, portfolio](TsxMoneyOperationInfo& AInfo) {
+      return sxConvertOperationToMainCurrency(AInfo, RulesFor(AInfo, portfolio));
+    });
+    ScaleIncomingValues(ATarget);
+    RelabelPortfolio(portfolio);
+    FollowKeptTotals(ATarget.Pages->MoneyControl(), FConversionRate);
+  });
+}
+
+TsxMainCurrencyConversion TsxPatcher_ConvertMainCurrency::RulesFor(const TsxMoneyOperationInfo& AInfo,
+                                                                   TsxPortfolioControlGrid* APortfolio) const
 {
   TsxMainCurrencyConversion conversion;
   conversion.NewMainCurrencyID = FnewCR;
@@ -545,14 +645,6 @@ bool TsxPatcher_ConvertMainCurrency::TakesNewMain(const TsxCustomRow* ARow, TsxP
   const auto* holding = dynamic_cast<const TsxPortfolioCategoryRow*>(ARow);
   return holding && IsShownLeaf(holding) && holding->CurrencyID() != FnewCR && holding->OfficiallyAdded() &&
          Belongs(holding, PreciousMetals(APortfolio));
-}
-
-void TsxPatcher_ConvertMainCurrency::ConvertOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex,
-                                                      TsxMoneyOperationInfo& AInfo, TsxPortfolioControlGrid* APortfolio)
-{
-  const TsxMoneyOperationInfo old = AInfo;
-  if (sxConvertOperationToMainCurrency(AInfo, ConversionOf(AInfo, APortfolio)))
-    SetOperation(AGrid, AIndex, old, AInfo);
 }
 
 void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& ATarget)
@@ -611,63 +703,6 @@ void TsxPatcher_ConvertMainCurrency::RelabelPortfolio(TsxPortfolioControlGrid* A
   }
 }
 
-std::set<std::pair<QUuid, int>> TsxPatcher_ConvertMainCurrency::ConvertStoredYearTotals(const QString& AFileName)
-{
-  std::set<std::pair<QUuid, int>> kept;
-  // Pages not loaded from a file have no stored totals.
-  if (AFileName.isEmpty())
-    return kept;
-  TsxXMLDocument document = sxNewXMLDocument();
-  if (!TsxFiles::LoadFrom(document, AFileName))
-    throw EsxFileOperationError(QStringLiteral("The data file could not be loaded: %1").arg(AFileName));
-  pugi::xml_node temporal =
-    document->document_element().child("MoneyControlData").child("OperationsSummary").child("TemporalData");
-  if (!temporal)
-    return kept;
-  bool found = false;
-  // The storage form: every digit the total has, so that it reads back equal.
-  const auto text = [](double AValue) { return sxXMLValues::FloatToText(AValue); };
-  ForEachStoredTotals(temporal, [&](pugi::xml_node ACategory, pugi::xml_node ATotals) {
-    const QUuid id = sxGUIDRoutines::TextToGUID(QString::fromUtf8(ACategory.attribute("ID").value()));
-    // What its operations make beyond the rate; a year whose total the file does not keep
-    // stays without one.
-    const std::pair<QUuid, int> key{id, ATotals.attribute("Year").as_int()};
-    TsxTotalsChange change;
-    if (const auto it = FYearChanges.find(key); !id.isNull() && it != FYearChanges.end())
-      change = it->second;
-    kept.insert(key);
-    // Files of older versions keep the fact total in "Value", which stands for a missing
-    // "FactValue" on reading.
-    const char* fact = ATotals.attribute("FactValue") ? "FactValue" : "Value";
-    for (const char* name : {fact, "PlanValue"}) {
-      const double added = name == fact ? change.Fact : change.Plan;
-      pugi::xml_attribute attribute = ATotals.attribute(name);
-      double value = 0;
-      if (!attribute && added != 0) {
-        attribute = ATotals.append_attribute(name);
-        FUndo.Add([document, ATotals, name]() mutable { ATotals.remove_attribute(name); });
-      } else if (!attribute || !sxFloatRoutines::TryTextToFloatAny(QString::fromUtf8(attribute.value()), value))
-        continue;
-      const double converted = value * FConversionRate + added;
-      // The check before the change takes the total times the rate; what its operations add
-      // beyond that could still carry it past what a file may hold.
-      if (!sxXMLValues::IsStorableNumber(converted))
-        throw EsxInvalidCurrencyRateValue(
-          QStringLiteral("The converted total %1 of the year %2 is too large to be stored")
-            .arg(sxFloatRoutines::FloatToTextDot(converted))
-            .arg(key.second));
-      const std::string old = attribute.value();
-      attribute.set_value(text(converted).constData());
-      // The document is kept with the step: the registry may have let it go by then.
-      FUndo.Add([document, attribute, old]() mutable { attribute.set_value(old.c_str()); });
-    }
-    found = true;
-  });
-  if (found)
-    TsxFiles::SaveTo(document, AFileName);
-  return kept;
-}
-
 bool TsxPatcher_ConvertMainCurrency::ResultsStorable(const TsxPatchTarget& ATarget) const
 {
   using sxXMLValues::IsStorableNumber;
@@ -680,7 +715,7 @@ bool TsxPatcher_ConvertMainCurrency::ResultsStorable(const TsxPatchTarget& ATarg
       continue;
     bool storable = true;
     ForEachStoredOperation(*grid, grid->RowListCount(), [&](int, TsxMoneyOperationInfo& AInfo) {
-      if (storable && sxConvertOperationToMainCurrency(AInfo, ConversionOf(AInfo, portfolio)))
+      if (storable && sxConvertOperationToMainCurrency(AInfo, RulesFor(AInfo, portfolio)))
         storable =
           IsStorableNumber(AInfo.Sum) && IsStorableNumber(AInfo.CurrencyRate) && IsStorableNumber(AInfo.InvestResult);
     });
@@ -765,6 +800,19 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
     const std::vector<bool> historyWrites = RelabelRows(history, portfolio);
     RelabelOperations(current, currentWrites, portfolio, binder, *rebound);
     RelabelOperations(history, historyWrites, portfolio, binder, *rebound);
+    // What was in the new currency before counts its own amount now that it is the main one,
+    // as after a conversion; the past years' kept totals follow by the same differences.
+    const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(portfolio);
+    ChangeAllOperations(ATarget, 1, [this, portfolio, metals](TsxMoneyOperationInfo& AInfo) {
+      if (!sxCountInNewMainCurrency(AInfo, FnewCR))
+        return false;
+      // A metal, switched whatever its currency, keeps its amounts in the main currency.
+      const TsxMoneyCategoryRow* holding = CurrencyRow(portfolio, AInfo.PortfolioCategoryID);
+      if (holding && holding->CurrencyID() == FnewCR && Belongs(holding, metals))
+        sxHoldingKeepsMainAmount(AInfo);
+      return true;
+    });
+    FollowKeptTotals(ATarget.Pages->MoneyControl(), 1);
   });
 }
 

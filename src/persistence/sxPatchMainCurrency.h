@@ -33,6 +33,16 @@ struct TsxMainCurrencyConversion
   bool HoldingTakesNewMain = false;
 };
 
+// An operation in the new main currency counts its own amount there, at the rate 1, whatever
+// the main currency was before and however the change was made. True when the record changed.
+bool sxCountInNewMainCurrency(TsxMoneyOperationInfo& AInfo, const QUuid& ANewMainCurrencyID);
+
+// A holding whose amounts are kept in the main currency (a metal the change gives the new main
+// currency) holds what the operation counts there, at the operation's own rate: left in the old
+// currency's units, the amount would read as the new currency's (a gold bought for 74 501,20
+// roubles costing as many dollars). True when the record changed.
+bool sxHoldingKeepsMainAmount(TsxMoneyOperationInfo& AInfo);
+
 // Converts the record; true when it changed and is to be written back. An operation that names
 // no currency is one in the old main currency (its amount in it its amount, at the rate 1) and
 // is converted as such, naming it from then on. One whose amount in the main currency is zero
@@ -43,8 +53,10 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
 // The change of the main currency over the loaded money pages: the replacing patcher relabels
 // what was kept in the old main currency as the new one (no amount changes); the converting
 // patcher converts every amount kept in the main currency by a rate, the year totals stored in
-// the data file for the years not loaded included. Both are scenario steps (convert 1 -> 2,
-// replace 2 -> 3) that the main-currency service makes and runs itself.
+// the data file for the years not loaded included. With either, an operation in the new main
+// currency counts its own amount at the rate 1, and the kept year totals follow it. Both are
+// scenario steps (convert 1 -> 2, replace 2 -> 3) that the main-currency service makes and runs
+// itself.
 //
 // A change is all or nothing: whatever a failed change altered in the grids and in the cached
 // data file is put back before the failure is reported, so a failure never leaves half-converted
@@ -92,6 +104,9 @@ public:
   // The change will not be taken back step by step: what it would take is let go.
   void ForgetTakeBack() { FUndo.Clear(); }
 
+  // The data file whose stored year totals follow the change; none when empty.
+  void SetDataFileName(const QString& AValue) { FDataFileName = AValue; }
+
   QUuid OldCurrencyID() const { return FoldCR; }
   QUuid NewCurrencyID() const { return FnewCR; }
   QByteArray OldCurrencyCode() const { return FoldCRCode; }
@@ -116,11 +131,46 @@ protected:
   // raises; false then.
   bool Guarded(const char* APrefix, const std::function<void()>& AChange);
 
+  // Every stored operation of the grid through AChange (true when it changed the record, which
+  // is then written back). With AFigures (the past years' operations), what each operation
+  // counted in the money control's rows before and after is noted as after less before times
+  // AScale (the rate every kept total is multiplied by), in FYearChanges and FIncomingChanges.
+  void ChangeOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxBinderMoneyCoOps* AFigures,
+                        TsxMoneyControlGrid* AControl, double AScale,
+                        const std::function<bool(TsxMoneyOperationInfo&)>& AChange);
+  // The operations of both grids through AChange, the past years' figures noted (see above).
+  void ChangeAllOperations(const TsxPatchTarget& ATarget, double AScale,
+                           const std::function<bool(TsxMoneyOperationInfo&)>& AChange);
+  // The year totals the data file keeps, each times AScale plus what its operations make beyond
+  // that; the carried-in totals of the money control take what the past operations make beyond
+  // the scale, for the years whose totals the file keeps.
+  void FollowKeptTotals(TsxMoneyControlGrid* AControl, double AScale);
+
+  QString FDataFileName;
+
   QUuid FoldCR;
   QUuid FnewCR;
   QByteArray FoldCRCode;
   QByteArray FnewCRCode;
   TsxMainCurrencyUndo FUndo;
+
+private:
+  // What a change adds to a total beyond its amount times the scale.
+  struct TsxTotalsChange
+  {
+    double Fact = 0;
+    double Plan = 0;
+  };
+
+  // The stored "TotalsOfYear" of the data file, followed in the cached document. Answers the
+  // row and year of every total the file keeps.
+  std::set<std::pair<QUuid, int>> FollowStoredYearTotals(double AScale);
+  void AddToIncomingTotals(TsxMoneyControlGrid* AControl, const std::set<std::pair<QUuid, int>>& AKept);
+
+  // By money-control row (and every row above it that keeps totals) and year
+  std::map<std::pair<QUuid, int>, TsxTotalsChange> FYearChanges;
+  // By row without children and year: the years its carried-in totals hold
+  std::map<std::pair<TsxCustomRow*, int>, TsxTotalsChange> FIncomingChanges;
 };
 
 class TsxPatcher_ConvertMainCurrency : public TsxMainCurrencyChangePatcher
@@ -136,8 +186,6 @@ public:
   static std::uint32_t ToVersion() { return 2; }
   const char* className() const override { return "TsxPatcher_ConvertMainCurrency"; }
   double ConversionRate() const { return FConversionRate; }
-  // The data file whose stored year totals are converted; none when empty.
-  void SetDataFileName(const QString& AValue) { FDataFileName = AValue; }
   // Whether every figure the conversion would write stays a number a data file may hold
   // (finite, below sxXMLValues::MaxStoredMagnitude): the converted operations, the grids'
   // incoming values and year totals and the year totals stored in the data file, each times
@@ -150,40 +198,14 @@ protected:
   bool ApplyMainCurrencyChange(const TsxPatchTarget& ATarget) override;
 
 private:
-  // What the conversion adds to a total beyond its amount times the rate.
-  struct TsxTotalsChange
-  {
-    double Fact = 0;
-    double Plan = 0;
-  };
-
-  // With AFigures (the past years' operations), what each operation counted in the money
-  // control's rows before and after is noted in FYearChanges and FIncomingChanges.
-  void ConvertOperations(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControlGrid* APortfolio,
-                         TsxBinderMoneyCoOps* AFigures, TsxMoneyControlGrid* AControl);
   // The conversion of one operation by the rules, with the currencies of its account and holding.
-  TsxMainCurrencyConversion ConversionOf(const TsxMoneyOperationInfo& AInfo, TsxPortfolioControlGrid* APortfolio) const;
-  // One operation converted by the rules, and written back when it changed.
-  void ConvertOperation(TsxCustomMoneyOperationsGrid& AGrid, int AIndex, TsxMoneyOperationInfo& AInfo,
-                        TsxPortfolioControlGrid* APortfolio);
+  TsxMainCurrencyConversion RulesFor(const TsxMoneyOperationInfo& AInfo, TsxPortfolioControlGrid* APortfolio) const;
   void ScaleIncomingValues(const TsxPatchTarget& ATarget);
   void RelabelPortfolio(TsxPortfolioControlGrid* APortfolio);
   // A holding the conversion gives the new main currency: a shown metal not yet in it.
   bool TakesNewMain(const TsxCustomRow* ARow, TsxPortfolioControlGrid* APortfolio) const;
-  // The stored "TotalsOfYear" of the data file, converted in the cached document: each the
-  // sum of the converted operations it stands for. Answers the row and year of every total
-  // the file keeps.
-  std::set<std::pair<QUuid, int>> ConvertStoredYearTotals(const QString& AFileName);
-  // The carried-in totals take what the past operations make beyond the rate, for the years
-  // whose totals the file keeps (AKept).
-  void AddToIncomingTotals(TsxMoneyControlGrid* AControl, const std::set<std::pair<QUuid, int>>& AKept);
 
   double FConversionRate;
-  QString FDataFileName;
-  // By money-control row (and every row above it that keeps totals) and year
-  std::map<std::pair<QUuid, int>, TsxTotalsChange> FYearChanges;
-  // By row without children and year: the years its carried-in totals hold
-  std::map<std::pair<TsxCustomRow*, int>, TsxTotalsChange> FIncomingChanges;
 };
 
 class TsxPatcher_ReplaceMainCurrency : public TsxMainCurrencyChangePatcher

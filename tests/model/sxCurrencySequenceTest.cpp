@@ -115,16 +115,26 @@ struct TsxCurrencyOperation
   bool Unrounded = false; // a repayment's interest part: its own amount at the rate as it is
 };
 
+// Whatever the change ("Да" or "Нет"), an amount in the main currency counts at the rate 1: an
+// operation in the new main currency counts its own amount (what it moved on its account and
+// holding stays as it was).
+void CountInNewMain(TsxCurrencyOperation& AOperation, const QByteArray& ANew)
+{
+  if (AOperation.Code != ANew)
+    return;
+  AOperation.Rate = 1;
+  AOperation.Op.Sum = AOperation.Own;
+}
+
 // A conversion of the main currency to ANew at ARate, rule by rule: an operation in the new
 // main currency counts its own amount; one whose account is in it, what the account took; any
 // other its own amount at its rate times ARate, rounded once.
 void Convert(std::vector<TsxCurrencyOperation>& AOperations, const QByteArray& ANew, double ARate)
 {
   for (TsxCurrencyOperation& o : AOperations) {
-    if (o.Code == ANew) {
-      o.Rate = 1;
-      o.Op.Sum = o.Own;
-    } else if (o.Op.Sum == 0)
+    if (o.Code == ANew)
+      CountInNewMain(o, ANew);
+    else if (o.Op.Sum == 0)
       continue;
     else if (o.AccountCode == ANew) {
       o.Rate = o.AccountRate;
@@ -389,6 +399,7 @@ protected:
           o.Code = ACode;
         if (o.AccountCode == Old)
           o.AccountCode = ACode;
+        CountInNewMain(o, ACode);
       }
     GoldCost = costs[0];
     FundCost = costs[1];
@@ -401,6 +412,7 @@ protected:
           o.Code = ACode;
         if (o.AccountCode == Old)
           o.AccountCode = ACode;
+        CountInNewMain(o, ACode);
       }
     if (AReplace)
       for (auto& [id, code] : AccountCodes)
@@ -832,6 +844,12 @@ protected:
     o.Own = o.OnAccount = (1 + pick(ARandom) * 37 % 3000) + (pick(ARandom) % 100) / 100.0;
     o.Rate = o.AccountRate = o.Code == "RUB" ? 1 : 60 + pick(ARandom) % 31;
     o.Op.Sum = Round(o.Own * o.Rate, 100);
+    ASSERT_NO_FATAL_FAILURE(AddOperation(o));
+  }
+
+  // An income or expense on its account, in its own currency, as the operation dialog books it.
+  void AddOperation(TsxCurrencyOperation o)
+  {
     TsxMoneyOperationInfo info;
     info.OperationID = o.Op.ID;
     info.CategoryID = o.Op.Category;
@@ -840,18 +858,23 @@ protected:
     info.OperationDate = Date(o.Op.Year, o.Op.Month, o.Op.Day);
     info.IsPlan = o.Op.Plan;
     info.CurrencyID = Currency(o.Code);
-    info.CurrencySum = info.AccSum = o.Own;
+    info.CurrencySum = o.Own;
     info.CurrencyRate = o.Rate;
-    info.AccRate = 1;
-    o.AccountRate = o.Rate;
+    // On an account in another currency: what the account took, at its rate per unit of the
+    // operation's (o.AccountRate).
+    const bool ownCurrency = o.Code == o.AccountCode;
+    info.AccSum = ownCurrency ? o.Own : o.OnAccount;
+    info.AccRate = ownCurrency ? 1 : o.AccountRate;
+    if (ownCurrency)
+      o.AccountRate = o.Rate;
     info.Sum = o.Op.Sum;
     // Some earlier years' rouble operations name no currency, as files of older versions and the
     // sample maker keep them: they are in the file's main currency.
-    if (AYear != Year && o.Code == "RUB" && o.Op.Day % 3 == 0) {
+    if (o.Op.Year != Year && o.Code == "RUB" && o.Op.Day % 3 == 0) {
       info.CurrencyID = QUuid();
       info.CurrencyRate = 0;
     }
-    if (AYear == Year)
+    if (o.Op.Year == Year)
       Pages->Operations()->NewOperationRequest(info);
     else
       ASSERT_NE(Pages->HystOps()->AddOperation(info), nullptr);
@@ -1341,9 +1364,26 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   const std::vector<double> startYear = Shown();
   ShowAllYears(true);
 
+  // First "Нет" there and "Да" back: the roubles, converted to dollars, are roubles of the main
+  // currency again and count their own amounts. Then the seed answers "Да" or "Нет" at will, to
+  // a currency and back, save that "Да" there is answered "Да" back: "Нет" back would leave the
+  // holdings in that currency at rates in roubles, which a later "Да" takes as rates in the new
+  // main currency (the deposit's yield in its own currency then goes astray; left as it is).
+  std::vector<TsxChange> changes = {{"USD", false, 0.0125}, {"RUB", true, 0}};
+  const QByteArray away[] = {"USD", "EUR", "USD"};
+  for (int i = 0; i < 2; ++i) {
+    const bool there = random() % 2 == 0;
+    const bool back = random() % 2 == 0 || there;
+    const double rate = (1 + random() % 40) / 1000.0;
+    changes.push_back({away[random() % (dollars ? 1 : 3)], there, there ? 0 : rate});
+    changes.push_back({"RUB", back, back ? 0 : Round(1 / rate, 1e4)});
+  }
   // "Да" relabels the roubles as dollars: the accounts take the new currency's name with their
-  // operations, beside dollars of their own in a file that has them.
-  std::vector<TsxChange> changes = {{"USD", true, 0}, {"RUB", true, 0}, {"USD", false, 0.0125}, {"RUB", false, 80}};
+  // operations, beside dollars of their own in a file that has them; "Да" back gives the roubles
+  // their own amounts whatever the walk made of them.
+  changes.insert(changes.end(), {{"USD", true, 0}, {"RUB", true, 0}, {"USD", false, 0.0125}, {"RUB", false, 80}});
+  // "Нет" at the rate 1 there and back: the dollars count their own amounts, the gold follows.
+  changes.insert(changes.end(), {{"USD", false, 1}, {"RUB", false, 1}});
   if (!dollars) {
     changes.push_back({"EUR", false, 0.011});
     changes.push_back({"RUB", false, 90});
@@ -1417,5 +1457,170 @@ TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCur
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CurrencySequenceToEveryOffered, testing::Values(1u, 2u));
+
+// Round trips of the main currency, RUB to USD and back, with each pairing of the answers ("Нет"
+// at 0,0125 there and at 80 back), on a small file with past years: 300 ₽ of the year shown on the
+// rouble cash, 300 ₽ a year before on the card, 50 $ a year before from the rouble cash (4 500 ₽
+// at 90) and 1 000 ₽ four years before, the file keeping the totals of the years not shown; with
+// and without an operation not yet saved when the change is made. After each change, and again
+// after a save and a fresh open, each operation's rate, its amount in the main currency and on its
+// account are as a user expects (an amount in the main currency counts at the rate 1), and every
+// total the file keeps is the sum of its operations.
+struct TsxRoundTrip
+{
+  bool ThereYes, BackYes, Unsaved;
+  // The 300 ₽ of the year shown: its rate and amount in the main currency there and back
+  double ThereRate, ThereSum, BackRate, BackSum;
+  // The 50 $ back: its rate, amount in the main currency, amount on the cash and the cash's rate
+  // (an account keeps what it moved, under either answer)
+  double DollarRate, DollarSum, DollarOnCash, DollarCashRate;
+};
+
+const TsxRoundTrip cRoundTrips[] = {
+  // "Да" back: the roubles count their own amounts again; so do the dollars, named roubles now.
+  {false, true, false, 0.0125, 3.75, 1, 300, 1, 50, 4500, 90},
+  {false, true, true, 0.0125, 3.75, 1, 300, 1, 50, 4500, 90},
+  // "Да" there makes the roubles dollars; "Нет" back converts them at 80.
+  {true, false, false, 1, 300, 80, 24000, 80, 4000, 4500, 90},
+  {true, false, true, 1, 300, 80, 24000, 80, 4000, 4500, 90},
+  // "Нет" both ways: the dollars count what the rouble cash took.
+  {false, false, false, 0.0125, 3.75, 1, 300, 90, 4500, 4500, 90},
+  {false, false, true, 0.0125, 3.75, 1, 300, 90, 4500, 4500, 90},
+  {true, true, false, 1, 300, 1, 300, 1, 50, 4500, 90},
+  {true, true, true, 1, 300, 1, 300, 1, 50, 4500, 90},
+};
+
+class CurrencyRoundTrip : public CurrencySequence
+{
+protected:
+  // The operation as the grids hold it.
+  bool Stored(const QUuid& AID, TsxMoneyOperationInfo& AInfo) const
+  {
+    for (TsxCustomMoneyOperationsGrid* grid : {static_cast<TsxCustomMoneyOperationsGrid*>(Pages->Operations()),
+                                               static_cast<TsxCustomMoneyOperationsGrid*>(Pages->HystOps())})
+      for (int i = 0; i < grid->RowListCount(); ++i) {
+        TsxMoneyOperationInfo info;
+        grid->GetOperations(i, info);
+        if (info.OperationID == AID) {
+          AInfo = info;
+          return true;
+        }
+      }
+    return false;
+  }
+  std::string Label(const QUuid& AID) const
+  {
+    const std::pair<QUuid, const char*> rows[] = {{Bonus, "Премия"}, {Bread, "Хлеб"}, {Gift, "Подарки"}};
+    for (const auto& [id, label] : rows)
+      if (id == AID)
+        return label;
+    return "?";
+  }
+  // Every operation as the model has it, the two watched ones as the case states, and every total
+  // the file keeps the sum of its operations.
+  void Check(const std::string& AWhen, const QUuid& ARoubles, double ARate, double ASum, const QUuid& ADollars,
+             const double* ADollarFields)
+  {
+    for (const TsxCurrencyOperation& o : Ops) {
+      TsxMoneyOperationInfo info;
+      ASSERT_TRUE(Stored(o.Op.ID, info)) << AWhen;
+      EXPECT_EQ(info.CurrencyID, Currency(o.Code)) << AWhen << ", " << o.Own << " " << o.Code.constData();
+      EXPECT_NEAR(info.Sum, o.Op.Sum, 1e-9) << AWhen << ", " << o.Own << " " << o.Code.constData();
+      EXPECT_NEAR(info.CurrencyRate, o.Rate, 1e-12) << AWhen << ", " << o.Own << " " << o.Code.constData();
+      EXPECT_NEAR(info.AccSum, o.OnAccount, 1e-9) << AWhen << ", " << o.Own << " " << o.Code.constData();
+      if (o.Op.ID == ARoubles) {
+        EXPECT_NEAR(info.CurrencyRate, ARate, 1e-12) << AWhen << ", the roubles";
+        EXPECT_NEAR(info.Sum, ASum, 1e-9) << AWhen << ", the roubles";
+      }
+      if (o.Op.ID == ADollars && ADollarFields) {
+        EXPECT_NEAR(info.CurrencyRate, ADollarFields[0], 1e-12) << AWhen << ", the dollars";
+        EXPECT_NEAR(info.Sum, ADollarFields[1], 1e-9) << AWhen << ", the dollars";
+        EXPECT_NEAR(info.AccSum, ADollarFields[2], 1e-9) << AWhen << ", the dollars on the cash";
+        EXPECT_NEAR(info.AccRate, ADollarFields[3], 1e-12) << AWhen << ", the dollars on the cash";
+      }
+    }
+    TsxXMLDocument document = sxNewXMLDocument();
+    ASSERT_TRUE(TsxFiles::LoadFrom(document, Pages->DataFilePathName()));
+    const pugi::xml_node temporal =
+      document->document_element().child("MoneyControlData").child("OperationsSummary").child("TemporalData");
+    int kept = 0;
+    // The categories booked on: the main table sums a group's figures from them.
+    const auto booked = [this](const QUuid& AID) {
+      return std::none_of(Chart.Parents.begin(), Chart.Parents.end(),
+                          [&AID](const auto& AChild) { return AChild.second == AID; });
+    };
+    for (const auto& [key, total] : YearTotals(Chart, InMain(Ops))) {
+      if (key.second == Year || !booked(key.first))
+        continue;
+      for (pugi::xml_node c = temporal.child("Category"); c; c = c.next_sibling("Category"))
+        if (sxGUIDRoutines::TextToGUID(QByteArray(c.attribute("ID").value())) == key.first)
+          for (pugi::xml_node t = c.child("TotalsOfYear"); t; t = t.next_sibling("TotalsOfYear"))
+            if (t.attribute("Year").as_int() == key.second) {
+              ++kept;
+              EXPECT_NEAR(QString::fromUtf8(t.attribute("FactValue").value()).toDouble(), total.first, 1e-9)
+                << AWhen << ", the total kept of " << key.second << " for " << Label(key.first);
+            }
+    }
+    EXPECT_GE(kept, 3) << AWhen;
+  }
+};
+
+TEST_P(CurrencyRoundTrip, EachOperationAndEveryKeptTotalAfterEachAnswerThereAndBack)
+{
+  const TsxRoundTrip& c = cRoundTrips[GetParam()];
+  const std::string name = std::string(c.ThereYes ? "\"Да\"" : "\"Нет\"") + " there, " +
+                           (c.BackYes ? "\"Да\"" : "\"Нет\"") + " back" + (c.Unsaved ? ", unsaved work" : "");
+  ASSERT_NO_FATAL_FAILURE(MakeRows(false));
+  const auto add = [&](TsxModelType AType, const QUuid& ACategory, const QUuid& AAccount, int AYear,
+                       const QByteArray& ACode, double AOwn, double ARate) {
+    TsxCurrencyOperation o;
+    o.Op.ID = QUuid::createUuid();
+    o.Op.Type = AType;
+    o.Op.Category = ACategory;
+    o.Op.Account = AAccount;
+    o.Op.Year = AYear;
+    o.Op.Month = 5;
+    o.Op.Day = 10;
+    o.Code = ACode;
+    o.AccountCode = AccountCodes[AAccount];
+    o.Own = AOwn;
+    o.Rate = o.AccountRate = ARate;
+    o.Op.Sum = o.OnAccount = AOwn * ARate;
+    EXPECT_NO_FATAL_FAILURE(AddOperation(o));
+    return o.Op.ID;
+  };
+  const QUuid cash = Accounts[0], card = Accounts[1];
+  const QUuid roubles = add(TsxModelType::Income, Bonus, cash, Year, "RUB", 300, 1);
+  add(TsxModelType::Expense, Bread, card, Year - 1, "RUB", 300, 1);
+  const QUuid dollars = add(TsxModelType::Income, Bonus, cash, Year - 1, "USD", 50, 90);
+  add(TsxModelType::Income, Bonus, card, Year - 4, "RUB", 1000, 1);
+  ASSERT_NO_FATAL_FAILURE(KeepOtherYears());
+  if (c.Unsaved) {
+    add(TsxModelType::Income, Gift, card, Year, "RUB", 100, 1);
+    ASSERT_TRUE(Pages->DataChanged());
+  }
+  ASSERT_NO_FATAL_FAILURE(Check(name + ", before", roubles, 1, 300, dollars, nullptr));
+
+  const double dollarBack[] = {c.DollarRate, c.DollarSum, c.DollarOnCash, c.DollarCashRate};
+  struct Step
+  {
+    const char* Code;
+    bool Yes;
+    double Rate, RoublesRate, RoublesSum;
+    const double* Dollars;
+  };
+  const Step steps[] = {{"USD", c.ThereYes, 0.0125, c.ThereRate, c.ThereSum, nullptr},
+                        {"RUB", c.BackYes, 80, c.BackRate, c.BackSum, dollarBack}};
+  for (const Step& step : steps) {
+    const std::string when = name + ", to " + step.Code;
+    ASSERT_NO_FATAL_FAILURE(ChangeOnTheSettingsPage(step.Code, step.Yes, step.Yes ? 0 : step.Rate));
+    ASSERT_NO_FATAL_FAILURE(Check(when, roubles, step.RoublesRate, step.RoublesSum, dollars, step.Dollars));
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    ASSERT_NO_FATAL_FAILURE(Check(when + ", after a save and a fresh open", roubles, step.RoublesRate, step.RoublesSum,
+                                  dollars, step.Dollars));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CurrencyRoundTrip, testing::Range(0u, static_cast<unsigned>(std::size(cRoundTrips))));
 
 } // namespace

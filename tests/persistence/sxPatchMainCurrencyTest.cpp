@@ -93,6 +93,45 @@ TEST(MainCurrencyConversion, RulesInOrderWithHalfToEvenRounding)
   }
 }
 
+// Whatever the answer to the change, an operation in the new main currency counts its own amount
+// at the rate 1; what it moved on its account or holding stays; any other operation, or one with
+// nothing to mend, is left alone.
+TEST(MainCurrencyConversion, AnOperationInTheNewMainCurrencyCountsItsOwnAmount)
+{
+  struct Case
+  {
+    const char* name;
+    TsxMoneyOperationInfo before;
+    bool changed;
+    double rate, sum;
+  };
+  // 50 ₽ converted to dollars at 0,0125 and the rouble made the main currency again
+  TsxMoneyOperationInfo onAccount = Op(Rub, 50, 0.0125, 0.63);
+  onAccount.AccSum = 0.63;
+  onAccount.AccRate = 0.0125;
+  onAccount.TransferSum = 45;
+  onAccount.TransferRate = 0.9;
+  const Case cases[] = {
+    {"kept at an old rate", Op(Rub, 50, 0.0125, 0.63), true, 1, 50},
+    {"on an account and a holding", onAccount, true, 1, 50},
+    {"already counted so", Op(Rub, 50, 1, 50), false, 1, 50},
+    {"another currency", Op(Eur, 50, 90, 4500), false, 90, 4500},
+    {"naming no currency", Op(QUuid(), 50, 0, 4500), false, 0, 4500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationInfo info = c.before;
+    EXPECT_EQ(sxCountInNewMainCurrency(info, Rub), c.changed);
+    EXPECT_DOUBLE_EQ(info.CurrencyRate, c.rate);
+    EXPECT_DOUBLE_EQ(info.Sum, c.sum);
+    EXPECT_DOUBLE_EQ(info.CurrencySum, 50);
+    EXPECT_DOUBLE_EQ(info.AccSum, c.before.AccSum);
+    EXPECT_DOUBLE_EQ(info.AccRate, c.before.AccRate);
+    EXPECT_DOUBLE_EQ(info.TransferSum, c.before.TransferSum);
+    EXPECT_DOUBLE_EQ(info.TransferRate, c.before.TransferRate);
+  }
+}
+
 // An operation that names no currency (as older files and the sample maker write them) was kept
 // in the file's main currency: a conversion converts it with the others and names that currency,
 // so that its own amount stays what it was and its amount in the main currency follows the rate.
