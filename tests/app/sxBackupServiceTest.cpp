@@ -246,7 +246,7 @@ protected:
   {
     BackupServiceTest::SetUp();
     sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "backup bytes");
-    service.SetOnRestore([this](QObject*, bool AStarting) { stages.append(AStarting ? "start" : "end"); });
+    service.SetOnRestore([this](QObject*, bool AStarting, bool) { stages.append(AStarting ? "start" : "end"); });
     service.SetOnBackupRestored([this](QObject*, const QString& AFolder) { restored.append(AFolder); });
     service.SetOnBackupRestoreFailed([this](QObject*, const QString& AFolder) { failed.append(AFolder); });
   }
@@ -975,7 +975,7 @@ TEST_F(BackupRestoreTest, ARestoreWhoseCopyCannotTakeTheDataFilesPlaceSaysTheDat
 // still ends, so that whatever the start began is ended; the data file stays as it was.
 TEST_F(BackupRestoreTest, ARestoreStageWhoseStartFailsIsEnded)
 {
-  service.SetOnRestore([this](QObject*, bool AStarting) {
+  service.SetOnRestore([this](QObject*, bool AStarting, bool) {
     stages.append(AStarting ? "start" : "end");
     if (AStarting)
       throw EsxException(QStringLiteral("Не удалось записать кэш файла данных"));
