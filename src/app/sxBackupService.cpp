@@ -540,10 +540,16 @@ void TsxCustomBackupService::ReplaceDataFile(const QString& ABackupFolder, const
   std::optional<TsxRestoreStage> stage;
   bool copied = false;
   try {
-    TsxSafeFileSaver::SaveCopyOf(target, source, [&] {
+    const bool confirmed = TsxSafeFileSaver::SaveCopyOf(target, source, [&] {
       copied = true;
       stage.emplace(FOnRestore, this, [&inPlace] { return inPlace; });
     });
+    // In place, but its folder not confirmed on the disk: a caller that kept the data file
+    // takes the copy back rather than rely on it (the note of the write is its own then).
+    if (!confirmed && ATakeBack) {
+      TsxSafeFileSaver::TakeUnconfirmedNote();
+      throw EOSError(QStringLiteral("система не подтвердила запись папки данных на диск"));
+    }
     inPlace = true;
   } catch (const std::exception& E) {
     if (!copied)
@@ -558,6 +564,8 @@ void TsxCustomBackupService::ReplaceDataFile(const QString& ABackupFolder, const
     if (!ATakeBack)
       reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
     ATakeBack(E);
+    // The old data written back are what the refusal tells of.
+    TsxSafeFileSaver::TakeUnconfirmedNote();
     inPlace = copyInPlace();
     if (inPlace)
       reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });

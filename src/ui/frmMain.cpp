@@ -26,6 +26,7 @@
 #include "grid/sxHyperlink.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxCategoryRow.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxMoneyControlGridColumns.h"
@@ -903,6 +904,9 @@ void TfrmMain::ReportStartupProblems()
   QStringList problems;
   if (TsxDataFileService* dataFile = FApp->DataFileService())
     problems = dataFile->TakeStartupProblems();
+  const QString unconfirmed = TsxSafeFileSaver::TakeUnconfirmedNote();
+  if (!unconfirmed.isEmpty())
+    problems.append(unconfirmed);
   const QString logFailure = sxNotificator::LogFailure();
   if (!logFailure.isEmpty() && !FLogFailureReported) {
     FLogFailureReported = true;

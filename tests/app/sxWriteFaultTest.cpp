@@ -168,11 +168,9 @@ struct TsxWriteRow
   // A failure of the write leaves the program showing what it showed, the work not yet saved
   // included (the close still asks), and says that the data stayed.
   bool FailureKeepsTheWork = false;
-  // Open: a data write whose rename went through but whose folder could not be flushed is
-  // taken for unwritten (the conversion or migration taken back or left pending in memory),
-  // and the settings a later "Нет" writes then describe other data than the file holds. Until
-  // that is mended in the save path, this row does not fail at the folder's flush.
-  bool FolderFlushOpen = false;
+  // The write replaces the data file (a backup copy beside it does not: the file keeps what
+  // it held, the unsaved work stays unsaved).
+  bool WritesTheDataFile = true;
 };
 
 // The row's name stands for it in the test's name and messages.
@@ -539,11 +537,9 @@ public:
       AWrite();
     } catch (const std::exception& E) {
       Failure = sxExceptionMessage(E);
-      // A save that failed only at its folder's flush has replaced the file all the same: the
-      // user is told of a failure, the file holds what was written. Both are kept in mind
-      // (an open fault of the save path, not of the restore, which takes its copy back).
-      if (Fault.TakeReplacedThoughFailed())
-        Unflushed = OnDisk();
+      // A write that replaced its file is no failure, whatever came after the rename.
+      EXPECT_FALSE(Fault.TakeReplacedThoughFailed() && !PutsItsCopyBack)
+        << "a write that replaced its file is told as failed: " << Failure.toStdString();
       return false;
     }
     const TsxFileState saved = OnDisk();
@@ -564,8 +560,8 @@ public:
   // what the user was last told is saved, and what he was told of the last write that failed
   TsxFileState Saved;
   QString Failure;
-  // what a write that failed at its folder's flush left in the file, when one did
-  std::optional<TsxFileState> Unflushed;
+  // the write refuses a copy it put in place unconfirmed, and puts the old file back (a restore)
+  bool PutsItsCopyBack = false;
 };
 
 void ChangeMainCurrency(WriteFaultTest& T)
@@ -629,20 +625,20 @@ const TsxWriteRow cRows[] = {
      T.Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
    }},
   {"MainCurrencyNo", nullptr, ChangeMainCurrency},
-  {"MainCurrencyNoWithUnsavedWork", [](WriteFaultTest& T) { T.AddExpense(25); }, ChangeMainCurrency, nullptr, false,
-   true},
+  {"MainCurrencyNoWithUnsavedWork", [](WriteFaultTest& T) { T.AddExpense(25); }, ChangeMainCurrency},
   {"MainCurrencyYes", [](WriteFaultTest& T) { T.RelabelAnswer = true; }, ChangeMainCurrency},
   {"MainCurrencyYesWithUnsavedWork",
    [](WriteFaultTest& T) {
      T.RelabelAnswer = true;
      T.AddExpense(25);
    },
-   ChangeMainCurrency, nullptr, false, true},
-  {"MigrationAtStart", nullptr, nullptr, nullptr, false, true},
-  {"MigrationAtStartThenTyping", nullptr, nullptr, [](WriteFaultTest& T) { T.AddExpense(25); }, false, true},
+   ChangeMainCurrency},
+  {"MigrationAtStart", nullptr, nullptr},
+  {"MigrationAtStartThenTyping", nullptr, nullptr, [](WriteFaultTest& T) { T.AddExpense(25); }},
   {"NewFile", nullptr, [](WriteFaultTest& T) { T.Manager->CreateNewFile(); }},
   {"CtrlShiftB", [](WriteFaultTest& T) { T.AddExpense(25); },
-   [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }},
+   [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }, nullptr,
+   false, false},
   {"RestoreWithCopyYes", [](WriteFaultTest& T) { PrepareRestore(T, IDYES); }, RestoreBackup, nullptr, true},
   {"RestoreWithCopyNo", [](WriteFaultTest& T) { PrepareRestore(T, IDNO); }, RestoreBackup, nullptr, true},
 };
@@ -654,6 +650,7 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
   const TsxWriteRow& row = GetParam();
   const bool migration = std::string(row.Name).rfind("MigrationAtStart", 0) == 0;
   const bool newFile = std::string(row.Name) == "NewFile";
+  PutsItsCopyBack = row.FailureKeepsTheWork;
   // The writes the action makes when nothing fails.
   // The row's file is made, and proven to open, once; each case starts on a copy of its folder.
   MakeFile();
@@ -690,17 +687,24 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
                                TsxNextStep::nsNoWithRoom,    TsxNextStep::nsCancel,      TsxNextStep::nsSaveWithRoom,
                                TsxNextStep::nsKill};
   for (const TsxFaultKind& kind : cFaultKinds)
-    for (int failed = 1; failed <= writes && !(row.FolderFlushOpen && kind.Step == TsxSafeSaveStep::sssFlushFolder);
-         ++failed)
+    for (int failed = 1; failed <= writes; ++failed)
       for (const TsxNextStep step : steps) {
         SCOPED_TRACE(std::string(row.Name) + ", " + kind.Name + " at write " + std::to_string(failed) + " of " +
                      std::to_string(writes) + ", then " + StepName(step));
         begin();
-        Unflushed.reset();
         Fault.FailFrom(failed, kind);
         const TsxFileState before = Saved;
         const TsxFileState shownBefore = Manager ? Shown(OnDisk()) : TsxFileState();
-        if (!Told([&] { act(); })) {
+        const bool written = row.WritesTheDataFile ? Told([&] { act(); }) : [&] {
+          try {
+            act();
+            return true;
+          } catch (const std::exception& E) {
+            Failure = sxExceptionMessage(E);
+            return false;
+          }
+        }();
+        if (!written) {
           Saved = before;
           if (row.FailureKeepsTheWork) {
             EXPECT_TRUE(Failure.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << Failure.toStdString();
@@ -766,8 +770,6 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
           // backup made first): a start that finds none makes the new file the user asked for.
           continue;
         }
-        if (Unflushed && fresh.Text() == Unflushed->Text())
-          continue;
         EXPECT_EQ(fresh.Text(), Saved.Text()) << "the file is not what the user was last told is saved";
       }
 }
