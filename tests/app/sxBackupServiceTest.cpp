@@ -503,8 +503,8 @@ TEST_F(BackupRestoreTest, ARestoreThatFailsWithItsCopyInPlaceIsUndoneAtOnce)
       EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
     }
     EXPECT_EQ(dataFolderEntries(), c.DataFileBefore ? QStringList({"iCurrentUserData.idt"}) : QStringList());
-    // the file was taken up again once it was the old one again
-    EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+    // the copy was taken back within the restore's one stage
+    EXPECT_EQ(stages, QStringList({"start", "end"}));
     EXPECT_TRUE(restored.isEmpty());
     EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
     EXPECT_EQ(QFileInfo::exists(dataFile), c.DataFileBefore);
@@ -1026,7 +1026,7 @@ TEST_F(BackupRestoreTest, ARestoreWhoseUndoFailsSaysTheRestoredDataAreShown)
     << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("Программа показывает восстановленные данные."))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("остались прежними"))) << message.toStdString();
-  EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+  EXPECT_EQ(stages, QStringList({"start", "end"}));
   EXPECT_TRUE(restored.isEmpty());
   EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
   EXPECT_TRUE(service.PutBackInterruptedRestore(dataFile));
