@@ -63,18 +63,22 @@ bool lessIgnoringCase(const QString& A, const QString& B)
   return A.compare(B, Qt::CaseInsensitive) < 0;
 }
 
-// Ends the restore stage whatever happens; a failing handler is logged, never thrown.
+// Ends the restore stage whatever happens; a failing handler is logged, never thrown. The end
+// tells whether the data file was replaced (AReplaced, asked as the stage ends; none: it was).
 class TsxRestoreStage
 {
 public:
-  TsxRestoreStage(const TsxRestoreEvent& AEvent, QObject* ASender) : FEvent(AEvent), FSender(ASender)
+  TsxRestoreStage(const TsxRestoreEvent& AEvent, QObject* ASender, std::function<bool()> AReplaced = {})
+    : FEvent(AEvent),
+      FSender(ASender),
+      FReplaced(std::move(AReplaced))
   {
     if (!FEvent)
       return;
     // A start that raises part way has still begun what the end undoes (the pages held, the
     // wait cursor): the end follows it.
     try {
-      FEvent(FSender, true);
+      FEvent(FSender, true, false);
     } catch (...) {
       End();
       throw;
@@ -89,7 +93,7 @@ private:
   {
     try {
       if (FEvent)
-        FEvent(FSender, false);
+        FEvent(FSender, false, !FReplaced || FReplaced());
     } catch (const std::exception& e) {
       sxNotificator::LogException(e, QStringLiteral("Restore end error: "));
     } catch (...) {
@@ -98,6 +102,7 @@ private:
 
   const TsxRestoreEvent& FEvent;
   QObject* FSender;
+  const std::function<bool()> FReplaced;
 };
 
 // "folder/name.idt" and AExtension ".~x" give "folder/name.~x", a file the restore keeps
@@ -151,15 +156,16 @@ bool provenRestoredCopy(const QString& ADataFile)
   return !recorded.isEmpty() && recorded == fileProof(ADataFile);
 }
 
-// The backup the proof beside the data file names, when it still holds the data file's bytes.
+// The backup the proof beside the data file names, when it still holds the copy the proof
+// records: asked of a data file proven to be that copy, whose bytes are not read again.
 bool restoredCopyStillInItsBackup(const QString& ADataFile)
 {
   QFile proof(proofFileName(ADataFile));
   if (!proof.open(QIODevice::ReadOnly))
     return false;
-  proof.readLine(256);
+  const QByteArray recorded = proof.readLine(256);
   const QString source = QFile::decodeName(proof.readLine(4096).trimmed());
-  return !source.isEmpty() && TsxBackupStorageOrganizer::SameContent(source, ADataFile);
+  return !recorded.isEmpty() && !source.isEmpty() && fileProof(source) == recorded;
 }
 
 bool removeFile(const QString& AFile)
@@ -511,6 +517,13 @@ void TsxCustomBackupService::ListRestorableBackups(QStringList& AList) const
 bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString& ABackupFileName,
                                      const QString& ADstFolder)
 {
+  ReplaceDataFile(ABackupFolder, ABackupFileName, ADstFolder, nullptr);
+  return true;
+}
+
+void TsxCustomBackupService::ReplaceDataFile(const QString& ABackupFolder, const QString& ABackupFileName,
+                                             const QString& ADstFolder, const TsxTakeBack& ATakeBack)
+{
   sxNotificator::LogEvent(QStringLiteral("RESTORE ") + ABackupFolder);
 
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
@@ -520,25 +533,49 @@ bool TsxCustomBackupService::Restore(const QString& ABackupFolder, const QString
   // written. The restore's stage (where the program lets the data file go and takes it up
   // again) begins only once the whole copy is on disk: a copy that cannot be made (no room, a
   // read-only disk, an unreadable backup) changes nothing, not even what the program shows.
+  // Whether the copy is in the data file's place is decided here alone, and the stage's end
+  // follows it: a data file not replaced in the end is not taken up again, so the program
+  // keeps showing what it showed, the work not yet saved included.
+  bool inPlace = false;
+  const auto copyInPlace = [&] { return TsxBackupStorageOrganizer::SameContent(target, source); };
   std::optional<TsxRestoreStage> stage;
   bool copied = false;
   try {
-    TsxSafeFileSaver::SaveCopyOf(target, source, [&] {
+    const bool confirmed = TsxSafeFileSaver::SaveCopyOf(target, source, [&] {
       copied = true;
-      stage.emplace(FOnRestore, this);
+      stage.emplace(FOnRestore, this, [&inPlace] { return inPlace; });
     });
+    // In place, but its folder not confirmed on the disk: a caller that kept the data file
+    // takes the copy back rather than rely on it (the note of the write is its own then).
+    if (!confirmed && ATakeBack) {
+      TsxSafeFileSaver::TakeUnconfirmedNote();
+      throw EOSError(QStringLiteral("система не подтвердила запись папки данных на диск"));
+    }
+    inPlace = true;
   } catch (const std::exception& E) {
     if (!copied)
       RefuseRestore(ABackupFolder, QStringLiteral("её файл не удалось скопировать в папку данных"), &E);
     // The whole copy was on disk but did not take the data file's place (the program could
-    // not let the data file go, or the rename failed): the data file is the one it was. A copy that did take it (only its folder could not be
-    // flushed) is the caller's to undo.
-    if (!TsxBackupStorageOrganizer::SameContent(target, source))
+    // not let the data file go, or the rename failed): the data file is the one it was.
+    inPlace = copyInPlace();
+    if (!inPlace)
       RefuseRestore(ABackupFolder, QStringLiteral("её копию не удалось поставить на место файла данных"), &E);
-    reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
+    // The copy took it, but its folder could not be flushed (the replacement may not even be
+    // on the disk): the caller that kept the data file takes the copy back within this stage.
+    if (!ATakeBack)
+      reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
+    ATakeBack(E);
+    // The old data written back are what the refusal tells of.
+    TsxSafeFileSaver::TakeUnconfirmedNote();
+    inPlace = copyInPlace();
+    if (inPlace)
+      reRaiseCurrent([&](const QString& AMsg) { return cFileOperationError.arg(source, AMsg); });
+    RefuseRestore(ABackupFolder,
+                  QStringLiteral("восстановление отменено, так как её копию в папке данных не удалось надёжно записать "
+                                 "на диск"),
+                  &E);
   }
   sxNotificator::LogEvent(QStringLiteral("RESTORE success"));
-  return true;
 }
 
 bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
@@ -783,27 +820,19 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
     }
     kept.emplace(target, BackupFilePath(ABackupFolder, ABackupFileName), ABackupFolder);
   }
-  try {
-    TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
-  } catch (const std::exception& E) {
-    // Unless the copy went in, the data file is still the old one (the copy is renamed over it
-    // in one step): nothing is kept for it any more. A copy that failed once in place (its
-    // folder not flushed, so that the replacement may not even be on the disk) is taken back
-    // at once, also where there was no data file, the program taking up the old file again:
-    // the failure told is what the file holds, now and at the next start.
-    if (!kept)
-      throw;
-    if (!kept->RestoredCopyInPlace()) {
-      kept->LetGo();
-      throw;
-    }
+  // A copy that failed once in place (its folder not flushed, so that the replacement may not
+  // even be on the disk) is taken back at once, in the restore's own stage, also where there
+  // was no data file: the failure told is what the file holds, now and at the next start.
+  const TsxTakeBack takeBack = [&](const std::exception& E) {
     try {
-      const TsxRestoreStage stage(RestoreStageEvent(), this);
       kept->PutBack();
       sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));
     } catch (const std::exception& U) {
-      // The restored copy stays in place, and the program has taken it up: that is what the
-      // user is told, with what a later start makes of the old data still kept beside it.
+      // The old data written back in place, only not flushed, are the refusal's.
+      if (!kept->RestoredCopyInPlace())
+        return;
+      // The restored copy stays in place, and the program takes it up: that is what the user
+      // is told, with what a later start makes of the old data still kept beside it.
       sxNotificator::Error<EsxFileOperationError>(
         QStringLiteral("Резервная копия «%1» восстановлена не полностью: её копию в папке данных не удалось надёжно "
                        "записать на диск (%2), а вернуть прежний файл данных не удалось (%3).\r\n\r\nПрограмма "
@@ -814,10 +843,15 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
                                                 "резервных копий.")
                                : QString()));
     }
-    RefuseRestore(ABackupFolder,
-                  QStringLiteral("восстановление отменено, так как её копию в папке данных не удалось надёжно записать "
-                                 "на диск"),
-                  &E);
+  };
+  try {
+    ReplaceDataFile(ABackupFolder, ABackupFileName, ADstFolder, kept ? takeBack : TsxTakeBack());
+  } catch (const std::exception&) {
+    // Unless the copy stays in place, the data file is the old one: nothing is kept for it any
+    // more.
+    if (kept && !kept->RestoredCopyInPlace())
+      kept->LetGo();
+    throw;
   }
   // The restored file is read as the restore ends: a copy that does not load is no success,
   // whatever the copying did. The data file that was there goes back in its place, in a stage
@@ -829,6 +863,7 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
     sxNotificator::LogEvent(QStringLiteral("RESTORE not loaded"));
   if (!loaded || (kept && !kept->LetGo())) {
     {
+      // The program holds the restored copy: whatever the put-back leaves, it takes the file up again.
       const TsxRestoreStage stage(RestoreStageEvent(), this);
       kept->PutBack();
       sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));

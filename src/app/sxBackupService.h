@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -86,6 +88,14 @@ protected:
   const TsxRestoreEvent& RestoreStageEvent() const { return FOnRestore; }
   // The path of the file of that name in the backup folder.
   QString BackupFilePath(const QString& ABackupFolder, const QString& ABackupFileName) const;
+  // Undoes a restored copy that took the data file's place though the restore failed (the
+  // failure given); raises its own message when the copy stays.
+  using TsxTakeBack = std::function<void(const std::exception& AFailure)>;
+  // Restore's work: the backup's file in place of the data file, in a restore stage whose end
+  // says whether the data file was replaced. A copy in place whose folder could not be flushed
+  // is given to ATakeBack, when there is one, within that stage.
+  void ReplaceDataFile(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
+                       const TsxTakeBack& ATakeBack);
   // ABeforeReplace, when given, refused the backup's file (logged): nothing may be written.
   bool RefusedBeforeReplace(const QString& ABackupFolder, const QString& ABackupFileName,
                             const TsxBeforeReplace& ABeforeReplace) const;

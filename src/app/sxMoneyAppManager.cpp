@@ -153,7 +153,9 @@ void TsxMoneyAppManager::WireServices()
   if (TsxDataFileService* dataFile = DataFileService())
     dataFile->SetOnSaveAppSettings([this](TsxDataFileService*) { SaveAppConfig(); });
   if (auto* backup = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
-    backup->SetOnRestore([this](QObject* ASender, bool AStarting) { BackupRestoreStage(ASender, AStarting); });
+    backup->SetOnRestore([this](QObject* ASender, bool AStarting, bool AReplaced) {
+      BackupRestoreStage(ASender, AStarting, AReplaced);
+    });
   if (auto* currency = dynamic_cast<TsxMainCurrencyService*>(Service(TsxAppServiceKind::askCurrency))) {
     currency->SetBeforeCurrencyChanged([this](QObject*, const QByteArray& ANewCode, bool& AAllow, double) {
       ConfirmMainCurrencyChange(QString::fromUtf8(ANewCode), AAllow);
@@ -168,8 +170,8 @@ void TsxMoneyAppManager::WireServices()
     currency->SetOnTakeUpDataAgain([this](QObject* ASender) {
       if (!FOnBackupRestoreFinished)
         return false;
-      BackupRestoreStage(ASender, true);
-      BackupRestoreStage(ASender, false);
+      BackupRestoreStage(ASender, true, true);
+      BackupRestoreStage(ASender, false, true);
       return true;
     });
   }
@@ -414,7 +416,7 @@ void TsxMoneyAppManager::ConfirmMainCurrencyChange(const QString& ANewCode, bool
                                                          QStringLiteral(" на ") + ANewCode);
 }
 
-void TsxMoneyAppManager::BackupRestoreStage(QObject* ASender, bool AStarting)
+void TsxMoneyAppManager::BackupRestoreStage(QObject* ASender, bool AStarting, bool AReplaced)
 {
   if (AStarting) {
     if (FPages)
@@ -443,8 +445,13 @@ void TsxMoneyAppManager::BackupRestoreStage(QObject* ASender, bool AStarting)
   };
   {
     const TsxRestoreEnd end{FPages};
-    if (FOnBackupRestoreFinished)
-      FOnBackupRestoreFinished(ASender);
+    // A data file that was not replaced is the one the program holds: taking it up again would
+    // drop the work not yet saved. Only the quote updates stopped at the start resume.
+    if (AReplaced) {
+      if (FOnBackupRestoreFinished)
+        FOnBackupRestoreFinished(ASender);
+    } else if (FQuoteUpdatesStarted)
+      StartQuoteUpdates();
   }
   // A restored file that did not load either keeps the other pages locked.
   const TsxDataFileService* dataFile = DataFileService();

@@ -94,7 +94,7 @@ public:
   // cell); a failure reaches the user as an error message.
   void CopyNodeOperations(TsxCustomNode* ASrcNode, TsxCustomNode* ADstNode, bool AIsPlan, int APeriodCode);
   // A backup restore starts (AStarting) or ends; ASender is the backup service.
-  void BackupRestoreStage(QObject* ASender, bool AStarting);
+  void BackupRestoreStage(QObject* ASender, bool AStarting, bool AReplaced);
   // Allowed at once without operations; otherwise the backup question decides.
   void ConfirmMainCurrencyChange(const QString& ANewCode, bool& AAllow);
 

@@ -8,8 +8,10 @@
 
 class QObject;
 
-// A restore starts (AStarting true) or has ended, whatever its outcome.
-using TsxRestoreEvent = std::function<void(QObject* ASender, bool AStarting)>;
+// A restore starts (AStarting true) or has ended, whatever its outcome. At the end, AReplaced
+// says whether the data file is another than the one the program held as the stage began (the
+// program takes it up again only then; otherwise what it shows, unsaved work included, stays).
+using TsxRestoreEvent = std::function<void(QObject* ASender, bool AStarting, bool AReplaced)>;
 // May a restore of the backup folder go on? AAllow comes in true.
 using TsxBackupRestoreConfirmEvent = std::function<void(QObject* ASender, const QString& AFolder, bool& AAllow)>;
 // Something happened to the restore of a backup folder.

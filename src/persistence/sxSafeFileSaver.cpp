@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,28 @@ int renameFile(const QByteArray& AFrom, const QByteArray& ATo)
                                    .arg(ATarget)
                                    .arg(ACode)
                                    .arg(sxErrorTexts::SystemErrorText(ACode)));
+}
+
+std::mutex& noteLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+QString& unconfirmedNote()
+{
+  static QString note;
+  return note;
+}
+
+// The new content is in place, only its folder's entry was not confirmed on the disk: the
+// write happened, and is logged (once, here) and kept for the user as a warning.
+void noteUnconfirmed(const QString& ATarget, int ACode)
+{
+  const QString text = TsxSafeFileSaver::UnconfirmedMessage(ATarget, ACode);
+  sxNotificator::LogEvent(QStringLiteral("SAVE unconfirmed: ") + text);
+  std::lock_guard guard(noteLock());
+  unconfirmedNote() = text;
 }
 
 int writeAll(int AFile, const char* AData, qsizetype ASize)
@@ -129,7 +152,7 @@ int linkedPath(const QByteArray& APath, QByteArray& AResult)
   return ELOOP;
 }
 
-void saveWith(const QString& ATarget, const TsxContentWriter& AWrite, const std::function<void()>& ABeforeReplace = {})
+bool saveWith(const QString& ATarget, const TsxContentWriter& AWrite, const std::function<void()>& ABeforeReplace = {})
 {
   QByteArray target;
   if (const int code = linkedPath(QFile::encodeName(ATarget), target))
@@ -181,8 +204,13 @@ void saveWith(const QString& ATarget, const TsxContentWriter& AWrite, const std:
     raiseSaveError(ATarget, code);
   }
   const qsizetype slash = target.lastIndexOf('/');
-  if (const int folderCode = flushFolder(slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".")))
-    raiseSaveError(ATarget, folderCode);
+  // From the rename on the target holds the new content: a folder that could not be flushed
+  // makes the write less durable, not undone.
+  if (const int folderCode = flushFolder(slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray("."))) {
+    noteUnconfirmed(ATarget, folderCode);
+    return false;
+  }
+  return true;
 }
 
 // An open file closed on every path.
@@ -225,12 +253,27 @@ QString TsxSafeFileSaver::ResolvedTarget(const QString& ATarget)
   return QFile::decodeName(target);
 }
 
-void TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
+QString TsxSafeFileSaver::UnconfirmedMessage(const QString& ATarget, int ACode)
 {
-  saveWith(ATarget, [&ABytes](int AFile) { return writeAll(AFile, ABytes.constData(), ABytes.size()); });
+  return QStringLiteral("Данные сохранены в файл \"%1\", но система не подтвердила запись папки на диск (код: %2, "
+                        "%3): при внезапном отключении питания последние изменения могут быть потеряны.")
+    .arg(ATarget)
+    .arg(ACode)
+    .arg(QString::fromLocal8Bit(std::strerror(ACode)));
 }
 
-void TsxSafeFileSaver::SaveCopyOf(const QString& ATarget, const QString& ASource,
+QString TsxSafeFileSaver::TakeUnconfirmedNote()
+{
+  std::lock_guard guard(noteLock());
+  return std::exchange(unconfirmedNote(), QString());
+}
+
+bool TsxSafeFileSaver::Save(const QString& ATarget, const QByteArray& ABytes)
+{
+  return saveWith(ATarget, [&ABytes](int AFile) { return writeAll(AFile, ABytes.constData(), ABytes.size()); });
+}
+
+bool TsxSafeFileSaver::SaveCopyOf(const QString& ATarget, const QString& ASource,
                                   const std::function<void()>& ABeforeReplace)
 {
   const QByteArray sourceName = QFile::encodeName(ASource);
@@ -252,7 +295,7 @@ void TsxSafeFileSaver::SaveCopyOf(const QString& ATarget, const QString& ASource
         return code;
     }
   };
-  saveWith(ATarget, copy, ABeforeReplace);
+  return saveWith(ATarget, copy, ABeforeReplace);
 }
 
 void TsxSafeFileSaver::SetFaultFunc(TsxFaultFunc AFunc)

@@ -26,6 +26,7 @@
 #include "grid/sxHyperlink.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxCategoryRow.h"
+#include "persistence/sxSafeFileSaver.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxMoneyControlGridColumns.h"
@@ -458,7 +459,12 @@ void TfrmMain::WireManager()
   FApp->SetOnBackupRestoreConfirm([](QObject*, const QString& AFileName, bool& AAllow) {
     AAllow = sxWndDialogs::ConfirmBackupRestore(AFileName);
   });
-  FApp->SetOnBackupRestored([](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestored(AFileName); });
+  // What the restored file's load found (every year is read by then) is told as the restore
+  // ends, as a start tells it, before the success.
+  FApp->SetOnBackupRestored([this](QObject*, const QString& AFileName) {
+    ReportStartupProblems();
+    sxWndDialogs::NotifyBackupRestored(AFileName);
+  });
   // A restored file is taken up as at the start of the program.
   FApp->SetOnBackupRestoreStarted([this](QObject*) {
     // The past years still to come are read from the file in use now: once the backup is in
@@ -470,9 +476,12 @@ void TfrmMain::WireManager()
     } catch (...) {
       sxNotificator::LogCurrentException(QStringLiteral("Load history before restore error: "));
     }
-    RemoveCustomTabs();
   });
-  FApp->SetOnBackupRestoreFinished([this](QObject*) { RunStartup(); });
+  // Called only when the data file was replaced: a refused restore leaves the window as it was.
+  FApp->SetOnBackupRestoreFinished([this](QObject*) {
+    RemoveCustomTabs();
+    RunStartup();
+  });
   FExportFileDialog = std::make_unique<TsxExportFileDialog>(this);
   if (auto* exporter = FApp->Supports<TsxDataExportService>())
     exporter->SetExportFileDialog(FExportFileDialog.get());
@@ -895,6 +904,9 @@ void TfrmMain::ReportStartupProblems()
   QStringList problems;
   if (TsxDataFileService* dataFile = FApp->DataFileService())
     problems = dataFile->TakeStartupProblems();
+  const QString unconfirmed = TsxSafeFileSaver::TakeUnconfirmedNote();
+  if (!unconfirmed.isEmpty())
+    problems.append(unconfirmed);
   const QString logFailure = sxNotificator::LogFailure();
   if (!logFailure.isEmpty() && !FLogFailureReported) {
     FLogFailureReported = true;

@@ -246,7 +246,7 @@ protected:
   {
     BackupServiceTest::SetUp();
     sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "backup bytes");
-    service.SetOnRestore([this](QObject*, bool AStarting) { stages.append(AStarting ? "start" : "end"); });
+    service.SetOnRestore([this](QObject*, bool AStarting, bool) { stages.append(AStarting ? "start" : "end"); });
     service.SetOnBackupRestored([this](QObject*, const QString& AFolder) { restored.append(AFolder); });
     service.SetOnBackupRestoreFailed([this](QObject*, const QString& AFolder) { failed.append(AFolder); });
   }
@@ -503,8 +503,8 @@ TEST_F(BackupRestoreTest, ARestoreThatFailsWithItsCopyInPlaceIsUndoneAtOnce)
       EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
     }
     EXPECT_EQ(dataFolderEntries(), c.DataFileBefore ? QStringList({"iCurrentUserData.idt"}) : QStringList());
-    // the file was taken up again once it was the old one again
-    EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+    // the copy was taken back within the restore's one stage
+    EXPECT_EQ(stages, QStringList({"start", "end"}));
     EXPECT_TRUE(restored.isEmpty());
     EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
     EXPECT_EQ(QFileInfo::exists(dataFile), c.DataFileBefore);
@@ -975,7 +975,7 @@ TEST_F(BackupRestoreTest, ARestoreWhoseCopyCannotTakeTheDataFilesPlaceSaysTheDat
 // still ends, so that whatever the start began is ended; the data file stays as it was.
 TEST_F(BackupRestoreTest, ARestoreStageWhoseStartFailsIsEnded)
 {
-  service.SetOnRestore([this](QObject*, bool AStarting) {
+  service.SetOnRestore([this](QObject*, bool AStarting, bool) {
     stages.append(AStarting ? "start" : "end");
     if (AStarting)
       throw EsxException(QStringLiteral("Не удалось записать кэш файла данных"));
@@ -1026,7 +1026,7 @@ TEST_F(BackupRestoreTest, ARestoreWhoseUndoFailsSaysTheRestoredDataAreShown)
     << message.toStdString();
   EXPECT_TRUE(message.contains(QStringLiteral("Программа показывает восстановленные данные."))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("остались прежними"))) << message.toStdString();
-  EXPECT_EQ(stages, QStringList({"start", "end", "start", "end"}));
+  EXPECT_EQ(stages, QStringList({"start", "end"}));
   EXPECT_TRUE(restored.isEmpty());
   EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
   EXPECT_TRUE(service.PutBackInterruptedRestore(dataFile));

@@ -738,7 +738,7 @@ TEST_F(DataFileServiceTest, ARestoredCopyThatFailsToLoadIsNoSuccess)
   service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
   // the program takes the restored file up as the restore ends
   int reloads = 0;
-  backups.SetOnRestore([&](QObject*, bool AStarting) {
+  backups.SetOnRestore([&](QObject*, bool AStarting, bool) {
     if (AStarting)
       return;
     ++reloads;
@@ -790,7 +790,7 @@ TEST_F(DataFileServiceTest, ABackupThatReadsButDoesNotLoadGivesWayToTheDataFileT
   ASSERT_EQ(pages.Value, 4);
   // the program takes the data file up as a restore stage ends, and reports a load that fails
   int reloads = 0;
-  backups.SetOnRestore([&](QObject*, bool AStarting) {
+  backups.SetOnRestore([&](QObject*, bool AStarting, bool) {
     if (AStarting)
       return;
     ++reloads;
@@ -850,7 +850,7 @@ TEST_F(DataFileServiceTest, ACopyItsTrialRefusesReplacesNothingAndKeepsTheUnsave
   const TsxMoneyFiles all{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
   service.Load(all);
   int reloads = 0;
-  backups.SetOnRestore([&](QObject*, bool AStarting) {
+  backups.SetOnRestore([&](QObject*, bool AStarting, bool) {
     if (AStarting)
       return;
     ++reloads;
@@ -1582,7 +1582,7 @@ TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingEl
   service.SetAppOnRemovableDrive(0);
   pages.RefusedValue = 13;
   // the program takes the data file up as a restore stage ends, and reports a load that fails
-  backups.SetOnRestore([this](QObject*, bool AStarting) {
+  backups.SetOnRestore([this](QObject*, bool AStarting, bool) {
     if (AStarting)
       return;
     try {

@@ -1,6 +1,6 @@
 // Every write the program makes to its data file, failed at each of its writes by a full disk
-// (ENOSPC while writing) or a read-only file system (EROFS at the temporary file), the fault
-// lasting; then each next step of the user: "Да" (while the fault lasts, and once there is
+// (ENOSPC while writing), a read-only file system (EROFS at the temporary file) or an I/O error
+// at the rename over the file or at the flush of its folder, the fault lasting; then each next step of the user: "Да" (while the fault lasts, and once there is
 // room), "Нет" (the same), "Отмена", Ctrl+S once there is room, a kill; then a fresh start. The
 // file always opens; its header, settings and data describe one state, and that state is the
 // one the user was last told is saved (a write that failed tells him so): a fresh open of it
@@ -41,21 +41,26 @@
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxDataFileHeaderLoader.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "platform/sxMainThread.h"
 #include "support/sxTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <algorithm>
 #include <functional>
 #include <iterator>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +93,23 @@ struct TsxFileState
   bool operator==(const TsxFileState& A) const { return Text() == A.Text(); }
 };
 
+// Where a write fails, and how: a read-only file system at the temporary file, a full disk
+// while writing, an I/O error at the rename over the target or at the flush of its folder
+// (after which the target already holds the new content).
+struct TsxFaultKind
+{
+  TsxSafeSaveStep Step;
+  int Code;
+  const char* Name;
+};
+
+const TsxFaultKind cFaultKinds[] = {
+  {TsxSafeSaveStep::sssCreateTemp, EROFS, "EROFS at the temporary file"},
+  {TsxSafeSaveStep::sssWrite, ENOSPC, "ENOSPC while writing"},
+  {TsxSafeSaveStep::sssRename, EIO, "EIO at the rename"},
+  {TsxSafeSaveStep::sssFlushFolder, EIO, "EIO at the folder's flush"},
+};
+
 // The writes of the data file and of the copies beside it, failed from the Nth on.
 class TsxWriteFault
 {
@@ -97,32 +119,40 @@ public:
     TsxSafeFileSaver::SetFaultFunc([this](TsxSafeSaveStep AStep) {
       if (AStep == TsxSafeSaveStep::sssCreateTemp)
         ++FWrites;
-      if (FFrom == 0 || FWrites < FFrom)
+      if (FFrom == 0 || FWrites < FFrom || AStep != FKind.Step)
         return 0;
-      if (FCode == EROFS)
-        return AStep == TsxSafeSaveStep::sssCreateTemp ? EROFS : 0;
-      return AStep == TsxSafeSaveStep::sssWrite ? FCode : 0;
+      FReplacedThoughFailed = FReplacedThoughFailed || AStep == TsxSafeSaveStep::sssFlushFolder;
+      return FKind.Code;
     });
   }
   ~TsxWriteFault() { TsxSafeFileSaver::SetFaultFunc(nullptr); }
   TsxWriteFault(const TsxWriteFault&) = delete;
   TsxWriteFault& operator=(const TsxWriteFault&) = delete;
 
-  // From the AFrom-th write on (counted from now), every write fails with ACode.
-  void FailFrom(int AFrom, int ACode)
+  // From the AFrom-th write on (counted from now), every write fails as AKind says.
+  void FailFrom(int AFrom, const TsxFaultKind& AKind)
   {
     FWrites = 0;
     FFrom = AFrom;
-    FCode = ACode;
+    FKind = AKind;
+  }
+  // The same for a read-only file system (EROFS, at the temporary file) or an error while
+  // writing (any other code).
+  void FailFrom(int AFrom, int ACode)
+  {
+    FailFrom(AFrom, ACode == EROFS ? cFaultKinds[0] : TsxFaultKind{TsxSafeSaveStep::sssWrite, ACode, ""});
   }
   // There is room again.
   void Clear() { FFrom = 0; }
   int Writes() const { return FWrites; }
+  // A write failed after its file was replaced (only its folder was not flushed), since asked last.
+  bool TakeReplacedThoughFailed() { return std::exchange(FReplacedThoughFailed, false); }
 
 private:
+  bool FReplacedThoughFailed = false;
   int FWrites = 0;
   int FFrom = 0;
-  int FCode = 0;
+  TsxFaultKind FKind{TsxSafeSaveStep::sssWrite, 0, ""};
 };
 
 class WriteFaultTest;
@@ -138,6 +168,9 @@ struct TsxWriteRow
   // A failure of the write leaves the program showing what it showed, the work not yet saved
   // included (the close still asks), and says that the data stayed.
   bool FailureKeepsTheWork = false;
+  // The write replaces the data file (a backup copy beside it does not: the file keeps what
+  // it held, the unsaved work stays unsaved).
+  bool WritesTheDataFile = true;
 };
 
 // The row's name stands for it in the test's name and messages.
@@ -236,6 +269,17 @@ public:
     } catch (const std::exception&) {
       // logged where raised; the start goes on, as the window's does
     }
+    SettleProbe();
+  }
+  // The window's event loop runs after a start: the updater's probe, which reports to the
+  // window's thread, has ended before the user acts. Without it, every stop of the updater
+  // would wait out the probe's time limit for a probe blocked on this thread.
+  void SettleProbe() const
+  {
+    if (const auto* updater = dynamic_cast<const TsxPortfolioUpdater*>(Pages->PortfolioDataUpdater())) {
+      EXPECT_TRUE(sxMainThread::WaitUntil([updater] { return !updater->Probing(); }, 10000))
+        << "the quote updater's probe does not end";
+    }
   }
   // The window's steps of taking the data file up (at a start, and as a restore's stage ends).
   void LoadFile()
@@ -295,6 +339,24 @@ public:
     AddExpense(300);
     Manager->Save(cAllParts);
     Kill();
+  }
+
+  // ATarget becomes a copy of the folder ASource, files and folders below it.
+  static void CopyFolder(const QString& ASource, const QString& ATarget)
+  {
+    QDir(ATarget).removeRecursively();
+    const QDir source(ASource);
+    QDirIterator it(ASource, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    ASSERT_TRUE(QDir().mkpath(ATarget));
+    while (it.hasNext()) {
+      const QFileInfo entry(it.next());
+      const QString to = QDir(ATarget).filePath(source.relativeFilePath(entry.filePath()));
+      if (entry.isDir())
+        ASSERT_TRUE(QDir().mkpath(to)) << to.toStdString();
+      else
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()) && QFile::copy(entry.filePath(), to)) << to.toStdString();
+    }
   }
 
   // The file of MakeFile in the older format: its header's number, and no operation with its
@@ -470,10 +532,14 @@ public:
   // is what the program shows, and the file is what the user was last told is saved.
   bool Told(const std::function<void()>& AWrite)
   {
+    Fault.TakeReplacedThoughFailed();
     try {
       AWrite();
     } catch (const std::exception& E) {
       Failure = sxExceptionMessage(E);
+      // A write that replaced its file is no failure, whatever came after the rename.
+      EXPECT_FALSE(Fault.TakeReplacedThoughFailed() && !PutsItsCopyBack)
+        << "a write that replaced its file is told as failed: " << Failure.toStdString();
       return false;
     }
     const TsxFileState saved = OnDisk();
@@ -494,6 +560,8 @@ public:
   // what the user was last told is saved, and what he was told of the last write that failed
   TsxFileState Saved;
   QString Failure;
+  // the write refuses a copy it put in place unconfirmed, and puts the old file back (a restore)
+  bool PutsItsCopyBack = false;
 };
 
 void ChangeMainCurrency(WriteFaultTest& T)
@@ -569,7 +637,8 @@ const TsxWriteRow cRows[] = {
   {"MigrationAtStartThenTyping", nullptr, nullptr, [](WriteFaultTest& T) { T.AddExpense(25); }},
   {"NewFile", nullptr, [](WriteFaultTest& T) { T.Manager->CreateNewFile(); }},
   {"CtrlShiftB", [](WriteFaultTest& T) { T.AddExpense(25); },
-   [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }},
+   [](WriteFaultTest& T) { T.Manager->DataFileService()->BackupCurrentData(QStringLiteral("Копия")); }, nullptr,
+   false, false},
   {"RestoreWithCopyYes", [](WriteFaultTest& T) { PrepareRestore(T, IDYES); }, RestoreBackup, nullptr, true},
   {"RestoreWithCopyNo", [](WriteFaultTest& T) { PrepareRestore(T, IDNO); }, RestoreBackup, nullptr, true},
 };
@@ -581,16 +650,22 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
   const TsxWriteRow& row = GetParam();
   const bool migration = std::string(row.Name).rfind("MigrationAtStart", 0) == 0;
   const bool newFile = std::string(row.Name) == "NewFile";
+  PutsItsCopyBack = row.FailureKeepsTheWork;
   // The writes the action makes when nothing fails.
+  // The row's file is made, and proven to open, once; each case starts on a copy of its folder.
+  MakeFile();
+  if (migration)
+    MakeOlderFormat();
+  const TsxFileState prepared = FreshStart();
+  // the fresh start above has migrated the older file: it is made again
+  if (migration)
+    MakeOlderFormat();
+  const QString preparedFolder = QDir::cleanPath(Folder) + QStringLiteral(".prepared");
+  CopyFolder(Folder, preparedFolder);
   const auto begin = [&] {
-    MakeFile();
-    if (migration)
-      MakeOlderFormat();
-    Saved = FreshStart();
-    // the fresh start above has migrated the older file: it is made again
-    if (migration)
-      MakeOlderFormat();
-    else
+    CopyFolder(preparedFolder, Folder);
+    Saved = prepared;
+    if (!migration)
       Start();
     if (row.Prepare)
       row.Prepare(*this);
@@ -602,7 +677,7 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
       row.Act(*this);
   };
   begin();
-  Fault.FailFrom(0, 0);
+  Fault.FailFrom(0, cFaultKinds[0]);
   act();
   const int writes = Fault.Writes();
   Kill();
@@ -611,16 +686,25 @@ TEST_P(WriteFaultTest, AfterAFailedWriteAndAnyNextStepTheFileHoldsOneWholeStateT
   const TsxNextStep steps[] = {TsxNextStep::nsYesWhileFault, TsxNextStep::nsYesWithRoom, TsxNextStep::nsNoWhileFault,
                                TsxNextStep::nsNoWithRoom,    TsxNextStep::nsCancel,      TsxNextStep::nsSaveWithRoom,
                                TsxNextStep::nsKill};
-  for (const int code : {ENOSPC, EROFS})
+  for (const TsxFaultKind& kind : cFaultKinds)
     for (int failed = 1; failed <= writes; ++failed)
       for (const TsxNextStep step : steps) {
-        SCOPED_TRACE(std::string(row.Name) + ", " + (code == ENOSPC ? "ENOSPC" : "EROFS") + " at write " +
-                     std::to_string(failed) + " of " + std::to_string(writes) + ", then " + StepName(step));
+        SCOPED_TRACE(std::string(row.Name) + ", " + kind.Name + " at write " + std::to_string(failed) + " of " +
+                     std::to_string(writes) + ", then " + StepName(step));
         begin();
-        Fault.FailFrom(failed, code);
+        Fault.FailFrom(failed, kind);
         const TsxFileState before = Saved;
         const TsxFileState shownBefore = Manager ? Shown(OnDisk()) : TsxFileState();
-        if (!Told([&] { act(); })) {
+        const bool written = row.WritesTheDataFile ? Told([&] { act(); }) : [&] {
+          try {
+            act();
+            return true;
+          } catch (const std::exception& E) {
+            Failure = sxExceptionMessage(E);
+            return false;
+          }
+        }();
+        if (!written) {
           Saved = before;
           if (row.FailureKeepsTheWork) {
             EXPECT_TRUE(Failure.endsWith(QStringLiteral("\r\n\r\nДанные остались прежними."))) << Failure.toStdString();

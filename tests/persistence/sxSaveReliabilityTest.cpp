@@ -104,9 +104,6 @@ TEST_F(SaveReliability, AFailureAtAnyStepOfASaveKeepsTheOldFileAndTheChangesPend
       {"writing", TsxSafeSaveStep::sssWrite, ENOSPC, true},
       {"flush", TsxSafeSaveStep::sssFlush, EIO, true},
       {"rename", TsxSafeSaveStep::sssRename, EXDEV, true},
-      // After the rename the file already holds the new content; what failed is making
-      // that durable, so it is reported and the save counts as not done.
-      {"folder flush", TsxSafeSaveStep::sssFlushFolder, EIO, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -135,6 +132,26 @@ TEST_F(SaveReliability, AFailureAtAnyStepOfASaveKeepsTheOldFileAndTheChangesPend
     TsxFiles::FlushBuffers();
     EXPECT_EQ(loadedGeneration(target), 2);
   }
+}
+
+// After the rename the file holds the new content: a folder that cannot be flushed makes the
+// save less durable, not undone. The save is done (nothing pending, no failure told), and the
+// user is left a warning naming the file and the system's code.
+TEST_F(SaveReliability, AFolderNotFlushedAfterTheRenameIsASaveDoneWithAWarning)
+{
+  saveGeneration(target, 1);
+  TsxSafeFileSaver::TakeUnconfirmedNote();
+  TsxSafeFileSaver::SetFaultFunc([](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssFlushFolder ? EIO : 0; });
+  TsxFiles::SaveTo(makeDocument(2), target);
+  EXPECT_NO_THROW(TsxFiles::FlushBuffers());
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_FALSE(QFile::exists(temp));
+  EXPECT_FALSE(TsxFiles::GetFiles(TsxFiles::IndexOfFile(target)).NeedFlush());
+  EXPECT_EQ(loadedGeneration(target), 2);
+  const QString note = TsxSafeFileSaver::TakeUnconfirmedNote();
+  EXPECT_TRUE(note.startsWith(QStringLiteral("Данные сохранены в файл \"") + target)) << note.toStdString();
+  EXPECT_TRUE(note.contains(QString::number(EIO))) << note.toStdString();
+  EXPECT_TRUE(TsxSafeFileSaver::TakeUnconfirmedNote().isEmpty()) << "the warning is told once";
 }
 
 // Runs only as the child of the next test: saves generation after generation until killed.

@@ -584,6 +584,146 @@ TEST(frmMain, ARestoredBackupIsTakenUpAsAtTheStart)
   form.close();
 }
 
+// A restore refused after the copy of the backup was on disk beside the data file (its rename
+// over the data file failed, or the folder could not be flushed after it, the data file put back
+// at once) leaves the data file as it was, and the window shows what it showed: the user's tab,
+// the work not yet saved, the close still asking. Nothing is read again.
+TEST(frmMain, ARestoreRefusedAtItsOwnReplacementLeavesTheWindowAsItWas)
+{
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString kept = DataFolder() + QStringLiteral("/iCurrentUserData.~tlrakeep");
+  const QString proof = DataFolder() + QStringLiteral("/iCurrentUserData.~tlraproof");
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  form.App()->BackupDataFile(QStringLiteral("одна операция"));
+  const QStringList backups = BackupFolders(QStringLiteral("одна операция"));
+  ASSERT_EQ(backups.size(), 1);
+  const QByteArray backupBytes = sxTest::ReadFile(DataFolder() + QStringLiteral("/Backup/") + backups[0] +
+                                                  QStringLiteral("/iCurrentUserData.idt"));
+  AddExpense(form.Pages());
+  form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  auto* food = dynamic_cast<TsxMoneyCategoryRow*>(form.Pages()->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(food, nullptr);
+  form.Pages()->AddCategoryTab(TsxCustomCategoryTab::CategoryClassOf<TsxCustomCategoryTab>(),
+                               sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), food);
+  const int pages = form.Pages()->PageCount();
+  AddExpense(form.Pages());
+  ASSERT_EQ(OperationCount(form.Pages()), 3);
+  const QByteArray before = sxTest::ReadFile(path);
+
+  struct TsxCase
+  {
+    const char* Name;
+    TsxSafeSaveStep Step;
+  };
+  for (const TsxCase& c : {TsxCase{"the rename", TsxSafeSaveStep::sssRename},
+                           TsxCase{"the folder's flush", TsxSafeSaveStep::sssFlushFolder}}) {
+    SCOPED_TRACE(c.Name);
+    // Only the restore's own write fails: the data file's copy and its proof are beside it
+    // (and, at the flush, the backup's bytes are in its place).
+    TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+      const bool restoring = QFile::exists(kept) && QFile::exists(proof);
+      if (AStep != c.Step || !restoring)
+        return 0;
+      return AStep == TsxSafeSaveStep::sssRename || sxTest::ReadFile(path) == backupBytes ? EIO : 0;
+    });
+    const qsizetype from = Log().size();
+    boxes->Boxes.clear();
+    boxes->Answers = {IDNO, IDOK}; // no backup before; the restore confirmed
+    // the refusal is raised to the backups page, which shows it
+    QString refusal;
+    try {
+      form.App()->Supports<IsxDataFileService>()->DoRestoreBackup(nullptr, backups[0]);
+    } catch (const std::exception& E) {
+      refusal = sxExceptionMessage(E);
+    }
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Данные остались прежними."))) << refusal.toStdString();
+    EXPECT_EQ(sxTest::ReadFile(path), before);
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(proof));
+    EXPECT_EQ(form.Pages()->PageCount(), pages) << "the user's tab is closed";
+    EXPECT_EQ(OperationCount(form.Pages()), 3) << "the work not yet saved is gone from the screen";
+    EXPECT_TRUE(form.Pages()->DataChanged()) << "the close would not ask";
+    EXPECT_TRUE(form.Pages()->isEnabled());
+    EXPECT_FALSE(form.Starting());
+    EXPECT_FALSE(Log().mid(from).contains(QStringLiteral("Read header"))) << "the data file was read again";
+  }
+  boxes->Boxes.clear();
+  boxes->Answers = {IDNO};
+  EXPECT_TRUE(form.close());
+  ASSERT_FALSE(boxes->Boxes.empty());
+  EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
+}
+
+namespace {
+
+// The file with the first operation of AYear stripped of its ID (its load gives it one and says
+// so); empty when the year has none.
+QByteArray WithoutOperationID(const QByteArray& AFile, int AYear)
+{
+  const QByteArray plain = sxCompressedForm::Decode(AFile);
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return {};
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    if (period.node().attribute("Year").as_int() == AYear)
+      if (pugi::xml_node operation = period.node().child("Category").child("Operation")) {
+        operation.remove_attribute("OperationID");
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw);
+        return sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+      }
+  return {};
+}
+
+} // namespace
+
+// What the load of a restored file found (here an operation without its ID, given one) is told
+// as the restore's load ends, before the restore is called a success, as a start tells it; not
+// at some later report.
+TEST(frmMain, TheNotesOfARestoredFilesLoadAreToldWhenTheRestoreEnds)
+{
+  FirstRun();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  AddExpense(form.Pages());
+  form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  const QString backup = QStringLiteral("2024-06-19 09.00.00 - без идентификатора");
+  const QByteArray damaged = WithoutOperationID(sxTest::ReadFile(path), sxClock::Today().year());
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(DataFolder() + QStringLiteral("/Backup/") + backup + QStringLiteral("/iCurrentUserData.idt"),
+                    damaged);
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDNO, IDOK, IDOK, IDOK}; // no backup before; the restore confirmed
+  EXPECT_TRUE(form.App()->Supports<IsxDataFileService>()->DoRestoreBackup(nullptr, backup));
+  std::ptrdiff_t noted = -1;
+  std::ptrdiff_t succeeded = -1;
+  for (std::ptrdiff_t i = 0; i < std::ssize(boxes->Boxes); ++i) {
+    if (boxes->Boxes[i].Text.contains(QStringLiteral("без собственного идентификатора")))
+      noted = i;
+    if (boxes->Boxes[i].Text.startsWith(QStringLiteral("Резервная копия успешно восстановлена")))
+      succeeded = i;
+  }
+  EXPECT_GE(noted, 0) << "the operation given an ID is not told as the restore ends";
+  EXPECT_GT(succeeded, noted);
+  // told once: the events that follow tell nothing more
+  const std::size_t told = boxes->Boxes.size();
+  sxMainThread::WaitUntil([] { return false; }, 100);
+  for (std::size_t i = told; i < boxes->Boxes.size(); ++i)
+    EXPECT_FALSE(boxes->Boxes[i].Text.contains(QStringLiteral("без собственного идентификатора")));
+  boxes->Answers = {IDNO};
+  form.close();
+}
+
 namespace {
 
 // Records where the file manager was asked to show a file.
