@@ -474,6 +474,7 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
     ticker.stop();
     AState.counters["written_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     AState.counters["longest_stall_ms"] = static_cast<double>(longestGap) / 1e6;
+    AState.counters["peak_bytes"] = PeakResidentBytes();
     if (failed)
       AState.SkipWithError("the save failed");
     AState.ResumeTiming();
