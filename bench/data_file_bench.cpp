@@ -8,6 +8,12 @@
 //     (heap_bytes, the document among them: the links between totals, texts and indexes);
 //   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
 //     data through the safe save, flushed to disk;
+//   BM_CtrlSWindowPart/N: the same edit and save as the window's Ctrl+S makes it: the time is the
+//     window thread's part (the handler returns once the bytes are made; the encoding and the
+//     safe save go on on a thread of their own), written_ms the time until the end was applied
+//     on the window thread, longest_stall_ms the longest the window's thread answered nothing
+//     meanwhile (a timer's turns, every 5 ms). BM_SaveDataFile is the whole save on the window's
+//     thread, as Ctrl+S made it before;
 //   BM_OpenDataFileFirstPaint/N: the same open with the past years left for after the first
 //     paint, as the program opens it: the time before the paint, the past years' load after it,
 //     and what the resident size is made of at the paint (first_*) and with every year loaded;
@@ -63,8 +69,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <pugixml.hpp>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -420,6 +428,59 @@ void BM_SaveDataFile(benchmark::State& AState)
   }
 }
 BENCHMARK(BM_SaveDataFile)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CtrlSWindowPart(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  sxBench::TsxOpenFile open(FolderOf(n), FileName);
+  open.Manager->Load(AllParts);
+  TsxMoneyPages* pages = open.Pages.get();
+  TsxDataFileService* dataFile = open.Manager->DataFileService();
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    bool deleted = false;
+    TsxMoneyOperations* operations = pages->Operations();
+    pages->SetOnDeleteOperationRequest([](QObject*, TsxMoneyOperationInfo* AInfo) { AInfo->Result = true; });
+    for (int r = 0; r < operations->RowCount() && !deleted; ++r)
+      if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(operations->GetRow(r)); row && !row->OperationID().isNull())
+        operations->DeleteOperation(row->OperationID(), deleted);
+    if (!deleted) {
+      AState.SkipWithError("the edit was refused");
+      return;
+    }
+    bool failed = false;
+    dataFile->SetOnSaveFailed([&failed](const std::exception&) { failed = true; });
+    QElapsedTimer clock;
+    clock.start();
+    AState.ResumeTiming();
+    open.Manager->StartSave(AllParts);
+    AState.PauseTiming();
+    // The window's thread goes on serving its events until the end comes back.
+    qint64 lastTurn = clock.nsecsElapsed(), longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longestGap = std::max(longestGap, now - lastTurn);
+      lastTurn = now;
+    });
+    ticker.start(5);
+    while (dataFile->SaveInFlight())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    AState.counters["written_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    AState.counters["longest_stall_ms"] = static_cast<double>(longestGap) / 1e6;
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    if (failed)
+      AState.SkipWithError("the save failed");
+    AState.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CtrlSWindowPart)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 
 void BM_CheckBeforeWrite(benchmark::State& AState)

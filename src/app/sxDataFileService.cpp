@@ -1,5 +1,6 @@
 #include "app/sxDataFileService.h"
 
+#include "app/sxBackgroundSave.h"
 #include "app/sxBackupService.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
@@ -55,12 +56,21 @@ TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager)
         TsxMoneyPages* grids = pages && pages->ConfigLoadOK() ? pages->PatchTarget() : nullptr;
         if (grids && QFileInfo(AFilePathName).absoluteFilePath() == QFileInfo(DataFilePathName()).absoluteFilePath())
           sxDataFileCheck::CheckBeforeWrite(*grids, ADocument);
-      }))
+      })),
+    FSaveInFlight(std::make_unique<TsxBackgroundSave>())
 {
 }
 
 TsxDataFileService::~TsxDataFileService()
 {
+  // A save in flight ends with the service, its end applied while the pages are still there;
+  // the window that would tell of a failure may be gone (the failure is logged where raised).
+  FOnSaveFailed = nullptr;
+  try {
+    FinishSaveInFlight();
+  } catch (...) {
+    sxNotificator::LogCurrentException(QStringLiteral("Save in flight at the end: "));
+  }
   // The pages may be gone before the service: nothing is marked on them any more.
   for (const std::unique_ptr<IsxUnsavedMarks>& marks : FUnwrittenMarks)
     marks->Written();
@@ -231,6 +241,7 @@ bool canWriteBeside(const QString& ADataFile)
 
 bool TsxDataFileService::CheckDataFilesOnAppStart()
 {
+  FinishSaveInFlight();
   IsxDataFilePages& pages = RequirePages();
   if (FAppFolder.isEmpty())
     FAppFolder = QCoreApplication::applicationDirPath();
@@ -334,6 +345,7 @@ void TsxDataFileService::RecoverInterruptedWrites()
 
 void TsxDataFileService::Load(TsxMoneyFiles AParts)
 {
+  FinishSaveInFlight();
   IsxDataFilePages& pages = RequirePages();
   pages.BeginPagesUpdate();
   std::exception_ptr failure;
@@ -504,6 +516,7 @@ void TsxDataFileService::BackupBeforeSavingOverDroppedOperations()
 
 void TsxDataFileService::Save(TsxMoneyFiles AParts)
 {
+  FinishSaveInFlight();
   if (AParts.IsEmpty())
     return;
   IsxDataFilePages& pages = RequirePages();
@@ -671,6 +684,7 @@ void TsxDataFileService::RunDataPatchLoop()
 
 void TsxDataFileService::FlushDataCache()
 {
+  FinishSaveInFlight();
   try {
     TsxFiles::FlushBuffers();
   } catch (...) {
@@ -680,6 +694,53 @@ void TsxDataFileService::FlushDataCache()
   DataWritten();
 }
 
+void TsxDataFileService::BeginFlushDataCache(std::function<void(bool AWritten)> AEnded)
+{
+  FinishSaveInFlight();
+  std::vector<TsxTakenWrite> writes;
+  try {
+    writes = TsxFiles::TakeWrites();
+  } catch (...) {
+    DropUnwrittenData();
+    throw;
+  }
+  std::vector<TsxBackgroundSave::TsxStep> steps;
+  for (TsxTakenWrite& write : writes)
+    steps.push_back(std::exchange(write.Write, nullptr));
+  FSaveInFlight->Start(std::move(steps), [this, writes = std::move(writes), ended = std::move(AEnded)](
+                                           std::size_t ADone, const std::exception_ptr& AFailure) {
+    for (std::size_t i = 0; i < writes.size(); ++i)
+      TsxFiles::TakenWriteEnded(writes[i], i < ADone);
+    if (!AFailure) {
+      DataWritten();
+      if (ended)
+        ended(true);
+      return;
+    }
+    DropUnwrittenData();
+    if (ended)
+      ended(false);
+    try {
+      std::rethrow_exception(AFailure);
+    } catch (const std::exception& E) {
+      if (FOnSaveFailed)
+        FOnSaveFailed(E);
+    } catch (...) {
+      // logged where raised
+    }
+  });
+}
+
+void TsxDataFileService::FinishSaveInFlight()
+{
+  FSaveInFlight->Finish();
+}
+
+bool TsxDataFileService::SaveInFlight() const
+{
+  return FSaveInFlight->Writing();
+}
+
 void TsxDataFileService::FlushDataCacheOnClose()
 {
   FlushDataCacheOnClose(true);
@@ -687,6 +748,7 @@ void TsxDataFileService::FlushDataCacheOnClose()
 
 void TsxDataFileService::FlushDataCacheOnClose(bool ABackup)
 {
+  FinishSaveInFlight();
   try {
     TsxFiles::Clear();
     DataWritten();
@@ -706,6 +768,7 @@ void TsxDataFileService::FlushDataCacheOnClose(bool ABackup)
 
 void TsxDataFileService::BackupDataFile(const QString& AComment)
 {
+  FinishSaveInFlight();
   if (FBackupService)
     FBackupService->NewBackupForFileEx(DataFilePathName(), AComment);
 }
@@ -751,6 +814,7 @@ void TsxDataFileService::WriteCurrentDataTo(const QString& ATarget)
 
 void TsxDataFileService::BackupCurrentData(const QString& AComment)
 {
+  FinishSaveInFlight();
   if (const QString refusal = BackupRefusal(); !refusal.isEmpty())
     sxNotificator::Error<EsxDataModificationError>(refusal);
   if (!FBackupService)
@@ -766,6 +830,7 @@ void TsxDataFileService::BackupCurrentData(const QString& AComment)
 
 int TsxDataFileService::AskBackupBeforeAction(const QString& AAction)
 {
+  FinishSaveInFlight();
   const QString path = DataFilePathName();
   const sxPlatformFiles::THandle handle = TsxFiles::FileHandle(path);
   if (handle != sxPlatformFiles::sxInvalidHandle)
@@ -794,6 +859,7 @@ bool TsxDataFileService::BackupBeforeAction(const QString& AAction, const QStrin
 
 bool TsxDataFileService::CreateNewFile()
 {
+  FinishSaveInFlight();
   IsxDataFilePages& pages = RequirePages();
   const QString path = DataFilePathName();
   SetNewFileWillBeCreated(true);
@@ -875,6 +941,7 @@ bool TsxDataFileService::CreateNewFile()
 
 bool TsxDataFileService::CanRecreateDataFile()
 {
+  FinishSaveInFlight();
   const QString path = DataFilePathName();
   // A folder in the data file's place is no missing file: nothing is made over it (the load
   // reports that it cannot be read).
@@ -904,6 +971,7 @@ bool TsxDataFileService::CanRecreateDataFile()
 
 void TsxDataFileService::ConvertDataFilesToLatestFormat()
 {
+  FinishSaveInFlight();
   try {
     IsxDataFilePages& pages = RequirePages();
     const QString folder = pages.FileFolder();
@@ -967,6 +1035,7 @@ void TsxDataFileService::ConvertDataFilesToLatestFormat()
 
 bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& ABackupName)
 {
+  FinishSaveInFlight();
   const int answer = AskBackupBeforeAction(QStringLiteral("Восстановление данных"));
   if (answer == IDCANCEL || !FBackupService || !PagesOrNull())
     return false;

@@ -17,6 +17,7 @@
 
 class IsxAppManagerFacade;
 class IsxBackupService;
+class TsxBackgroundSave;
 class TsxDataFileHeaderLoader;
 class TsxMoneyPages;
 class TsxWriteCheckRegistration;
@@ -139,6 +140,23 @@ public:
   bool CheckDataFilesOnAppStart();
   void Load(TsxMoneyFiles AParts);
   void Save(TsxMoneyFiles AParts);
+  // FlushDataCache whose writes go on after it returns, on a thread of their own (the save the
+  // window's Ctrl+S makes): the bytes are made here, the encoding and the writes there, and
+  // their end comes back to this thread as a queued call. There AEnded is told whether the file
+  // is on disk, after what FlushDataCache does on success or on failure; a failure is then told
+  // to the user too (SetOnSaveFailed). A failure to make the bytes raises here as
+  // FlushDataCache's would. A save still in flight is finished first.
+  void BeginFlushDataCache(std::function<void(bool AWritten)> AEnded);
+  // The gate every other use of the data file and its cache passes first, and the close before
+  // it asks about unsaved work: a save still in flight is waited for, without serving events,
+  // and its end applied here. Nothing when none is in flight.
+  void FinishSaveInFlight();
+  // A save began by BeginFlushDataCache and its end is not applied yet.
+  bool SaveInFlight() const;
+  // Tells the user of a save that failed after BeginFlushDataCache returned (a failure raised
+  // on the way is the caller's); without it the failure is only logged, where it was raised.
+  using TsxSaveFailedEvent = std::function<void(const std::exception& AError)>;
+  void SetOnSaveFailed(TsxSaveFailedEvent AEvent) { FOnSaveFailed = std::move(AEvent); }
   bool CreateNewFile();
   bool CanRecreateDataFile();
   void FlushDataCacheOnClose();
@@ -244,6 +262,9 @@ private:
 
   // The data file's document passes the loaders' checks before it replaces the file
   std::unique_ptr<TsxWriteCheckRegistration> FWriteCheck;
+  // the writes of the save the window's Ctrl+S began, while they are in flight
+  std::unique_ptr<TsxBackgroundSave> FSaveInFlight;
+  TsxSaveFailedEvent FOnSaveFailed;
   IsxDataFilePages* FPages = nullptr;
   IsxBackupService* FBackupService = nullptr;
   IsxAppManagerFacade* FPatcherFacade = nullptr;

@@ -26,6 +26,7 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxMoneyPages.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -216,6 +217,7 @@ void TsxMoneyAppManager::MoneyPagesChanged()
 
 void TsxMoneyAppManager::ConfigSaveRequired()
 {
+  FinishSaveInFlight();
   // The settings live in the data file: none is written over a file that did not load.
   if (const TsxDataFileService* dataFile = DataFileService(); dataFile && dataFile->LoadFailedOnFile())
     return;
@@ -245,6 +247,7 @@ void TsxMoneyAppManager::AppStarted()
 
 bool TsxMoneyAppManager::CreateNewFile()
 {
+  FinishSaveInFlight();
   TsxDataFileService* dataFile = DataFileService();
   if (!dataFile || !dataFile->CanRecreateDataFile())
     return false;
@@ -297,6 +300,7 @@ void TsxMoneyAppManager::StartQuoteUpdates()
 
 void TsxMoneyAppManager::Load(TsxMoneyFiles AParts)
 {
+  FinishSaveInFlight();
   TsxDataFileService* dataFile = DataFileService();
   if (!dataFile)
     return;
@@ -331,18 +335,46 @@ void TsxMoneyAppManager::RewireDisplaySwitches()
     ShowAccountingModeRows();
 }
 
+void TsxMoneyAppManager::SaveIntoCache(TsxDataFileService& ADataFile, TsxMoneyFiles AParts)
+{
+  ADataFile.Save(AParts);
+  if (AParts.Contains(TsxMoneyFile::mofConfig) && FPages && !ADataFile.LoadFailedOnFile() && !FTerminating)
+    SaveAppConfig();
+}
+
 void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
 {
   TsxDataFileService* dataFile = DataFileService();
   if (!dataFile)
     return;
+  dataFile->FinishSaveInFlight();
   // The data stay marked unsaved until the file is on disk.
   TsxMoneyPages::TsxUnsavedMarksGuard marks(FPages);
-  dataFile->Save(AParts);
-  if (AParts.Contains(TsxMoneyFile::mofConfig) && FPages && !dataFile->LoadFailedOnFile() && !FTerminating)
-    SaveAppConfig();
+  SaveIntoCache(*dataFile, AParts);
   dataFile->FlushDataCache();
   marks.Written();
+}
+
+void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
+{
+  TsxDataFileService* dataFile = DataFileService();
+  if (!dataFile)
+    return;
+  dataFile->FinishSaveInFlight();
+  // The marks as they stand now come back unless the file is written; a change made while it
+  // is written marks the grids again by itself, and that mark stays.
+  auto marks = std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
+  SaveIntoCache(*dataFile, AParts);
+  dataFile->BeginFlushDataCache([marks](bool AWritten) {
+    if (AWritten)
+      marks->Written();
+  });
+}
+
+void TsxMoneyAppManager::FinishSaveInFlight()
+{
+  if (TsxDataFileService* dataFile = DataFileService())
+    dataFile->FinishSaveInFlight();
 }
 
 void TsxMoneyAppManager::ForcedUpdate(const QString& AMessage)
@@ -419,6 +451,7 @@ void TsxMoneyAppManager::ConfirmMainCurrencyChange(const QString& ANewCode, bool
 void TsxMoneyAppManager::BackupRestoreStage(QObject* ASender, bool AStarting, bool AReplaced)
 {
   if (AStarting) {
+    FinishSaveInFlight();
     if (FPages)
       FPages->BeginUpdate();
     sxScreenCursorHelper::BeginWaitCursor();

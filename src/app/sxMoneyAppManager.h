@@ -86,6 +86,14 @@ public:
   // The settings are written with the configuration only while the configuration loaded
   // well and the application is not terminating; then the file cache is flushed.
   void Save(TsxMoneyFiles AParts);
+  // The save of the window's Ctrl+S: what Save does, but the file's encoding and writes go on
+  // after it returns, on a thread of their own; the data stay marked unsaved until the file is
+  // on disk (and stay so when changed meanwhile). A failure is told when it comes back
+  // (IsxDataFileService's save-failed event); a failure before the writes raises here. A save
+  // still in flight is finished first.
+  void StartSave(TsxMoneyFiles AParts);
+  // The gate of the save in flight (TsxDataFileService::FinishSaveInFlight).
+  void FinishSaveInFlight();
   // After a file failed to load: the backups page is shown and no other page can be chosen
   // until a restore loads a file.
   void ShowBackupsTabAndDisableOthers();
@@ -152,6 +160,8 @@ private:
   void ShowAccountingModeRows();
   // The forced update after a file of a newer program; AMessage is the mismatch's message.
   void ForcedUpdate(const QString& AMessage);
+  // The parts into the file cache, the settings with the configuration, as a save takes them.
+  void SaveIntoCache(TsxDataFileService& ADataFile, TsxMoneyFiles AParts);
 
   TsxMoneyPages* FPages = nullptr;
   std::unique_ptr<TsxMoneyPagesAdapter> FAdapter;

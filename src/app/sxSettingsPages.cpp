@@ -93,6 +93,8 @@ void WireSettingsTab(TsxAppSettingsTab& ATab, TsxMoneyAppManager& AManager)
   };
   ATab.OnMainCurrencyChangeRequest = [manager](QObject* ASender, const QByteArray& ACurrency, const QByteArray& AOwner,
                                                bool& AAllow, double& ARate, bool& AInOps) {
+    // The change asks about unsaved work and writes the file: a save in flight ends first.
+    manager->FinishSaveInFlight();
     if (IsxMainCurrencyService* currency = manager->Supports<IsxMainCurrencyService>())
       currency->MainCurrencyChangeRequested(ASender, ACurrency, AInOps, ARate, AAllow, AOwner);
     else

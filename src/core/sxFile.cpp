@@ -106,6 +106,12 @@ void TsxFile::Save()
   ReopenWhenReplaced();
 }
 
+std::function<void()> TsxFile::PrepareSave() const
+{
+  const TsxDocumentSourceScope source(FData.get(), FSource);
+  return TsxCustomDataFileLoader::PrepareSaveTo(*FData, FFilePathName);
+}
+
 void TsxFile::SaveAs(const QString& AFilePathName)
 {
   const TsxDocumentSourceScope source(FData.get(), FSource);
@@ -310,6 +316,32 @@ void TsxFiles::FlushBuffers()
   }
 }
 
+std::vector<TsxTakenWrite> TsxFiles::TakeWrites()
+{
+  std::vector<TsxTakenWrite> writes;
+  for (int i = Count() - 1; i >= 0; --i) {
+    const TsxFile& file = GetFiles(i);
+    if (file.NeedFlush())
+      writes.push_back({file.FilePathName(), file.Data(), file.PrepareSave()});
+  }
+  // Every write is made ready before any entry lets go of its changes.
+  for (const TsxTakenWrite& write : writes)
+    GetFiles(IndexOfFile(write.FilePathName)).FNeedFlush = false;
+  return writes;
+}
+
+void TsxFiles::TakenWriteEnded(const TsxTakenWrite& AWrite, bool AWritten)
+{
+  const int index = IndexOfFile(AWrite.FilePathName);
+  if (index < 0)
+    return;
+  TsxFile& file = GetFiles(index);
+  if (AWritten)
+    file.ReopenWhenReplaced();
+  else if (file.FData == AWrite.Document)
+    file.FNeedFlush = true;
+}
+
 void TsxFiles::Clear()
 {
   FlushBuffers();
@@ -477,6 +509,19 @@ std::unique_ptr<IsxDocumentSourceText> TsxCustomDataFileLoader::OpenSourceText(c
 void TsxCustomDataFileLoader::SaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName)
 {
   requireLoader(AFilePathName).SaveToFile(AXMLData, AFilePathName);
+}
+
+std::function<void()> TsxCustomDataFileLoader::PrepareSaveTo(const pugi::xml_document& AXMLData,
+                                                             const QString& AFilePathName)
+{
+  return requireLoader(AFilePathName).PrepareSaveToFile(AXMLData, AFilePathName);
+}
+
+std::function<void()> TsxCustomDataFileLoader::PrepareSaveToFile(const pugi::xml_document& AXMLData,
+                                                                 const QString& AFilePathName) const
+{
+  SaveToFile(AXMLData, AFilePathName);
+  return [] {};
 }
 
 bool TsxCustomDataFileLoader::LoadFrom(pugi::xml_document& AXMLData, QIODevice& AStream,

@@ -13,6 +13,7 @@
 #include "core/sxSingleton.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 #include <vector>
@@ -124,6 +125,10 @@ private:
   friend class TsxFiles;
   friend class TsxDocumentDraft;
 
+  // Save in two parts: what reads the document is done here, the write that is left is
+  // answered (see TsxCustomDataFileLoader::PrepareSaveTo).
+  std::function<void()> PrepareSave() const;
+
   void LockFile();
   void UnLockFile();
   void ReopenWhenReplaced();
@@ -162,6 +167,17 @@ private:
   TsxDocumentSourcePtr FOwnSource;
   bool FOwnNeedReload = true;
   bool FOwnNeedFlush = false;
+};
+
+// A write of a registered file taken out of the registry (TsxFiles::TakeWrites): its bytes are
+// made, and what is left (Write) is pure byte work that reads nothing shared, so that it may
+// run on any thread.
+struct TsxTakenWrite
+{
+  QString FilePathName;
+  // the entry's document the bytes were made from
+  TsxXMLDocument Document;
+  std::function<void()> Write;
 };
 
 class TsxFileItem
@@ -208,6 +224,14 @@ public:
   static TsxDocumentSourcePtr SourceOf(const pugi::xml_document* ADocument);
   // Writes every changed document, from the last entry to the first.
   static void FlushBuffers();
+  // The writes FlushBuffers would make now, in its order, each made ready on this thread (the
+  // bytes of its document made); when one cannot be made, none is taken and the error raises.
+  // The entries count as flushed from now on: the caller makes the writes, in their order, and
+  // tells the end of each (TakenWriteEnded).
+  static std::vector<TsxTakenWrite> TakeWrites();
+  // A taken write went through: the entry's handle follows the new file. Or it did not: the
+  // entry is to be flushed again, unless its document was replaced or dropped meanwhile.
+  static void TakenWriteEnded(const TsxTakenWrite& AWrite, bool AWritten);
   // FlushBuffers, then drops every entry.
   static void Clear();
 
@@ -250,6 +274,12 @@ public:
   // True when loaded; false without raising when the file does not exist.
   virtual bool LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const = 0;
   virtual void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const = 0;
+  // SaveToFile in two parts: what reads the document (its bytes made, the checks before a
+  // write) runs here, on the caller's thread, and the write that is left is answered: pure
+  // byte work on bytes of its own (encoding, the safe write), which may run on any thread and
+  // raises as SaveToFile would. By default the whole save is made here and nothing is left.
+  virtual std::function<void()> PrepareSaveToFile(const pugi::xml_document& AXMLData,
+                                                  const QString& AFilePathName) const;
   virtual bool LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,
                               const QString& AStreamedFileName) const = 0;
   virtual void SaveToStream(const pugi::xml_document& AXMLData, QIODevice& AStream,
@@ -270,6 +300,7 @@ public:
   static bool LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName);
   static bool LoadFrom(pugi::xml_document& AXMLData, const QString& AFilePathName, TsxDocumentSourcePtr& ASource);
   static void SaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName);
+  static std::function<void()> PrepareSaveTo(const pugi::xml_document& AXMLData, const QString& AFilePathName);
   static bool LoadFrom(pugi::xml_document& AXMLData, QIODevice& AStream, const QString& AStreamedFileName);
   static void SaveTo(const pugi::xml_document& AXMLData, QIODevice& AStream, const QString& AStreamedFileName);
 

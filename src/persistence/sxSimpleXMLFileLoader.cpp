@@ -633,13 +633,30 @@ void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, cons
   // Nothing is written that the next load would refuse.
   TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
   // Encode first: a failure there never touches the disk.
-  const QByteArray encoded = EncodeDocument(AXMLData);
+  WriteEncoded(AFilePathName, EncodeDocument(AXMLData));
+}
+
+std::function<void()> TsxSimpleXMLFileLoader::PrepareSaveToFile(const pugi::xml_document& AXMLData,
+                                                                const QString& AFilePathName) const
+{
+  TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
+  if (!EncodesOnAnyThread())
+    return [encoded = EncodeDocument(AXMLData), AFilePathName] { WriteEncoded(AFilePathName, encoded); };
+  return [this, plain = WriteXML(AXMLData), AFilePathName]() mutable {
+    QByteArray encoded = EncodeBytes(plain);
+    plain = QByteArray(); // the plain text goes before the write
+    WriteEncoded(AFilePathName, encoded);
+  };
+}
+
+void TsxSimpleXMLFileLoader::WriteEncoded(const QString& AFilePathName, const QByteArray& AEncoded)
+{
   const QString temp = TsxSafeFileSaver::TempFileName(AFilePathName);
   if (sxFileSystemRoutines::FileExists(temp))
     sxFileSystemRoutines::WaitForFileUnlocked(temp, cTempUnlockWaitMs);
   if (sxFileSystemRoutines::FileExists(AFilePathName))
     sxFileSystemRoutines::WaitForFileUnlocked(AFilePathName, cTargetUnlockWaitMs);
-  TsxSafeFileSaver::Save(AFilePathName, encoded);
+  TsxSafeFileSaver::Save(AFilePathName, AEncoded);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,6 +49,10 @@ public:
   bool LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const override;
   // Writes through a temporary file that replaces the target only when it is complete.
   void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const override;
+  // The checks and the XML text here; the encoding (when the loader's runs on any thread) and
+  // the write through the temporary file are left.
+  std::function<void()> PrepareSaveToFile(const pugi::xml_document& AXMLData,
+                                          const QString& AFilePathName) const override;
   // False, the document untouched, when the stream holds fewer than 2 bytes. Otherwise the
   // whole stream (from position 0) is decoded and parsed into the document; damaged data,
   // data too large for the memory left and a document nested deeper than 256 elements raise
@@ -99,6 +103,10 @@ protected:
   // What a save writes for a document: EncodeBytes of its XML bytes. A loader may give the
   // same bytes without holding the whole XML text at once.
   virtual QByteArray EncodeDocument(const pugi::xml_document& AXMLData) const;
+  // Whether EncodeBytes reads nothing shared, so that it may run on any thread.
+  virtual bool EncodesOnAnyThread() const { return true; }
+  // The encoded bytes as the new content of the file, through the temporary file; any thread.
+  static void WriteEncoded(const QString& AFilePathName, const QByteArray& AEncoded);
 };
 
 class TsxSpecialXMLFileLoader : public TsxSimpleXMLFileLoader
@@ -147,6 +155,8 @@ public:
 
 protected:
   QByteArray EncodeDocument(const pugi::xml_document& AXMLData) const override;
+  // The cipher's key is built once, on first use, in state the whole program shares.
+  bool EncodesOnAnyThread() const override { return false; }
 };
 
 namespace sxFileLoaders {

@@ -211,7 +211,7 @@ public:
       break;
     case cmdSave: {
       TsxWaitCursorGuard wait;
-      FForm.FApp->Save(cAllParts);
+      FForm.FApp->StartSave(cAllParts);
       break;
     }
     case cmdAbout:
@@ -269,8 +269,11 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   FApp->SetOnRestartAfterUpdate([this](bool& ACanRestart) {
     ACanRestart = sxWndDialogs::ConfirmRestartAfterUpdate() && AskSaveChanges();
   });
-  if (TsxDataFileService* dataFile = FApp->DataFileService())
+  if (TsxDataFileService* dataFile = FApp->DataFileService()) {
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
+    // A Ctrl+S whose file could not be written says so as when the write was made in its handler.
+    dataFile->SetOnSaveFailed([](const std::exception& AError) { TfrmErrMsg::ShowError(AError); });
+  }
   WirePages();
   WireManager();
   FActions = new TsxMainActions(*this);
@@ -317,7 +320,10 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   }
 
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
-  FRestartSteps.FlushDataCache = [] { TsxFiles::Clear(); };
+  FRestartSteps.FlushDataCache = [this] {
+    FApp->FinishSaveInFlight();
+    TsxFiles::Clear();
+  };
   FRestartSteps.ReleaseSingleInstance = [] { sxAppSingleInstance::ReleaseSingleInstance(); };
   FRestartSteps.StartProcess = [](const QString& AExecutable) { return QProcess::startDetached(AExecutable, {}); };
   FRestartSteps.Exit = [](int ACode) {
@@ -336,6 +342,8 @@ TfrmMain::~TfrmMain()
     // Nothing is left to report with.
   }
   try {
+    if (FApp)
+      FApp->FinishSaveInFlight();
     TsxFiles::Clear();
   } catch (...) {
     sxNotificator::LogCurrentException(QStringLiteral("Shutdown error: "));
@@ -793,6 +801,8 @@ void TfrmMain::cbYearsChange()
   auto* accounting = FApp->Supports<TsxAccountingService>();
   if (!accounting)
     return;
+  // The marks tell what is unsaved once no save is in flight.
+  FApp->FinishSaveInFlight();
   const bool unsaved = FPages->DataChanged() && FPages->DataLoadOK();
   if (!AskSaveChanges([this](bool) { RevertYearSelection(); }))
     return;
@@ -1115,6 +1125,7 @@ sxMainFormSteps::TsxSaveChangesTarget TfrmMain::SaveChangesTarget()
 
 bool TfrmMain::AskSaveChanges(const std::function<void(bool)>& AOnCancel)
 {
+  FApp->FinishSaveInFlight();
   return sxMainFormSteps::AskSaveChanges(SaveChangesTarget(), AOnCancel);
 }
 
@@ -1126,6 +1137,9 @@ void TfrmMain::SaveConfigFiles()
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
+  // A save still in flight ends first: its failure is told, and the question below asks about
+  // the work it could not write.
+  FApp->FinishSaveInFlight();
   // The past years not read yet are read first: a damaged one is reported as at any other
   // time, and the window stays open on the backups page, where the user sees what became of
   // the file before anything is asked or closed.

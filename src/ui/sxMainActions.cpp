@@ -203,9 +203,10 @@ void TsxMainActions::WireActions()
   Connect("acEditOperation", [this] { EditFocusedOperation(); });
   Connect("acAddOperation", [this] { SendKeyToActiveGrid(Qt::Key_Insert); });
   Connect("acDeleteOperation", [this] { SendKeyToActiveGrid(Qt::Key_Delete); });
+  // The file is written after the handler returns: the window answers meanwhile.
   Connect("acSave", [app] {
     TsxWaitSection wait;
-    app->Save(cAllParts);
+    app->StartSave(cAllParts);
   });
   // No event loop runs inside a handler: the data load follows the configuration's directly.
   Connect("acLoad", [app] {

@@ -1,0 +1,56 @@
+#pragma once
+// The writes of a save made on a thread of their own, so that the window answers while the
+// data file is encoded and written. Only byte work goes there: each step holds bytes of its own
+// and reads nothing the window's thread uses. The end is handed back to the window's thread as
+// a queued call, and only there is it applied, in the order the saves began:
+//   idle     -> Start -> writing
+//   writing  -> the queued end, or Finish (the gate every other write passes first) -> idle,
+//               the end applied once.
+// Finish waits for the thread without serving any event: nothing runs in between.
+
+#include <QObject>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
+
+class TsxBackgroundSave
+{
+public:
+  // One write; raises on failure.
+  using TsxStep = std::function<void()>;
+  // The end as the window's thread applies it: how many steps went through, and the failure
+  // of the step after them (null when every step did). The steps after a failed one are not
+  // made.
+  using TsxEnd = std::function<void(std::size_t ADone, std::exception_ptr AFailure)>;
+
+  TsxBackgroundSave();
+  // Waits for a thread still writing; its end is no longer applied (the owner finishes first).
+  ~TsxBackgroundSave();
+  TsxBackgroundSave(const TsxBackgroundSave&) = delete;
+  TsxBackgroundSave& operator=(const TsxBackgroundSave&) = delete;
+
+  // A save began and its end is not applied yet.
+  bool Writing() const { return FWriting; }
+  // Starts the steps on the thread; a save still writing is finished first.
+  void Start(std::vector<TsxStep> ASteps, TsxEnd AEnd);
+  // The gate: the save still writing, if any, is waited for (blocking, no event served) and
+  // its end applied here; nothing when idle.
+  void Finish();
+
+private:
+  // The thread's end, queued to the window's thread.
+  void Ended(std::uint64_t ASave);
+
+  QObject FReceiver;
+  std::thread FThread;
+  TsxEnd FEnd;
+  bool FWriting = false;
+  // the number of the save begun last: a queued end of an earlier one changes nothing
+  std::uint64_t FSave = 0;
+  // written by the thread, read after it was joined
+  std::size_t FDone = 0;
+  std::exception_ptr FFailure;
+};

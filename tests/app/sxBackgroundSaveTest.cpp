@@ -1,0 +1,471 @@
+// The window's Ctrl+S writes the data file on a thread of its own: the handler returns before
+// the write ends and the window's events and timers are served meanwhile; the end is applied on
+// the window's thread. Whatever the user does next while the write is in flight (or after it
+// failed), and a fresh start after it: the file holds one whole state, the one the user was last
+// told is saved, a failure is told as a failed save in the handler told it, and the unsaved mark
+// is right (the close asks exactly when work is not on disk).
+
+#include "app/sxDataFileService.h"
+#include "app/sxMoneyAppManager.h"
+#include "core/sxDateRoutines.h"
+#include "core/sxExceptions.h"
+#include "core/sxFile.h"
+#include "core/sxFileSystemRoutines.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
+#include "grid/sxPeriodController.h"
+#include "money/sxAccountingGroups.h"
+#include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
+#include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
+#include "pages/sxBindManager.h"
+#include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
+#include "persistence/sxSafeFileSaver.h"
+#include "support/sxTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <pugixml.hpp>
+#include <string>
+#include <thread>
+
+namespace {
+
+const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
+const TsxMoneyFiles cSettingsParts{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader};
+
+// The writes of the safe saver held at their write step until let go (or 5 s have passed, so
+// that a save made in the caller's handler cannot hang the test), the first of them failing with
+// a fault when one is set. Notes whether a write ran on the caller's thread.
+class TsxHeldWrite
+{
+public:
+  explicit TsxHeldWrite(int AFault = 0) : FFault(AFault), FCaller(std::this_thread::get_id())
+  {
+    TsxSafeFileSaver::SetFaultFunc([this](TsxSafeSaveStep AStep) {
+      const int fault = FFault.exchange(0);
+      if (AStep == TsxSafeSaveStep::sssCreateTemp && fault == EROFS)
+        return EROFS;
+      if (AStep != TsxSafeSaveStep::sssWrite) {
+        FFault = fault;
+        return 0;
+      }
+      if (std::this_thread::get_id() == FCaller)
+        FOnCaller = true;
+      std::unique_lock lock(FLock);
+      FHeld = true;
+      FChanged.notify_all();
+      FChanged.wait_for(lock, std::chrono::seconds(5), [this] { return FLetGo; });
+      FHeld = false;
+      return fault;
+    });
+  }
+  ~TsxHeldWrite()
+  {
+    LetGo();
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+  }
+  TsxHeldWrite(const TsxHeldWrite&) = delete;
+  TsxHeldWrite& operator=(const TsxHeldWrite&) = delete;
+
+  // A write waits at its write step now.
+  bool Held()
+  {
+    std::lock_guard lock(FLock);
+    return FHeld;
+  }
+  void LetGo()
+  {
+    std::lock_guard lock(FLock);
+    FLetGo = true;
+    FChanged.notify_all();
+  }
+  // Lets go after a while, from another thread: the caller meanwhile blocks on the write.
+  std::thread LetGoSoon()
+  {
+    return std::thread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      LetGo();
+    });
+  }
+  bool WroteOnCaller() const { return FOnCaller; }
+
+private:
+  std::atomic<int> FFault;
+  std::thread::id FCaller;
+  std::atomic<bool> FOnCaller{false};
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FHeld = false;
+  bool FLetGo = false;
+};
+
+// The sum of the operations a data file holds; -1 when it does not open.
+double StoredSums(const QString& APath)
+{
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly))
+    return -1;
+  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return -1;
+  double sums = 0;
+  for (const pugi::xpath_node& found : doc.select_nodes("//Operation"))
+    sums += found.node().attribute("CurrencySum").as_double();
+  return sums;
+}
+
+class BackgroundSaveTest : public testing::Test
+{
+public:
+  void SetUp() override
+  {
+    TsxFiles::Clear();
+    Folder = sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("Data")) + QLatin1Char('/');
+    QDir(Folder).removeRecursively();
+    QDir().mkpath(Folder);
+    // A file of one expense of 300.
+    Open();
+    ASSERT_TRUE(Manager->CreateNewFile());
+    AddExpense(300);
+    Manager->Save(cAllParts);
+    Kill();
+    Start();
+  }
+  void TearDown() override
+  {
+    Kill();
+    TsxSafeFileSaver::SetFaultFunc(nullptr);
+  }
+
+  QString Path() const { return Folder + QStringLiteral("iCurrentUserData.idt"); }
+
+  void Open()
+  {
+    Pages = std::make_unique<TsxMoneyPages>();
+    Pages->SetFileFolder(Folder);
+    Pages->SetConfigFileName(QStringLiteral("iCurrentUserData.idt"));
+    Pages->SetDataFileName(QStringLiteral("iCurrentUserData.idt"));
+    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
+    Manager->init();
+    Failures.clear();
+    Manager->DataFileService()->SetOnSaveFailed(
+      [this](const std::exception& AError) { Failures << sxExceptionMessage(AError); });
+  }
+  void Start()
+  {
+    Open();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+  }
+  // The process ends: nothing of the cache reaches the disk any more.
+  void Kill()
+  {
+    TsxFiles::DiscardFile(Path());
+    Manager.reset();
+    Pages.reset();
+    TsxBindManager::Reset();
+    TsxFiles::Clear();
+  }
+  // The window's close: a save in flight ends first, then the question about unsaved work
+  // (answered AYes), then the closing flush. Answers whether the question was asked.
+  bool CloseWindow(bool AYes)
+  {
+    Manager->FinishSaveInFlight();
+    const bool asked = Pages->DataChanged();
+    if (asked) {
+      try {
+        Manager->Save(AYes ? cAllParts : cSettingsParts);
+      } catch (const std::exception& E) {
+        Failures << sxExceptionMessage(E);
+      }
+    }
+    Manager->DataFileService()->FlushDataCacheOnClose();
+    Kill();
+    return asked;
+  }
+  // Events and timers served until the save in flight has ended (at most 10 s).
+  void ServeUntilSaved()
+  {
+    QElapsedTimer clock;
+    clock.start();
+    while (Manager->DataFileService()->SaveInFlight() && clock.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  // A fresh start: the sum of what the program shows, which must be what the file holds.
+  double FreshStart()
+  {
+    Kill();
+    const double stored = StoredSums(Path());
+    Start();
+    EXPECT_EQ(Shown(), stored) << "a fresh open does not show what the file holds";
+    Kill();
+    return stored;
+  }
+  double Shown() const
+  {
+    double sums = 0;
+    TsxMoneyOperations* operations = Pages->Operations();
+    for (int r = 0; r < operations->RowCount(); ++r) {
+      if (operations->GetRow(r)->HasZeroID())
+        continue;
+      TsxMoneyOperationInfo info;
+      operations->GetOperations(r, info);
+      if (!info.OperationID.isNull() && info.OperationType != TsxMoneyOperationType::mtpUnknown)
+        sums += info.Sum;
+    }
+    return sums;
+  }
+
+  // An expense of the current year in roubles, from the cash.
+  void AddExpense(double ASum)
+  {
+    TsxCustomRow* expense = Pages->MoneyControl()->Expenses()->Kind(0);
+    if (expense->ID().isNull())
+      expense->SetID(QUuid::createUuid());
+    TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
+    if (cash->ID().isNull())
+      cash->SetID(QUuid::createUuid());
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = TsxMoneyOperationType::mtpExpenses;
+    info.CategoryID = expense->ID();
+    info.AccountID = cash->ID();
+    info.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
+    info.Sum = info.AccSum = info.CurrencySum = ASum;
+    info.CurrencyRate = info.AccRate = 1;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  }
+
+  QString Folder;
+  std::unique_ptr<TsxMoneyPages> Pages;
+  std::unique_ptr<TsxMoneyAppManager> Manager;
+  QStringList Failures;
+};
+
+} // namespace
+
+TEST_F(BackgroundSaveTest, TheHandlerReturnsBeforeTheWriteEndsAndTheWindowIsServedMeanwhile)
+{
+  AddExpense(25);
+  TsxHeldWrite write;
+  Manager->StartSave(cAllParts);
+  EXPECT_FALSE(write.WroteOnCaller()) << "the file was written in the handler";
+  // The handler has returned while the write waits: the window's timers run, the user types,
+  // and the file is still the old one, whole (what a kill now leaves).
+  bool ticked = false;
+  QTimer::singleShot(1, [&ticked] { ticked = true; });
+  QElapsedTimer clock;
+  clock.start();
+  while ((!ticked || !write.Held()) && clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(ticked) << "no timer was served while the file was written";
+  ASSERT_TRUE(write.Held());
+  EXPECT_TRUE(Manager->DataFileService()->SaveInFlight());
+  EXPECT_EQ(StoredSums(Path()), 300);
+  AddExpense(5);
+
+  write.LetGo();
+  ServeUntilSaved();
+  EXPECT_FALSE(Manager->DataFileService()->SaveInFlight()) << "the end never came back";
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  // The file holds the state of the Ctrl+S; what was typed meanwhile is still unsaved.
+  EXPECT_EQ(StoredSums(Path()), 325);
+  EXPECT_TRUE(Pages->DataChanged()) << "the work typed during the write lost its unsaved mark";
+  EXPECT_TRUE(CloseWindow(false));
+  EXPECT_EQ(FreshStart(), 325);
+}
+
+namespace {
+
+// The user's next step while the Ctrl+S writes (the write let go only once the step has begun)
+// or after its end was applied.
+enum class TsxStep
+{
+  stCtrlSAgain,
+  stTypeThenCtrlS,
+  stCloseYes,
+  stCloseNo,
+  stYearSwitchNo,
+  stKill
+};
+
+struct TsxStepRow
+{
+  const char* Name;
+  int Fault; // at the write of the Ctrl+S only: 0, ENOSPC (writing) or EROFS (the temporary file)
+  bool InFlight;
+  TsxStep Step;
+};
+
+void PrintTo(const TsxStepRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
+
+class BackgroundSaveStepTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxStepRow>
+{};
+
+std::vector<TsxStepRow> StepRows()
+{
+  std::vector<TsxStepRow> rows;
+  const struct
+  {
+    const char* Name;
+    int Code;
+  } faults[] = {{"Written", 0}, {"ENOSPC", ENOSPC}, {"EROFS", EROFS}};
+  const struct
+  {
+    const char* Name;
+    TsxStep Step;
+  } steps[] = {{"CtrlSAgain", TsxStep::stCtrlSAgain},   {"TypeThenCtrlS", TsxStep::stTypeThenCtrlS},
+               {"CloseYes", TsxStep::stCloseYes},       {"CloseNo", TsxStep::stCloseNo},
+               {"YearSwitchNo", TsxStep::stYearSwitchNo}, {"Kill", TsxStep::stKill}};
+  static std::vector<std::string> names;
+  names.reserve(100);
+  for (const auto& fault : faults)
+    for (const bool inFlight : {true, false})
+      for (const auto& step : steps) {
+        // a kill while the write is held cannot be made in this process: the kill-point tests
+        // of the safe saver stop it at every step
+        if (inFlight && step.Step == TsxStep::stKill)
+          continue;
+        names.push_back(std::string(fault.Name) + (inFlight ? "_InFlight_" : "_AfterEnd_") + step.Name);
+        rows.push_back({names.back().c_str(), fault.Code, inFlight, step.Step});
+      }
+  return rows;
+}
+
+} // namespace
+
+TEST_P(BackgroundSaveStepTest, AfterTheNextStepTheFileHoldsTheStateTheUserWasLastToldOf)
+{
+  const TsxStepRow& row = GetParam();
+  // The failure a Ctrl+S made in its handler showed for this fault.
+  QString expectedFailure;
+  if (row.Fault) {
+    AddExpense(25);
+    {
+      TsxHeldWrite failing(row.Fault);
+      failing.LetGo();
+      try {
+        Manager->Save(cAllParts);
+      } catch (const std::exception& E) {
+        expectedFailure = sxExceptionMessage(E);
+      }
+    }
+    ASSERT_FALSE(expectedFailure.isEmpty());
+    Kill();
+    Start();
+  }
+
+  AddExpense(25);
+  double told = 300;
+  bool asked = false;
+  {
+    TsxHeldWrite write(row.Fault);
+    Manager->StartSave(cAllParts);
+    ASSERT_FALSE(write.WroteOnCaller());
+    std::thread letGo;
+    if (row.InFlight)
+      letGo = write.LetGoSoon();
+    else {
+      write.LetGo();
+      ServeUntilSaved();
+      ASSERT_FALSE(Manager->DataFileService()->SaveInFlight());
+      // the end is applied: a failure keeps the work marked unsaved, a success clears the mark
+      EXPECT_EQ(Pages->DataChanged(), row.Fault != 0);
+    }
+    switch (row.Step) {
+    case TsxStep::stCtrlSAgain:
+      Manager->StartSave(cAllParts);
+      ServeUntilSaved();
+      told = 325;
+      asked = CloseWindow(true);
+      break;
+    case TsxStep::stTypeThenCtrlS:
+      AddExpense(5);
+      Manager->StartSave(cAllParts);
+      ServeUntilSaved();
+      told = 330;
+      asked = CloseWindow(true);
+      break;
+    case TsxStep::stCloseYes:
+      asked = CloseWindow(true);
+      told = 325;
+      break;
+    case TsxStep::stCloseNo:
+      asked = CloseWindow(false);
+      told = row.Fault ? 300 : 325;
+      break;
+    case TsxStep::stYearSwitchNo:
+      // as the window switches: a save in flight ends, the question, "Нет", the data read again
+      Manager->FinishSaveInFlight();
+      if (Pages->DataChanged())
+        Manager->Save(cSettingsParts);
+      Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+      told = row.Fault ? 300 : 325;
+      asked = CloseWindow(true);
+      break;
+    case TsxStep::stKill:
+      told = row.Fault ? 300 : 325;
+      Kill();
+      break;
+    }
+    if (letGo.joinable())
+      letGo.join();
+  }
+  // A failure is told once, as the handler told it; a success tells nothing.
+  if (row.Fault)
+    EXPECT_EQ(Failures, QStringList{expectedFailure});
+  else
+    EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  // The close asks exactly about work not on disk: after a failed Ctrl+S when it is the next
+  // step, never after a Ctrl+S that went through, nor once a next step wrote or dropped the work.
+  const bool closeNext = row.Step == TsxStep::stCloseYes || row.Step == TsxStep::stCloseNo;
+  EXPECT_EQ(asked, closeNext && row.Fault != 0);
+  EXPECT_EQ(FreshStart(), told);
+  EXPECT_FALSE(QFile::exists(TsxSafeFileSaver::TempFileName(Path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, BackgroundSaveStepTest, testing::ValuesIn(StepRows()),
+                         [](const testing::TestParamInfo<TsxStepRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+// The close "Да" and "Нет" while a failed write is in flight: the close first learns of the
+// failure, then asks, and its answer decides.
+TEST_F(BackgroundSaveTest, ACloseWhileAFailingWriteIsInFlightAsksAndNeverReportsSuccess)
+{
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Да" : "Нет");
+    const double before = StoredSums(Path());
+    AddExpense(25);
+    {
+      TsxHeldWrite write(ENOSPC);
+      Manager->StartSave(cAllParts);
+      std::thread letGo = write.LetGoSoon();
+      Manager->FinishSaveInFlight();
+      letGo.join();
+      EXPECT_EQ(Failures.size(), 1);
+      EXPECT_TRUE(Pages->DataChanged()) << "a failed write left the work marked saved";
+    }
+    EXPECT_TRUE(CloseWindow(yes));
+    EXPECT_EQ(FreshStart(), yes ? before + 25 : before);
+    Start();
+  }
+}
