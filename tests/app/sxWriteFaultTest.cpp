@@ -407,7 +407,12 @@ public:
       const pugi::xml_node operation = found.node();
       state.AccountSums = state.AccountSums && operation.attribute("AccSum");
       ++state.Operations;
-      state.Sums += operation.attribute("CurrencySum").as_double() * operation.attribute("CurrencyRate").as_double(1);
+      // read as the file writes numbers, whatever the process's locale (pugixml's as_double follows it)
+      const auto number = [&operation](const char* AName, double AMissing) {
+        const pugi::xml_attribute value = operation.attribute(AName);
+        return value ? QByteArray(value.value()).toDouble() : AMissing;
+      };
+      state.Sums += number("CurrencySum", 0) * number("CurrencyRate", 1);
       const TsxCurrency* currency = sxConstants::GlobalCurrencyList().GetCurrencyByID(
         QUuid::fromString(QLatin1String(operation.attribute("CurrencyID").value())));
       state.Currencies << QString::fromLatin1(currency ? currency->Code() : QByteArray("?"));
