@@ -715,6 +715,9 @@ void TsxDataFileService::BeginFlushDataCache(std::function<void(bool AWritten)> 
       DataWritten();
       if (ended)
         ended(true);
+      if (FOnSaveWarning)
+        if (const QString note = TsxSafeFileSaver::TakeUnconfirmedNote(); !note.isEmpty())
+          FOnSaveWarning(note);
       return;
     }
     DropUnwrittenData();

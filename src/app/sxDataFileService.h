@@ -157,6 +157,10 @@ public:
   // on the way is the caller's); without it the failure is only logged, where it was raised.
   using TsxSaveFailedEvent = std::function<void(const std::exception& AError)>;
   void SetOnSaveFailed(TsxSaveFailedEvent AEvent) { FOnSaveFailed = std::move(AEvent); }
+  // Tells the user, as soon as such a save ends, that it wrote the file but the system did not
+  // confirm its folder on disk; without it the note waits for the next report of the window.
+  using TsxSaveWarningEvent = std::function<void(const QString& ANote)>;
+  void SetOnSaveWarning(TsxSaveWarningEvent AEvent) { FOnSaveWarning = std::move(AEvent); }
   bool CreateNewFile();
   bool CanRecreateDataFile();
   void FlushDataCacheOnClose();
@@ -265,6 +269,7 @@ private:
   // the writes of the save the window's Ctrl+S began, while they are in flight
   std::unique_ptr<TsxBackgroundSave> FSaveInFlight;
   TsxSaveFailedEvent FOnSaveFailed;
+  TsxSaveWarningEvent FOnSaveWarning;
   IsxDataFilePages* FPages = nullptr;
   IsxBackupService* FBackupService = nullptr;
   IsxAppManagerFacade* FPatcherFacade = nullptr;

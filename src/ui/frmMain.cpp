@@ -273,6 +273,9 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
     // A Ctrl+S whose file could not be written says so as when the write was made in its handler.
     dataFile->SetOnSaveFailed([](const std::exception& AError) { TfrmErrMsg::ShowError(AError); });
+    dataFile->SetOnSaveWarning([](const QString& ANote) {
+      sxMessageBox::Show(ANote, QStringLiteral("Предупреждение"), sxMB::OK | sxMB::ICONWARNING);
+    });
   }
   WirePages();
   WireManager();

@@ -469,3 +469,29 @@ TEST_F(BackgroundSaveTest, ACloseWhileAFailingWriteIsInFlightAsksAndNeverReports
     Start();
   }
 }
+
+// A Ctrl+S whose file was put in place but whose folder the system did not confirm on disk is a
+// save done: the work counts as saved, the file holds it, and the user is told of the doubt once,
+// as the write ends, not at some later report.
+TEST_F(BackgroundSaveTest, AFolderNotConfirmedOnDiskIsASaveDoneAndTheUserIsToldAsItEnds)
+{
+  QStringList warnings;
+  Manager->DataFileService()->SetOnSaveWarning([&warnings](const QString& ANote) { warnings << ANote; });
+  std::atomic<bool> failed{false};
+  TsxSafeFileSaver::SetFaultFunc([&failed](TsxSafeSaveStep AStep) {
+    return AStep == TsxSafeSaveStep::sssFlushFolder && !failed.exchange(true) ? EIO : 0;
+  });
+  AddExpense(25);
+  Manager->StartSave(cAllParts);
+  ServeUntilSaved();
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_TRUE(failed) << "the folder's flush was never reached";
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings.front().contains(QStringLiteral("iCurrentUserData.idt"))) << warnings.front().toStdString();
+  EXPECT_TRUE(TsxSafeFileSaver::TakeUnconfirmedNote().isEmpty()) << "the note is told twice";
+  EXPECT_FALSE(Pages->DataChanged());
+  EXPECT_EQ(StoredSums(Path()), 325);
+  EXPECT_FALSE(CloseWindow(false)) << "the close asks about work that is saved";
+  EXPECT_EQ(FreshStart(), 325);
+}
