@@ -224,7 +224,9 @@ TEST_F(TagsControlFixture, TheNarrowedNamesColumnHoldsANameAddedMeanwhile)
   FTags->SetDefaultConfig();
   auto* titles = dynamic_cast<TsxVisualCol*>(FTags->GetCol(0));
   ASSERT_NE(titles, nullptr);
-  FTags->AddTag(QStringLiteral("Море"), QString(), FMisc->ID());
+  // the rebuilt grid has forgotten the fixture's group: the tags go into a group of its own
+  TsxTagGroup* misc = FTags->CreateTagGroup(QStringLiteral("Прочее"), QString(), TG::tgUnknown);
+  FTags->AddTag(QStringLiteral("Море"), QString(), misc->ID());
   FParent->resize(1400, 600);
   FTags->setGeometry(0, 0, 1400, 600);
   FParent->show();
@@ -237,7 +239,7 @@ TEST_F(TagsControlFixture, TheNarrowedNamesColumnHoldsANameAddedMeanwhile)
   QCoreApplication::processEvents();
   ASSERT_EQ(titles->Width(), narrowed) << "the widest name held the column";
 
-  FTags->AddTag(QStringLiteral("Отпуск на море всей семьёй"), QString(), FMisc->ID());
+  FTags->AddTag(QStringLiteral("Отпуск на море всей семьёй"), QString(), misc->ID());
   FTags->resize(200, 600);
   QCoreApplication::processEvents();
   EXPECT_GT(titles->Width(), narrowed) << "the column did not make room for the name added";
