@@ -259,7 +259,7 @@ QString TsxSafeFileSaver::UnconfirmedMessage(const QString& ATarget, int ACode)
                         "%3): при внезапном отключении питания последние изменения могут быть потеряны.")
     .arg(ATarget)
     .arg(ACode)
-    .arg(QString::fromLocal8Bit(std::strerror(ACode)));
+    .arg(sxErrorTexts::SystemErrorText(ACode));
 }
 
 QString TsxSafeFileSaver::TakeUnconfirmedNote()
