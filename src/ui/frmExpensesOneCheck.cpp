@@ -283,8 +283,6 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
   // the account's currency at the rate the cheque keeps.
   const TsxMoneyOperationInfo initial = FInitEditData.OperationEditData;
   const bool stored = !initial.OperationID.isNull();
-  const double oldAccRate = AInfo.AccRate;
-  const double k = AInfo.CurrencyRate > 0 ? FedtCurrencyRate->Value() / AInfo.CurrencyRate : 1;
   const bool rateSame = stored && CurrencyUntouched() && Untouched(FedtCurrencyRate);
   const bool amountSame = stored && FfrCheque->TotalSum() == FShownTotal;
   AInfo.OperationDate = stored && DateUntouched() ? initial.OperationDate
@@ -304,13 +302,12 @@ void TfrmExpensesOneCheck::ReadControls(TsxMoneyOperationInfo& AInfo, bool /*AIs
     const QUuid a = FcbAccount->ItemCurrencyID();
     const int index = FcbCurrency->ItemIndexByID(a);
     const double accountRate = index < 0 ? 0.0 : FcbCurrency->ComboItems().ComboItems(index).Value;
-    // The same conversion as every operation dialog: account units per unit of the cheque's
-    // currency.
-    const TsxConvertedAmount acc = sxOperationAmounts::KeptAmount(
-      {initial.AccSum, initial.AccRate},
-      sxOperationAmounts::Convert(a, AInfo.CurrencyID, MainCurrencyID(), AInfo.CurrencySum, AInfo.CurrencyRate,
-                                  AInfo.Sum, accountRate, AInfo.AccountID == initial.AccountID, oldAccRate, k),
-      rateSame && AInfo.AccountID == initial.AccountID && AccountUntouched(), amountSame, AInfo.CurrencySum);
+    // The same table as every operation dialog: account units per unit of the cheque's currency.
+    const TsxConvertedAmount acc = sxOperationAmounts::AmountAfter(
+      {{initial.AccSum, initial.AccRate}, initial.CurrencyRate, a, AInfo.CurrencyID, MainCurrencyID(),
+       AInfo.CurrencySum, AInfo.CurrencyRate, AInfo.Sum, accountRate},
+      sxOperationAmounts::ChangeOf(stored && AInfo.AccountID == initial.AccountID && AccountUntouched(),
+                                   CurrencyUntouched(), Untouched(FedtCurrencyRate), amountSame));
     AInfo.AccSum = acc.Sum;
     AInfo.AccRate = acc.Rate;
   } else

@@ -61,18 +61,62 @@ TsxConvertedAmount sxOperationAmounts::Convert(const QUuid& ATargetCurrency, con
   return {ACurrencySum * rate, rate};
 }
 
-TsxConvertedAmount sxOperationAmounts::KeptAmount(const TsxConvertedAmount& AStored,
-                                                  const TsxConvertedAmount& AConverted, bool ABasisSame,
-                                                  bool AAmountSame, double ACurrencySum)
+TsxAmountRule sxOperationAmounts::RuleOf(TsxAmountTarget ATarget, TsxAmountChange AChange)
 {
-  if (!ABasisSame)
-    return AConverted;
-  if (AAmountSame)
-    return AStored;
-  // Without a rate of its own there is nothing to apply to the new amount.
-  if (sxFloatRoutines::IsZeroFloat(AStored.Rate))
-    return AConverted;
-  return {ACurrencySum * AStored.Rate, AStored.Rate};
+  using R = TsxAmountRule;
+  // Rows: the change; columns: the operation's currency, the main one, a third.
+  static constexpr R table[5][3] = {
+    /* acNone     */ {R::arStored, R::arStored, R::arStored},
+    /* acAmount   */ {R::arStoredRate, R::arStoredRate, R::arStoredRate},
+    /* acRate     */ {R::arOperation, R::arMain, R::arStoredRate},
+    /* acCurrency */ {R::arOperation, R::arMain, R::arTargetRate},
+    /* acTarget   */ {R::arOperation, R::arMain, R::arListRate},
+  };
+  return table[static_cast<int>(AChange)][static_cast<int>(ATarget)];
+}
+
+TsxAmountTarget sxOperationAmounts::TargetOf(const QUuid& ATargetCurrency, const QUuid& AOperationCurrency,
+                                             const QUuid& AMainCurrency)
+{
+  if (ATargetCurrency == AOperationCurrency)
+    return TsxAmountTarget::atOperationCurrency;
+  if (ATargetCurrency == AMainCurrency)
+    return TsxAmountTarget::atMainCurrency;
+  return TsxAmountTarget::atThirdCurrency;
+}
+
+TsxAmountChange sxOperationAmounts::ChangeOf(bool ATargetSame, bool ACurrencySame, bool ARateSame, bool AAmountSame)
+{
+  if (!ATargetSame)
+    return TsxAmountChange::acTarget;
+  if (!ACurrencySame)
+    return TsxAmountChange::acCurrency;
+  if (!ARateSame)
+    return TsxAmountChange::acRate;
+  if (!AAmountSame)
+    return TsxAmountChange::acAmount;
+  return TsxAmountChange::acNone;
+}
+
+TsxConvertedAmount sxOperationAmounts::AmountAfter(const TsxAmountBasis& ABasis, TsxAmountChange AChange)
+{
+  const TsxAmountTarget target = TargetOf(ABasis.TargetCurrency, ABasis.OperationCurrency, ABasis.MainCurrency);
+  TsxAmountRule rule = RuleOf(target, AChange);
+  const bool storedRate = !sxFloatRoutines::IsZeroFloat(ABasis.Stored.Rate);
+  if (rule == TsxAmountRule::arStored)
+    return ABasis.Stored;
+  if (rule == TsxAmountRule::arStoredRate) {
+    if (storedRate)
+      return {ABasis.CurrencySum * ABasis.Stored.Rate, ABasis.Stored.Rate};
+    // Nothing kept to apply: the amount is worked out as for a new operation.
+    rule = RuleOf(target, TsxAmountChange::acTarget);
+  }
+  // The operation's own currency, the main one and the list's rate are Convert's; the target's
+  // rate kept by the operation enters it as the factor k (target units per main unit).
+  const bool targetRate = rule == TsxAmountRule::arTargetRate && storedRate && ABasis.StoredCurrencyRate > 0;
+  return Convert(ABasis.TargetCurrency, ABasis.OperationCurrency, ABasis.MainCurrency, ABasis.CurrencySum,
+                 ABasis.CurrencyRate, ABasis.Sum, ABasis.TargetListRate, targetRate, ABasis.Stored.Rate,
+                 targetRate ? ABasis.Stored.Rate / ABasis.StoredCurrencyRate : 1);
 }
 
 QString sxOperationAmounts::UnstorableAmountMessage(const TsxMoneyOperationInfo& AInfo)
@@ -617,10 +661,6 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
   // of another holding) keeps it while the user leaves the box alone.
   const bool stored = !initial.OperationID.isNull();
   AInfo.CurrencyID = stored && CurrencyUntouched() ? initial.CurrencyID : FcbCurrency->ItemID();
-  const double oldAccRate = AInfo.AccRate;
-  const double oldTransferRate = AInfo.TransferRate;
-  const double k = AInfo.CurrencyRate > 0 ? oldAccRate / AInfo.CurrencyRate : 1;
-
   const bool rateSame = CurrencyUntouched() && Untouched(FedtCurrencyRate);
   const bool amountSame = Untouched(FedtValue);
   // A rate the operation stores as none stays so only while nothing it would apply to changes.
@@ -641,31 +681,34 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
     return index < 0 ? 0.0 : FcbCurrency->ComboItems().ComboItems(index).Value;
   };
 
+  // What the user changed, as an amount kept in another currency sees it; a new operation
+  // keeps nothing yet.
+  auto changeOf = [&](bool ATargetSame) {
+    return sxOperationAmounts::ChangeOf(stored && ATargetSame, CurrencyUntouched(), Untouched(FedtCurrencyRate),
+                                        amountSame);
+  };
+  auto amountIn = [&](const QUuid& ACurrency, const TsxConvertedAmount& AStored, TsxAmountChange AChange) {
+    return sxOperationAmounts::AmountAfter({AStored, initial.CurrencyRate, ACurrency, AInfo.CurrencyID,
+                                            FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate, AInfo.Sum,
+                                            rateOf(ACurrency)},
+                                           AChange);
+  };
+
   if (FAttributes.Contains(TsxOperationAttribute::atrAccount)) {
     AInfo.AccountID =
       stored && AccountUntouched() ? initial.AccountID : FcbAccount->ItemID();
-    const QUuid a = FcbAccount->ItemCurrencyID();
-    // A rate kept on the operation belongs to its account: it carries over only while the
-    // account stays the same.
-    const TsxConvertedAmount acc = sxOperationAmounts::KeptAmount(
-      {initial.AccSum, initial.AccRate},
-      sxOperationAmounts::Convert(a, AInfo.CurrencyID, FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate,
-                                  AInfo.Sum, rateOf(a), AInfo.AccountID == initial.AccountID, oldAccRate, k),
-      rateSame && AInfo.AccountID == initial.AccountID && AccountUntouched(), amountSame,
-      AInfo.CurrencySum);
+    const TsxConvertedAmount acc =
+      amountIn(FcbAccount->ItemCurrencyID(), {initial.AccSum, initial.AccRate},
+               changeOf(AInfo.AccountID == initial.AccountID && AccountUntouched()));
     AInfo.AccSum = acc.Sum;
     AInfo.AccRate = acc.Rate;
   } else
     AInfo.AccountID = QUuid();
 
   if (FPortfolioCategorizationUsed || FPortfolioAccounting) {
-    const double k2 = AInfo.CurrencyRate > 0 ? oldTransferRate / AInfo.CurrencyRate : 1;
-    const QUuid t = FcbCategory->ItemCurrencyID();
-    const TsxConvertedAmount transfer = sxOperationAmounts::KeptAmount(
-      {initial.TransferSum, initial.TransferRate},
-      sxOperationAmounts::Convert(t, AInfo.CurrencyID, FMainCurrencyID, AInfo.CurrencySum, AInfo.CurrencyRate,
-                                  AInfo.Sum, rateOf(t), true, oldTransferRate, k2),
-      rateSame && FcbCategory->ItemID() == FShownCategoryID, amountSame, AInfo.CurrencySum);
+    const TsxConvertedAmount transfer =
+      amountIn(FcbCategory->ItemCurrencyID(), {initial.TransferSum, initial.TransferRate},
+               changeOf(FcbCategory->ItemID() == FShownCategoryID));
     AInfo.TransferSum = transfer.Sum;
     AInfo.TransferRate = transfer.Rate;
     if (AInfo.AccountID.isNull()) {

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QString>
 #include <QUuid>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -38,6 +39,52 @@ struct TsxConvertedAmount
   double Rate = 0; // target-currency units per unit of the operation's currency
 };
 
+// How an amount kept in another currency (the account's, the holding's) stands to the
+// operation: in the operation's own currency, in the main one, or in a third.
+enum class TsxAmountTarget : std::uint8_t
+{
+  atOperationCurrency,
+  atMainCurrency,
+  atThirdCurrency
+};
+
+// The strongest change made in the dialog that such an amount depends on; a weaker change made
+// with it (the amount typed with a new rate) goes with it.
+enum class TsxAmountChange : std::uint8_t
+{
+  acNone,     // nothing it depends on: the date, the plan flag, a comment
+  acAmount,   // the operation's amount
+  acRate,     // the rate of the operation's currency in the main one
+  acCurrency, // the operation's currency
+  acTarget    // the account or the holding itself, or a new operation (nothing kept yet)
+};
+
+// Where the amount on OK comes from.
+enum class TsxAmountRule : std::uint8_t
+{
+  arStored,     // the amount and the rate the operation keeps
+  arStoredRate, // the kept rate (target units per operation unit) applied to the amount
+  arOperation,  // the operation's own amount, at 1
+  arMain,       // the amount in the main currency, at the operation's rate
+  arTargetRate, // the target currency at the rate in the main currency the operation kept for it
+  arListRate    // the currency list's rate of the target currency
+};
+
+// What the rule works on: the amount the operation kept with the rate it had, and the
+// operation as the dialog reads it.
+struct TsxAmountBasis
+{
+  TsxConvertedAmount Stored;  // the kept amount, target units per operation unit
+  double StoredCurrencyRate;  // the operation's rate in the main currency when it was kept
+  QUuid TargetCurrency;
+  QUuid OperationCurrency;
+  QUuid MainCurrency;
+  double CurrencySum;         // the operation's amount, rate and amount in the main currency
+  double CurrencyRate;
+  double Sum;
+  double TargetListRate;      // the target currency's rate in the currency list (0: unknown)
+};
+
 namespace sxOperationAmounts {
 
 // The operation's ACurrencySum in AOperationCurrency (ACurrencyRate main units per unit, ASum
@@ -49,13 +96,18 @@ TsxConvertedAmount Convert(const QUuid& ATargetCurrency, const QUuid& AOperation
                            double ACurrencySum, double ACurrencyRate, double ASum, double ATargetRate,
                            bool AOldRateApplies, double AOldRate, double AK);
 
-// The operation's amount in another currency on OK: the stored one while neither the target,
-// the operation's currency and rate (ABasisSame) nor its amount (AAmountSame) changed; its
-// stored rate applied to the new amount ACurrencySum while only the amount did (the conversion
-// without a stored rate); else AConverted, the conversion the changed values force. A dialog taken with OK unchanged thus
-// writes back what it was given, a holding amount kept at its own rate included.
-TsxConvertedAmount KeptAmount(const TsxConvertedAmount& AStored, const TsxConvertedAmount& AConverted,
-                              bool ABasisSame, bool AAmountSame, double ACurrencySum);
+// The one table: what an amount kept in ATarget's kind of currency takes after AChange.
+// A rate typed anew is a rate of the operation's currency in the main one: it moves what the
+// main currency receives, never what a third currency paid or got; a new currency is carried
+// into a third at that currency's rate as the operation kept it.
+TsxAmountRule RuleOf(TsxAmountTarget ATarget, TsxAmountChange AChange);
+TsxAmountTarget TargetOf(const QUuid& ATargetCurrency, const QUuid& AOperationCurrency, const QUuid& AMainCurrency);
+// The strongest change among the four things such an amount depends on.
+TsxAmountChange ChangeOf(bool ATargetSame, bool ACurrencySame, bool ARateSame, bool AAmountSame);
+
+// The amount on OK after AChange, by the table; a rule whose basis is missing (no kept rate,
+// no rate in the list) falls to the next that has one, and to 1 at the last.
+TsxConvertedAmount AmountAfter(const TsxAmountBasis& ABasis, TsxAmountChange AChange);
 
 // The message that refuses the first amount, rate, quantity or price of AInfo that a data file
 // cannot keep (the next load would refuse the whole file for it); empty when each one can be

@@ -3,6 +3,7 @@
 
 #include "ui/frmOperation.h"
 #include "ui/frmExpensesOneCheck.h"
+#include "ui/frmMoneyOperation.h"
 #include "ui/sxChequeRows.h"
 
 #include "core/sxConstants.h"
@@ -188,24 +189,89 @@ TEST(frmOperationTest, AKeptAmountStaysUntilWhatItDependsOnChanges)
   {
     const char* Name;
     TsxConvertedAmount Stored;
-    bool BasisSame;
-    bool AmountSame;
+    TsxAmountChange Change;
     double Amount;
     double Sum;
     double Rate;
   };
-  const TsxConvertedAmount converted{1500, 1};
+  using C = TsxAmountChange;
   const Case cases[] = {
-    {"nothing changed: the stored amount", {90000, 90}, true, true, 1000, 90000, 90},
-    {"the amount changed: the stored rate applies to it", {90000, 90}, true, false, 1500, 135000, 90},
-    {"the currency, its rate or the target changed: converted", {90000, 90}, false, true, 1500, 1500, 1},
-    {"no stored rate, nothing changed: none kept", {0, 0}, true, true, 1000, 0, 0},
-    {"no stored rate, the amount changed: converted", {0, 0}, true, false, 1500, 1500, 1},
+    {"nothing changed: the stored amount", {90000, 90}, C::acNone, 1000, 90000, 90},
+    {"the amount changed: the stored rate applies to it", {90000, 90}, C::acAmount, 1500, 135000, 90},
+    {"the rate changed: converted", {90000, 90}, C::acRate, 1500, 1500, 1},
+    {"the currency changed: converted", {90000, 90}, C::acCurrency, 1500, 1500, 1},
+    {"the target changed: converted", {90000, 90}, C::acTarget, 1500, 1500, 1},
+    {"no stored rate, nothing changed: none kept", {0, 0}, C::acNone, 1000, 0, 0},
+    {"no stored rate, the amount changed: converted", {0, 0}, C::acAmount, 1500, 1500, 1},
   };
   for (const Case& c : cases) {
-    const TsxConvertedAmount r = sxOperationAmounts::KeptAmount(c.Stored, converted, c.BasisSame, c.AmountSame, c.Amount);
+    // The holding is in the operation's own currency (dollars).
+    const TsxConvertedAmount r = sxOperationAmounts::AmountAfter(
+      {c.Stored, 90, Usd, Usd, MainCurrency(), c.Amount, 90, c.Amount * 90, 90}, c.Change);
     EXPECT_DOUBLE_EQ(r.Sum, c.Sum) << c.Name;
     EXPECT_DOUBLE_EQ(r.Rate, c.Rate) << c.Name;
+  }
+}
+
+// The one table of what an amount kept in another currency takes, by the strongest change and
+// by the currency it is kept in; then the figures of a euro account and a dollar deposit.
+TEST(frmOperationTest, TheAmountsTable)
+{
+  using C = TsxAmountChange;
+  using R = TsxAmountRule;
+  struct TsxRow
+  {
+    C Change;
+    R Own, Main, Third; // kept in the operation's currency, in the main one, in a third
+  };
+  const TsxRow table[] = {
+    {C::acNone, R::arStored, R::arStored, R::arStored},
+    {C::acAmount, R::arStoredRate, R::arStoredRate, R::arStoredRate},
+    {C::acRate, R::arOperation, R::arMain, R::arStoredRate},
+    {C::acCurrency, R::arOperation, R::arMain, R::arTargetRate},
+    {C::acTarget, R::arOperation, R::arMain, R::arListRate},
+  };
+  for (const TsxRow& row : table) {
+    SCOPED_TRACE(static_cast<int>(row.Change));
+    EXPECT_EQ(sxOperationAmounts::RuleOf(TsxAmountTarget::atOperationCurrency, row.Change), row.Own);
+    EXPECT_EQ(sxOperationAmounts::RuleOf(TsxAmountTarget::atMainCurrency, row.Change), row.Main);
+    EXPECT_EQ(sxOperationAmounts::RuleOf(TsxAmountTarget::atThirdCurrency, row.Change), row.Third);
+  }
+  // The strongest change decides.
+  EXPECT_EQ(sxOperationAmounts::ChangeOf(false, false, false, false), C::acTarget);
+  EXPECT_EQ(sxOperationAmounts::ChangeOf(true, false, false, false), C::acCurrency);
+  EXPECT_EQ(sxOperationAmounts::ChangeOf(true, true, false, false), C::acRate);
+  EXPECT_EQ(sxOperationAmounts::ChangeOf(true, true, true, false), C::acAmount);
+  EXPECT_EQ(sxOperationAmounts::ChangeOf(true, true, true, true), C::acNone);
+
+  struct TsxCase
+  {
+    const char* Name;
+    TsxAmountBasis Basis;
+    C Change;
+    double Sum, Rate;
+  };
+  // 100 $ paid at 90 from a euro account (90 €, the euro at 100 ₽ that day; the list: 80 and 90).
+  const TsxConvertedAmount paid{90, 0.9};
+  // A dollar deposit topped up with 500 $ at 80.
+  const TsxConvertedAmount deposit{500, 1};
+  const TsxCase cases[] = {
+    {"the rate typed 95: the account still paid 90 €", {paid, 90, Eur, Usd, MainCurrency(), 100, 95, 9500, 90},
+     C::acRate, 90, 0.9},
+    {"the rate 95 and the amount 200: 180 €", {paid, 90, Eur, Usd, MainCurrency(), 200, 95, 19000, 90}, C::acRate,
+     180, 0.9},
+    {"another euro account: at the list's euro", {paid, 90, Eur, Usd, MainCurrency(), 100, 90, 9000, 90},
+     C::acTarget, 100, 1},
+    {"the deposit topped up in euros at 90: 562,50 $", {deposit, 80, Usd, Eur, MainCurrency(), 500, 90, 45000, 80},
+     C::acCurrency, 562.5, 1.125},
+    {"in euros, no dollar kept: the list's dollar", {{0, 0}, 80, Usd, Eur, MainCurrency(), 500, 90, 45000, 80},
+     C::acCurrency, 562.5, 1.125},
+    {"no rate anywhere: at 1", {{0, 0}, 80, Usd, Eur, MainCurrency(), 500, 90, 45000, 0}, C::acTarget, 500, 1},
+  };
+  for (const TsxCase& c : cases) {
+    const TsxConvertedAmount r = sxOperationAmounts::AmountAfter(c.Basis, c.Change);
+    EXPECT_NEAR(r.Sum, c.Sum, 1e-9) << c.Name;
+    EXPECT_NEAR(r.Rate, c.Rate, 1e-12) << c.Name;
   }
 }
 
@@ -486,12 +552,14 @@ TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
   {
     const char* Name;
     double SecondRowSum; // 0: untouched
+    double Rate;         // 0: untouched
     double CurrencySum, AccSum;
   };
   const TsxCase cases[] = {
-    {"untouched", 0, 30, 27.69},
-    {"a purchase's sum typed anew", 25, 35, 35 * 0.923},
-    {"a purchase's sum typed as it was", 20, 30, 27.69},
+    {"untouched", 0, 0, 30, 27.69},
+    {"a purchase's sum typed anew", 25, 0, 35, 35 * 0.923},
+    {"a purchase's sum typed as it was", 20, 0, 30, 27.69},
+    {"the dollar's rate typed anew: the account still paid 27,69 €", 0, 95, 30, 27.69},
   };
   for (const TsxCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -517,6 +585,8 @@ TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
       auto& cheque = static_cast<TfrmExpensesOneCheck&>(ADialog);
       if (c.SecondRowSum != 0)
         cheque.frCheque()->Row(1)->edtSum()->SetValue(c.SecondRowSum);
+      if (c.Rate != 0)
+        cheque.edtCurrencyRate()->SetValue(c.Rate);
       return cheque.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
     TfrmExpensesOneCheck dialog;
@@ -530,9 +600,10 @@ TEST(frmOperationTest, AStoredChequeTakenWithOkKeepsWhatTheUserLeftAlone)
     EXPECT_EQ(got.ChequeID, stored.ChequeID);
     EXPECT_EQ(got.Comment, stored.Comment);
     EXPECT_EQ(got.TagList, stored.TagList);
-    EXPECT_DOUBLE_EQ(got.CurrencyRate, stored.CurrencyRate);
+    const double rate = c.Rate == 0 ? stored.CurrencyRate : c.Rate;
+    EXPECT_DOUBLE_EQ(got.CurrencyRate, rate);
     EXPECT_DOUBLE_EQ(got.CurrencySum, c.CurrencySum);
-    EXPECT_DOUBLE_EQ(got.Sum, c.CurrencySum * stored.CurrencyRate);
+    EXPECT_DOUBLE_EQ(got.Sum, c.CurrencySum * rate);
     EXPECT_DOUBLE_EQ(got.AccRate, stored.AccRate);
     EXPECT_NEAR(got.AccSum, c.AccSum, 1e-9);
   }
@@ -616,5 +687,200 @@ TEST(frmOperationTest, OneBoxChangedRecomputesWhatItForcesAndNothingElse)
     EXPECT_DOUBLE_EQ(got.AccRate, c.AccRate);
     EXPECT_DOUBLE_EQ(got.TransferSum, c.TransferSum);
     EXPECT_DOUBLE_EQ(got.TransferRate, c.TransferRate);
+  }
+}
+
+// Nine kinds of stored operation, each opened in the dialog the main window opens for it, one
+// box changed, OK: what the main currency, the account and the holding receive, figured by
+// hand. The list: 1 $ = 80 ₽, 1 € = 90 ₽. A rate typed anew moves what the main currency
+// receives and nothing a third currency paid; a new currency reaches a holding in a third one
+// at that one's rate as the operation kept it.
+TEST(frmOperationTest, OneFieldChangedInEachKindOfOperation)
+{
+  const QUuid Salary = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000011}"));
+  const QUuid Movement = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000012}"));
+  const QUuid Deposit = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000013}"));
+  const QUuid Loan = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000014}"));
+  const QUuid Fund = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000015}"));
+  const QUuid Bank = QUuid::fromString(QStringLiteral("{C0000000-0000-0000-0000-000000000004}"));
+  const QUuid Rub = MainCurrency();
+  using T = TsxMoneyOperationType;
+  struct TsxKind
+  {
+    const char* Name;
+    bool Transfer; // the transfer dialog: its category box lists accounts and holdings
+    T Type;
+    QUuid Category, Holding;
+    QUuid Currency;
+    double Rate, Amount;
+    QUuid Account;
+    double AccSum, AccRate, TransferSum, TransferRate;
+    // The changes: the amount, the rate, another currency, another account.
+    double NewAmount, NewRate;
+    QUuid OtherCurrency, OtherAccount;
+  };
+  const TsxKind kinds[] = {
+    {"income of 1 000 ₽ to the wallet", false, T::mtpIncomes, Salary, QUuid(), Rub, 1, 1000, RubAccount, 1000, 1, 0,
+     0, 2000, 0, Eur, Bank},
+    {"100 $ at 90 paid from the wallet", false, T::mtpExpenses, Food, QUuid(), Usd, 90, 100, RubAccount, 9000, 90, 0,
+     0, 200, 95, Eur, UsdAccount},
+    {"100 $ at 90 paid from the euro account (90 €)", false, T::mtpExpenses, Food, QUuid(), Usd, 90, 100,
+     EurAccount, 90, 0.9, 0, 0, 200, 95, Eur, RubAccount},
+    {"50 € at 100 paid from the dollar card (62,50 $)", false, T::mtpExpenses, Food, QUuid(), Eur, 100, 50,
+     UsdAccount, 62.5, 1.25, 0, 0, 100, 110, Usd, RubAccount},
+    {"100 $ at 80 from the dollar card to the wallet", true, T::mtpPortfolioIncPos, Movement, RubAccount, Usd, 80,
+     100, UsdAccount, 100, 1, 8000, 80, 200, 85, Eur, Bank},
+    {"500 $ at 80 into the dollar deposit from the dollar card", true, T::mtpPortfolioIncPos, Movement, Deposit, Usd,
+     80, 500, UsdAccount, 500, 1, 500, 1, 1000, 85, Eur, RubAccount},
+    {"200 $ at 80 out of the dollar deposit to the wallet", true, T::mtpPortfolioDecPos, Movement, Deposit, Usd, 80,
+     200, RubAccount, 16000, 80, 200, 1, 300, 85, Eur, UsdAccount},
+    {"1 000 $ at 90 of the dollar loan repaid from the wallet", true, T::mtpPortfolioIncPos, Movement, Loan, Usd, 90,
+     1000, RubAccount, 90000, 90, 1000, 1, 1500, 95, Eur, UsdAccount},
+    {"a fund bought for 6 000 ₽ from the wallet", false, T::mtpPortfolioIncPos, Movement, Fund, Rub, 1, 6000,
+     RubAccount, 6000, 1, 6000, 1, 6500, 0, Usd, Bank},
+  };
+  enum TsxField
+  {
+    fldAmount,
+    fldRate,
+    fldCurrency,
+    fldAccount,
+    fldDate
+  };
+  struct TsxRow
+  {
+    int Kind;
+    TsxField Field;
+    double Sum, AccSum, TransferSum; // TransferSum of an operation without a holding: not read
+  };
+  // The rate of a rouble operation cannot be typed: its box is disabled.
+  const TsxRow rows[] = {
+    {0, fldAmount, 2000, 2000, 0},
+    {0, fldCurrency, 90000, 1000, 0}, // the account follows the currency: the euro account
+    {0, fldAccount, 1000, 1000, 0},
+    {0, fldDate, 1000, 1000, 0},
+    {1, fldAmount, 18000, 18000, 0},
+    {1, fldRate, 9500, 9500, 0},
+    {1, fldCurrency, 9000, 100, 0},
+    {1, fldAccount, 9000, 100, 0},
+    {1, fldDate, 9000, 9000, 0},
+    {2, fldAmount, 18000, 180, 0},
+    {2, fldRate, 9500, 90, 0}, // the account still paid 90 €
+    {2, fldCurrency, 9000, 100, 0},
+    {2, fldAccount, 9000, 9000, 0},
+    {2, fldDate, 9000, 90, 0},
+    {3, fldAmount, 10000, 125, 0},
+    {3, fldRate, 5500, 62.5, 0}, // the card still paid 62,50 $
+    {3, fldCurrency, 4000, 50, 0},
+    {3, fldAccount, 5000, 5000, 0},
+    {3, fldDate, 5000, 62.5, 0},
+    {4, fldAmount, 16000, 200, 16000},
+    {4, fldRate, 8500, 100, 8500},
+    {4, fldCurrency, 9000, 100, 9000},
+    {4, fldAccount, 8000, 8000, 8000},
+    {4, fldDate, 8000, 100, 8000},
+    {5, fldAmount, 80000, 1000, 1000},
+    {5, fldRate, 42500, 500, 500},
+    {5, fldCurrency, 45000, 500, 562.5}, // 500 € at 90 are 562,50 $ at the deposit's 80
+    {5, fldAccount, 40000, 40000, 500},
+    {5, fldDate, 40000, 500, 500},
+    {6, fldAmount, 24000, 24000, 300},
+    {6, fldRate, 17000, 17000, 200},
+    {6, fldCurrency, 18000, 200, 225},
+    {6, fldAccount, 16000, 200, 200},
+    {6, fldDate, 16000, 16000, 200},
+    {7, fldAmount, 135000, 135000, 1500},
+    {7, fldRate, 95000, 95000, 1000},
+    {7, fldCurrency, 90000, 1000, 1000}, // the dollar at the 90 ₽ the repayment kept
+    {7, fldAccount, 90000, 1000, 1000},
+    {7, fldDate, 90000, 90000, 1000},
+    {8, fldAmount, 6500, 6500, 6500},
+    {8, fldCurrency, 480000, 6000, 480000}, // the dollar card follows the currency
+    {8, fldAccount, 6000, 6000, 6000},
+    {8, fldDate, 6000, 6000, 6000},
+  };
+  const char* fieldNames[] = {"the amount", "the rate", "the currency", "the account", "the date"};
+  QStringList currencies{Currency(QStringLiteral("Рубль"), Rub, QStringLiteral("RUB"), QStringLiteral("1")),
+                         Currency(QStringLiteral("Доллар"), Usd, QStringLiteral("USD"), QStringLiteral("80")),
+                         Currency(QStringLiteral("Евро"), Eur, QStringLiteral("EUR"), QStringLiteral("90"))};
+  QStringList accounts{Account(QStringLiteral("Счета"), QUuid(), QUuid(), QString(), 1),
+                       Account(QStringLiteral("Кошелек"), RubAccount, Rub, QStringLiteral("RUB"), 2),
+                       Account(QStringLiteral("Банк"), Bank, Rub, QStringLiteral("RUB"), 2),
+                       Account(QStringLiteral("Карта USD"), UsdAccount, Usd, QStringLiteral("USD"), 2),
+                       Account(QStringLiteral("Счет EUR"), EurAccount, Eur, QStringLiteral("EUR"), 2)};
+  QStringList categories{Category(QStringLiteral("Зарплата"), Salary, QUuid(), 2),
+                         Category(QStringLiteral("Еда"), Food, QUuid(), 2),
+                         Category(QStringLiteral("Фонд"), Fund, Rub, 2)};
+  // The transfer dialog lists the accounts and the holdings, each with its currency.
+  QStringList holdings{Account(QStringLiteral("Кошелек"), RubAccount, Rub, QStringLiteral("RUB"), 2),
+                       Account(QStringLiteral("Вклад USD"), Deposit, Usd, QStringLiteral("USD"), 2),
+                       Account(QStringLiteral("Кредит USD"), Loan, Usd, QStringLiteral("USD"), 2)};
+  const double at = 46000;
+  for (const TsxRow& row : rows) {
+    const TsxKind& k = kinds[row.Kind];
+    SCOPED_TRACE(std::string(k.Name) + ", " + fieldNames[row.Field]);
+    TsxOperationEditData data;
+    data.CategoriesList = k.Transfer ? &holdings : &categories;
+    data.AccountsList = &accounts;
+    data.CurrenciesList = &currencies;
+    data.Attributes = {TsxOperationAttribute::atrAccount, TsxOperationAttribute::atrCurrency};
+    const TsxOperationEditOptions both{TsxOperationEditOption::oeoPlanAllowed, TsxOperationEditOption::oeoFactAllowed};
+    data.ElementaryCategoryOptions = both;
+    data.GroupCategoryOptions = both;
+    TsxMoneyOperationInfo& op = data.OperationEditData;
+    op.OperationID = QUuid::createUuid();
+    op.OperationType = k.Type;
+    op.OperationDate = at;
+    op.CategoryID = k.Category;
+    op.PortfolioCategoryID = k.Holding;
+    op.CurrencyID = k.Currency;
+    op.CurrencyRate = k.Rate;
+    op.CurrencySum = k.Amount;
+    op.Sum = k.Amount * k.Rate;
+    op.UnitQuantity = k.Amount;
+    op.UnitPrice = k.Rate;
+    op.AccountID = k.Account;
+    op.AccSum = k.AccSum;
+    op.AccRate = k.AccRate;
+    op.TransferSum = k.TransferSum;
+    op.TransferRate = k.TransferRate;
+    bool changed = false;
+    TfrmOperation::SetExecHook([&](TfrmOperation& D) {
+      switch (row.Field) {
+        case fldAmount:
+          D.edtValue()->SetValue(k.NewAmount);
+          break;
+        case fldRate:
+          changed = D.edtCurrencyRate()->isEnabled();
+          D.edtCurrencyRate()->SetValue(k.NewRate);
+          break;
+        case fldCurrency:
+          D.cbCurrency()->UserSelect(D.cbCurrency()->ItemIndexByID(k.OtherCurrency));
+          break;
+        case fldAccount:
+          D.cbAccount()->UserSelect(D.cbAccount()->ItemIndexByID(k.OtherAccount));
+          break;
+        case fldDate:
+          D.edtDate()->setDate(D.edtDate()->date().addDays(1));
+          break;
+      }
+      if (row.Field != fldRate)
+        changed = true;
+      return D.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    if (k.Transfer)
+      TfrmOperation::EditOperation<TfrmMoneyTransferOperation>(data, QString(), QString());
+    else
+      TfrmOperation::EditOperation<TfrmMoneyOperation>(data, QString(), QString());
+    TfrmOperation::SetExecHook(nullptr);
+    EXPECT_TRUE(changed) << "the rate box is disabled";
+    const TsxMoneyOperationInfo& got = data.OperationEditData;
+    ASSERT_TRUE(got.Result);
+    EXPECT_NEAR(got.Sum, row.Sum, 1e-6);
+    EXPECT_NEAR(got.AccSum, row.AccSum, 1e-6);
+    if (!k.Holding.isNull()) {
+      EXPECT_NEAR(got.TransferSum, row.TransferSum, 1e-6);
+    }
+    EXPECT_EQ(got.PortfolioCategoryID, k.Holding);
   }
 }
