@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <cmath>
 #include <type_traits>
@@ -184,8 +185,10 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   AddHideLink(pnlQuantity, TsxOperationAttribute::atrQuantity, QStringLiteral("Скрыть количество и цену (Alt+3)"));
   static_cast<QVBoxLayout*>(FpnlHeader->layout())->addWidget(pnlQuantity);
   FPanels[TsxOperationAttribute::atrQuantity] = {pnlQuantity, nullptr, FedtQuantity};
+  // A box the dialog writes reads its value back from the text it shows, rounded: only a
+  // change the dialog did not make itself ends the following.
   FedtQuantity->SetOnChange([this](QObject*) {
-    if (FFollow == TsxFollow::flwQuantity && FedtQuantity->Value() != FFollowedValue)
+    if (FFollow == TsxFollow::flwQuantity && !FWritingFollowed)
       FFollow = TsxFollow::flwNone;
     RecalcFormula();
   });
@@ -194,7 +197,7 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
     RecalcFormula();
   });
   FedtValue->SetOnChange([this](QObject*) {
-    if (FFollow == TsxFollow::flwSum && FedtValue->Value() != FFollowedValue)
+    if (FFollow == TsxFollow::flwSum && !FWritingFollowed)
       FFollow = TsxFollow::flwNone;
     SumOrPriceChanged();
   });
@@ -569,8 +572,8 @@ void TfrmMoneyOperation::RecalcFormula()
   FedtFormulaResult->SetValue(FedtQuantity->Value() * FedtPrice->Value());
   FitFormulaResult();
   if (FFollow == TsxFollow::flwSum) {
-    FFollowedValue = FedtFormulaResult->Value();
-    FedtValue->SetValue(FFollowedValue);
+    const QScopedValueRollback<bool> writing(FWritingFollowed, true);
+    FedtValue->SetValue(FedtFormulaResult->Value());
   }
   FRecalculating = false;
 }
@@ -606,8 +609,8 @@ void TfrmMoneyOperation::SumOrPriceChanged()
 {
   if (FFollow != TsxFollow::flwQuantity || FedtPrice->Value() == 0)
     return;
-  FFollowedValue = FedtValue->Value() / FedtPrice->Value();
-  FedtQuantity->SetValue(FFollowedValue);
+  const QScopedValueRollback<bool> writing(FWritingFollowed, true);
+  FedtQuantity->SetValue(FedtValue->Value() / FedtPrice->Value());
 }
 
 bool TfrmMoneyOperation::UnitsMissing() const

@@ -164,7 +164,7 @@ private:
     flwQuantity // the quantity follows sum / price (the sum cell of a holding counted in units)
   };
   TsxFollow FFollow = TsxFollow::flwNone;
-  double FFollowedValue = 0; // the value the dialog last gave the following box
+  bool FWritingFollowed = false; // the dialog itself is writing the following box
   void StartFollowing();
   // The sum or the price changed: the quantity that follows them is worked out again.
   void SumOrPriceChanged();

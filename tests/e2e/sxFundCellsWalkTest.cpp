@@ -31,20 +31,46 @@ std::optional<double> StoredUnitsOf(const QString& AFile, double ASum)
   return std::nullopt;
 }
 
-// Types AText into the cell of the fund's row in the portfolio's column ACode, as a user who
+// The units and the price of the fact of ASum (either sign) the saved file holds.
+struct TsxStoredPurchase
+{
+  double Units = 0;
+  double Price = 0;
+};
+std::optional<TsxStoredPurchase> StoredPurchaseOf(const QString& AFile, double ASum)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return std::nullopt;
+  for (const pugi::xpath_node& operation : document.select_nodes("//Operation"))
+    if (std::abs(std::abs(operation.node().attribute("Fact").as_double()) - ASum) < 0.005 &&
+        !operation.node().attribute("IsPlan").as_bool())
+      return TsxStoredPurchase{std::abs(operation.node().attribute("UnitQuantity").as_double()),
+                               operation.node().attribute("UnitPrice").as_double()};
+  return std::nullopt;
+}
+
+// Types AText into the cell of AHolding's row in the portfolio's column ACode, as a user who
 // clicked it; the purchase dialog that opens, once its amount reads AWantAmount (any amount
 // when empty; the last answer when it never does).
-TsxReply TypeIntoFundCell(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ACode, const QString& AText,
-                          const QString& AWantAmount)
+TsxReply TypeIntoCell(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AHolding, const QString& ACode,
+                      const QString& AText, const QString& AWantAmount)
 {
-  const int row = RowTitled(AProgram, QStringLiteral("portfolio"), cFund);
-  EXPECT_GE(row, 0) << "no row " << cFund.toStdString();
-  EXPECT_TRUE(PortfolioRowInView(AProgram, AScreen, row)) << "the fund's row does not show";
+  // The holding's own row (a metal's group may share its title), once the rows are in.
+  int row = -1;
+  QElapsedTimer clock;
+  clock.start();
+  while ((row = LeafRowTitled(AProgram, QStringLiteral("portfolio"), AHolding)) < 0 && clock.elapsed() < 10000)
+    QThread::msleep(200);
+  EXPECT_GE(row, 0) << "no row " << AHolding.toStdString();
+  EXPECT_TRUE(PortfolioRowInView(AProgram, AScreen, row)) << "the row of " << AHolding.toStdString()
+                                                         << " does not show";
   const int column = PortfolioColumn(AProgram, ACode);
   EXPECT_GE(column, 0) << "the portfolio shows no column " << ACode.toStdString();
   const QRect cell =
     RectOf(AProgram.Ask(QStringLiteral("at portfolio %1 %2").arg(row).arg(column)).value(QStringLiteral("rect")));
-  EXPECT_FALSE(cell.isEmpty()) << "the fund's cell " << ACode.toStdString() << " is off the screen";
+  EXPECT_FALSE(cell.isEmpty()) << "the cell " << ACode.toStdString() << " of " << AHolding.toStdString()
+                               << " is off the screen";
   if (row < 0 || column < 0 || cell.isEmpty())
     return {};
   AScreen.ClickAt(cell.center());
@@ -53,10 +79,16 @@ TsxReply TypeIntoFundCell(TsxProgram& AProgram, const TsxScreen& AScreen, const 
   return AProgram.WaitFor(
     QStringLiteral("state"),
     [&](const TsxReply& R) {
-      return R.value(QStringLiteral("modal")) == QStringLiteral("Покупка паев ПИФ") &&
+      return !R.value(QStringLiteral("modal")).isEmpty() &&
              (AWantAmount.isEmpty() || R.value(QStringLiteral("dialog.value")) == AWantAmount);
     },
     5000);
+}
+
+TsxReply TypeIntoFundCell(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ACode, const QString& AText,
+                          const QString& AWantAmount)
+{
+  return TypeIntoCell(AProgram, AScreen, cFund, ACode, AText, AWantAmount);
 }
 
 // Presses the dialog's "Ok" with the mouse; whether it closed.
@@ -137,4 +169,63 @@ TEST(FundCells, UnitsTypedIntoTheQuantityCellAndASumTypedIntoTheSumCellAreBought
   const std::optional<double> paid = StoredUnitsOf(data, 6000);
   ASSERT_TRUE(paid) << "the saved file holds no purchase of 6 000";
   EXPECT_GT(*paid, 0) << "6 000 left the cash for no units of the fund";
+}
+
+// Sums typed into the "сумма" cells of a quoted fund and of a metal, key by key in the real
+// program: each purchase holds the units its whole sum pays at the price (they were the units
+// of the first digit: 6 000 bought 0,0028 units), as the saved file shows.
+TEST(FundCells, ASumTypedIntoTheSumCellOfAFundOrAMetalBuysTheUnitsOfTheWholeSum)
+{
+  TsxScreen screen(QStringLiteral("fundsums"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                    {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--fund-gold")}, screen.Environment(),
+                    120000, &made),
+            0)
+    << made.toStdString();
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+
+  struct TsxPurchase
+  {
+    QString Holding, Typed, Shown;
+    double Sum;
+  };
+  const TsxPurchase purchases[] = {
+    {QStringLiteral("Сбербанк - Добрыня Никитич"), QStringLiteral("6000"), QStringLiteral("6000.00"), 6000},
+    {QStringLiteral("Сбербанк - Добрыня Никитич"), QStringLiteral("2115,01"), QStringLiteral("2115.01"), 2115.01},
+    {QStringLiteral("Золото"), QStringLiteral("3168"), QStringLiteral("3168.00"), 3168},
+  };
+  for (const TsxPurchase& p : purchases) {
+    SCOPED_TRACE((p.Typed + QStringLiteral(" typed into the sum cell of ") + p.Holding).toStdString());
+    const TsxReply dialog = TypeIntoCell(program, screen, p.Holding, QStringLiteral("BringIn"), p.Typed, p.Shown);
+    ASSERT_FALSE(dialog.value("modal").isEmpty()) << Describe(dialog);
+    EXPECT_EQ(dialog.value("dialog.value"), p.Shown) << "a typed key was lost: " << Describe(dialog);
+    ASSERT_TRUE(PressOk(program, screen)) << Describe(program.Ask(QStringLiteral("state")));
+  }
+
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  const QString data = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  auto allStored = [&] {
+    for (const TsxPurchase& p : purchases)
+      if (!StoredPurchaseOf(data, p.Sum))
+        return false;
+    return true;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!allStored() && clock.elapsed() < 10000)
+    QThread::msleep(200);
+  for (const TsxPurchase& p : purchases) {
+    SCOPED_TRACE((p.Typed + QStringLiteral(" into ") + p.Holding).toStdString());
+    const std::optional<TsxStoredPurchase> stored = StoredPurchaseOf(data, p.Sum);
+    ASSERT_TRUE(stored) << "the saved file holds no purchase of " << p.Sum;
+    ASSERT_GT(stored->Price, 0) << "the purchase keeps no price";
+    EXPECT_NEAR(stored->Units, p.Sum / stored->Price, 1e-6)
+      << "the units are not the sum over the price " << stored->Price;
+  }
 }

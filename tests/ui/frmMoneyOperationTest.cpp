@@ -512,3 +512,61 @@ TEST(frmMoneyOperationTest, AFundPurchaseFromTheQuantityCellFollowsUntilEquals)
   EXPECT_DOUBLE_EQ(dialog.OperationInfo().UnitPrice, 3100);
   EXPECT_DOUBLE_EQ(dialog.OperationInfo().CurrencySum, 124000);
 }
+
+// A sum typed into a fund's or a metal's sum cell: the first digit opens the purchase, the
+// others are typed in its amount box one key at a time, and the units follow every key: they
+// are the whole sum over the price, not the first digit's (0,00092 units for 6 000).
+TEST(frmMoneyOperationTest, ASumTypedKeyByKeyBuysTheUnitsOfTheWholeSum)
+{
+  using A = TsxOperationAttribute;
+  struct TsxCase
+  {
+    const char* Name;
+    double Price;
+    QString Typed; // after the first digit, which opened the dialog
+    double Sum;
+  };
+  const TsxCase cases[] = {
+    {"a fund at 6 512,40", 6512.40, QStringLiteral("6000"), 6000},
+    {"a fund at 2 115,01", 2115.01, QStringLiteral("2115,01"), 2115.01},
+    {"silver at 31,68 a gram", 31.68, QStringLiteral("3168"), 3168},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QStringList categories{Line({QStringLiteral("Фонд"), Food.toString(QUuid::WithBraces).toUpper(), QString(),
+                                 QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
+                                 QStringLiteral("0")})};
+    const QString rub = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    QStringList currencies{
+      Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
+    QStringList empty;
+    TsxOperationEditData data;
+    data.CategoriesList = &categories;
+    data.AccountsList = &empty;
+    data.CurrenciesList = &currencies;
+    data.Attributes = Formula;
+    data.ActivatedAttributes = {A::atrQuantity};
+    data.OperationEditData.OperationType = TsxMoneyOperationType::mtpPortfolioIncPos;
+    data.OperationEditData.CategoryID = Food;
+    data.OperationEditData.CurrencySum = c.Typed.left(1).toDouble();
+    data.OperationEditData.UnitPrice = c.Price;
+    TfrmMoneyOperation dialog;
+    dialog.InitEdit(data, QString(), QString());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), dialog.edtValue());
+    for (const QChar ch : c.Typed.mid(1)) {
+      const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_Comma;
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(dialog.edtValue(), &press);
+    }
+    EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), c.Sum);
+    EXPECT_NEAR(dialog.edtQuantity()->Value(), c.Sum / c.Price, 1e-9);
+    ASSERT_TRUE(dialog.Accept());
+    EXPECT_DOUBLE_EQ(dialog.OperationInfo().CurrencySum, c.Sum);
+    EXPECT_NEAR(dialog.OperationInfo().UnitQuantity, c.Sum / c.Price, 1e-9);
+    EXPECT_DOUBLE_EQ(dialog.OperationInfo().UnitPrice, c.Price);
+    dialog.hide();
+  }
+}
