@@ -542,9 +542,12 @@ TDateTime TsxOperationRequestHandlers::DateForNewOperation(TsxBinderMoneyCoOps& 
     return SR::DefaultDateInActivePeriod(input);
   }
   auto* operations = dynamic_cast<TsxCustomMoneyOperations*>(ASender);
-  if (!operations)
+  // The portfolio has no periods of its own: an operation begun in one of its cells takes a day
+  // of the years the operations list shows, which the dialog then accepts.
+  const bool portfolio = ASender && ASender == ABinder.PortfolioControl();
+  if (!operations && !portfolio)
     return today;
-  TsxCustomRow* focused = operations->FocusedRow();
+  TsxCustomRow* focused = operations ? operations->FocusedRow() : nullptr;
   if (focused && !focused->IsHeader()) {
     if (auto* row = dynamic_cast<TsxMoneyOperationRow*>(focused); row && row->OperationDate() != 0)
       return row->OperationDate();

@@ -5,6 +5,7 @@
 
 #include "sxWalkSupport.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -169,6 +170,37 @@ TEST(FundCells, UnitsTypedIntoTheQuantityCellAndASumTypedIntoTheSumCellAreBought
   const std::optional<double> paid = StoredUnitsOf(data, 6000);
   ASSERT_TRUE(paid) << "the saved file holds no purchase of 6 000";
   EXPECT_GT(*paid, 0) << "6 000 left the cash for no units of the fund";
+
+  // A purchase begun in the view of a past year is dated in that year, and OK takes it (it was
+  // dated today and refused as outside the year open).
+  {
+    const QString past = QString::number(QDate::currentDate().year() - 2);
+    SCOPED_TRACE("a purchase in the view of " + past.toStdString());
+    // The year list (Ctrl+U) once the past years are in it; two years down from this one.
+    const TsxReply years = program.WaitFor(
+      QStringLiteral("year"), [&](const TsxReply& R) { return R.value(QStringLiteral("items")).contains(past); },
+      60000);
+    ASSERT_TRUE(years.value(QStringLiteral("items")).contains(past)) << Describe(years);
+    TsxReply list;
+    for (int attempt = 0; attempt < 3 && list.value(QStringLiteral("lists")) != "1"; ++attempt) {
+      ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+u")}));
+      list = program.WaitFor(
+        QStringLiteral("list"), [](const TsxReply& R) { return R.value(QStringLiteral("lists")) == "1"; }, 5000);
+    }
+    ASSERT_EQ(list.value("lists"), "1") << "no year list dropped down: " << Describe(list);
+    for (const char* key : {"Down", "Down", "Return"})
+      ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QString::fromLatin1(key)}));
+    const TsxReply year = program.WaitFor(
+      QStringLiteral("year"), [&](const TsxReply& R) { return R.value(QStringLiteral("combo")) == past; }, 10000);
+    ASSERT_EQ(year.value("combo"), past) << Describe(year);
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+    const TsxReply dialog = TypeIntoFundCell(program, screen, QStringLiteral("BringIn"), QStringLiteral("5"), QString());
+    ASSERT_EQ(dialog.value("modal"), QStringLiteral("Покупка паев ПИФ")) << Describe(dialog);
+    EXPECT_EQ(dialog.value("dialog.date").left(4).toStdString(), past.toStdString()) << "the purchase offers a day of another year: "
+                                                          << Describe(dialog);
+    EXPECT_TRUE(PressOk(program, screen)) << "the day offered was refused: "
+                                          << Describe(WaitMessage(program, 3000));
+  }
 }
 
 // Sums typed into the "сумма" cells of a quoted fund and of a metal, key by key in the real

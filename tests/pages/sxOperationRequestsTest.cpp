@@ -790,6 +790,12 @@ TEST_F(OperationRequestsTest, ADigitInThePortfolioStartsAnOperationInTheFieldOfI
   ASSERT_EQ(Inserts.size(), 3u);
   EXPECT_EQ(Inserts[2].CurrencySum, 4);
   EXPECT_EQ(Inserts[2].OperationDate, Date(2025, 6, 15));
+
+  // Shown a past year, the purchase is dated in it: today is outside the year the dialog takes.
+  FPeriod->SetCurrentPeriodValue(2024);
+  Type(portfolio, '5');
+  ASSERT_EQ(Inserts.size(), 4u);
+  EXPECT_EQ(Inserts[3].OperationDate, Date(2024, 12, 31));
 }
 
 TEST_F(OperationRequestsTest, TheOperationsListDatesANewOperationByItsFocusedRow)
