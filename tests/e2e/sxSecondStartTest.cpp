@@ -77,6 +77,54 @@ struct TsxSecondStart
   std::function<QProcessEnvironment(const TsxScreen&, const QString& AOther)> Environment;
 };
 
+// Starts the program AProgram a second time under AEnvironment while AFirst works on the data
+// folder ADataFolder: it ends with 0 (its box, where it shows one, answered) and writes nothing.
+void SecondStartWritesNothing(const TsxScreen& AScreen, QProcessEnvironment AEnvironment, const QString& AProgram,
+                              const QString& ADataFolder, TsxProgram& AFirst)
+{
+  const QString dataFile = ADataFolder + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray bytes = Digest(dataFile);
+  const QDateTime changed = QFileInfo(dataFile).lastModified();
+  const QMap<QString, QString> before = Listing(ADataFolder);
+  const int starts = StartLines(ADataFolder);
+  // The running program's probe is not the second start's.
+  AEnvironment.remove(QStringLiteral("TALLYRA_TEST_PROBE"));
+  QProcess second;
+  second.setProcessEnvironment(AEnvironment);
+  second.setProcessChannelMode(QProcess::MergedChannels);
+  second.start(AProgram, {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  // The running program is asked to show its window; where it cannot hear (another runtime
+  // folder), the second start says that the program runs already: its box is answered.
+  QElapsedTimer clock;
+  clock.start();
+  bool told = false;
+  while (second.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+    if (!AScreen.VisibleWindow(QStringLiteral("Tallyra")).isEmpty()) {
+      told = true;
+      AScreen.XDo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                   QStringLiteral("^Tallyra$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                   QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    second.waitForFinished(300);
+  }
+  const bool ended = second.state() == QProcess::NotRunning;
+  if (!ended) {
+    second.kill();
+    second.waitForFinished(10000);
+  }
+  EXPECT_TRUE(ended) << "the second start runs on: " << second.readAll().toStdString();
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << (told ? "told" : "not told");
+  EXPECT_TRUE(AFirst.Running());
+
+  EXPECT_EQ(Digest(dataFile), bytes) << "the data file was written";
+  EXPECT_EQ(QFileInfo(dataFile).lastModified(), changed) << "the data file was written";
+  const QMap<QString, QString> after = Listing(ADataFolder);
+  EXPECT_TRUE(after == before) << "before:" << Lines(before) << "\nafter:" << Lines(after);
+  EXPECT_EQ(StartLines(ADataFolder), starts) << "the second start logged its start";
+}
+
 } // namespace
 
 TEST(SecondStart, ASecondProgramOnTheDataFileNeverWritesWhateverItsEnvironment)
@@ -132,47 +180,8 @@ TEST(SecondStart, ASecondProgramOnTheDataFileNeverWritesWhateverItsEnvironment)
   };
   for (const TsxSecondStart& c : cases) {
     SCOPED_TRACE(c.Name);
-    const QByteArray bytes = Digest(dataFile);
-    const QDateTime changed = QFileInfo(dataFile).lastModified();
-    const QMap<QString, QString> before = Listing(screen.DataFolder());
-
-    QProcessEnvironment env = c.Environment(screen, otherHome);
-    // The running program's probe is not the second start's.
-    env.remove(QStringLiteral("TALLYRA_TEST_PROBE"));
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(QStringLiteral(TALLYRA_PROGRAM_PATH), {});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    // The running program is asked to show its window; where it cannot hear (another runtime
-    // folder), the second start says that the program runs already: its box is answered.
-    QElapsedTimer clock;
-    clock.start();
-    bool told = false;
-    while (second.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
-      if (!screen.VisibleWindow(QStringLiteral("Tallyra")).isEmpty()) {
-        told = true;
-        screen.XDo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Tallyra$"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                    QStringLiteral("key"), QStringLiteral("Return")});
-      }
-      second.waitForFinished(300);
-    }
-    const bool ended = second.state() == QProcess::NotRunning;
-    if (!ended) {
-      second.kill();
-      second.waitForFinished(10000);
-    }
-    EXPECT_TRUE(ended) << "the second start runs on: " << second.readAll().toStdString();
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << (told ? "told" : "not told");
-    EXPECT_TRUE(first->Running());
-
-    EXPECT_EQ(Digest(dataFile), bytes) << "the data file was written";
-    EXPECT_EQ(QFileInfo(dataFile).lastModified(), changed) << "the data file was written";
-    const QMap<QString, QString> after = Listing(screen.DataFolder());
-    EXPECT_TRUE(after == before) << "before:" << Lines(before) << "\nafter:" << Lines(after);
-    EXPECT_EQ(StartLines(screen.DataFolder()), 1) << "the second start logged its start";
+    SecondStartWritesNothing(screen, c.Environment(screen, otherHome), QStringLiteral(TALLYRA_PROGRAM_PATH),
+                             screen.DataFolder(), *first);
   }
 
   // SIGKILL: no end of the program runs, yet its hold on the data folder goes with it.
@@ -182,4 +191,45 @@ TEST(SecondStart, ASecondProgramOnTheDataFileNeverWritesWhateverItsEnvironment)
   EXPECT_EQ(started.value("starting"), "0") << Describe(started);
   EXPECT_TRUE(next.Running());
   EXPECT_EQ(StartLines(screen.DataFolder()), 2) << "the start after the kill did not run";
+}
+
+// The data file beside the program (a copy of the program carried on a stick with its data):
+// the folder is the one the search for the data file settles on, after the start has begun. A
+// second start of that program from another home, without a runtime folder, writes nothing
+// there either.
+TEST(SecondStart, ASecondProgramOnADataFileBesideTheProgramNeverWrites)
+{
+  TsxScreen screen(QStringLiteral("second-start-beside"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  ASSERT_TRUE(screen.StartWindowManager());
+  const QString folder = screen.Home() + QStringLiteral("/stick");
+  const QString program = folder + QStringLiteral("/tallyra");
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_PROGRAM_PATH), program));
+  QByteArray made;
+  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {folder, QStringLiteral("50")}, screen.Environment(), 120000,
+                    &made),
+            0)
+    << made.toStdString();
+  TsxProgram first(screen, program);
+  ASSERT_EQ(first.WaitStarted().value(QStringLiteral("starting")), "0");
+  ASSERT_EQ(StartLines(folder), 1) << "the first program did not take the data file beside it";
+  // The first program's copy of the file as it opened it, made once the file has loaded: what
+  // the folder holds is the first program's before the second starts.
+  const auto openCopy = [&folder] { return Listing(folder).keys().filter(QStringLiteral("/iCurrentUserData.idt")); };
+  QElapsedTimer copied;
+  copied.start();
+  while (openCopy().isEmpty() && copied.elapsed() < 30000)
+    QThread::msleep(100);
+  ASSERT_FALSE(openCopy().isEmpty()) << "the first program made no copy of the file it opened" << Lines(Listing(folder));
+
+  const QString otherHome = screen.Home() + QStringLiteral("/other-home");
+  QDir().mkpath(otherHome);
+  QProcessEnvironment env = screen.Environment();
+  env.insert(QStringLiteral("HOME"), otherHome);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), otherHome + QStringLiteral("/.config"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), otherHome + QStringLiteral("/.local/share"));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), otherHome + QStringLiteral("/.cache"));
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  SecondStartWritesNothing(screen, env, program, folder, first);
 }
