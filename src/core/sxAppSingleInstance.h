@@ -24,11 +24,11 @@ QString LockFilePath(const QString& ADataFolder);
 // What a start does with the answer of its try for a data folder's lock.
 enum class TsxStartDecision
 {
-  sdGoOn,         // the lock is this program's: it works on the folder's data
-  sdSecondStart,  // another program holds it: this one ends before it writes anything
-  sdUnguarded,    // the folder cannot be written (nor made): no lock, but no write either
-  sdCannotTell    // the folder can be written but not locked: whether another program works
-                  // there cannot be told, so the program does not start
+  sdGoOn,        // the lock is this program's: it works on the folder's data
+  sdSecondStart, // another program holds it: this one ends before it writes anything
+  sdUnguarded,   // the folder cannot be written (nor made): no lock, but no write either
+  sdCannotTell   // the folder can be written but not locked: whether another program works
+                 // there cannot be told, so the program does not start
 };
 // The decision for a try whose verdict is AVerdict, with the errno value AError of its failed
 // step and AFileDenied as the platform's try reports them.

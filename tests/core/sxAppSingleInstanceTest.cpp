@@ -36,7 +36,10 @@ QString DataFolder()
 class TsxEnvironment
 {
 public:
-  TsxEnvironment(const char* AName, const QByteArray& AValue) : FName(AName), FOld(qgetenv(AName)), FHad(qEnvironmentVariableIsSet(AName))
+  TsxEnvironment(const char* AName, const QByteArray& AValue)
+    : FName(AName),
+      FOld(qgetenv(AName)),
+      FHad(qEnvironmentVariableIsSet(AName))
   {
     if (AValue.isNull())
       qunsetenv(AName);
@@ -69,8 +72,9 @@ TEST(SingleInstance, TheLockLivesInTheDataFolderWhateverTheEnvironment)
   const QByteArray home = QFile::encodeName(sxTest::HomeFolder());
   QDir().mkpath(sxTest::HomeFolder() + QStringLiteral("/open"));
   QFile::setPermissions(sxTest::HomeFolder() + QStringLiteral("/open"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                          QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                          QFileDevice::ExeOther);
   struct Case
   {
     const char* Name;
@@ -81,11 +85,13 @@ TEST(SingleInstance, TheLockLivesInTheDataFolderWhateverTheEnvironment)
   };
   const QString folder = DataFolder();
   const Case cases[] = {
-    {"the session's environment", "XDG_RUNTIME_DIR", home + "/.runtime", folder, folder + QStringLiteral("/.Tallyra.lock")},
+    {"the session's environment", "XDG_RUNTIME_DIR", home + "/.runtime", folder,
+     folder + QStringLiteral("/.Tallyra.lock")},
     {"a folder named with its closing slash", "XDG_RUNTIME_DIR", home + "/.runtime", folder + QLatin1Char('/'),
      folder + QStringLiteral("/.Tallyra.lock")},
     {"no runtime folder", "XDG_RUNTIME_DIR", QByteArray(), folder, folder + QStringLiteral("/.Tallyra.lock")},
-    {"a runtime folder open to others", "XDG_RUNTIME_DIR", home + "/open", folder, folder + QStringLiteral("/.Tallyra.lock")},
+    {"a runtime folder open to others", "XDG_RUNTIME_DIR", home + "/open", folder,
+     folder + QStringLiteral("/.Tallyra.lock")},
     {"another home", "HOME", home + "/open", folder, folder + QStringLiteral("/.Tallyra.lock")},
     {"a data folder beside the program", "XDG_RUNTIME_DIR", home + "/.runtime", QStringLiteral("/media/usb/Tallyra/"),
      QStringLiteral("/media/usb/Tallyra/.Tallyra.lock")},
@@ -125,7 +131,8 @@ TEST(SingleInstance, TheStartsDecisionFollowsItsTryForTheLock)
     {"a network folder without locks", TsxLockVerdict::lvCannotLock, ENOLCK, false, TsxStartDecision::sdCannotTell},
     {"a lock file opened for reading on a network folder", TsxLockVerdict::lvCannotLock, EBADF, false,
      TsxStartDecision::sdCannotTell},
-    {"a folder where the lock file should be", TsxLockVerdict::lvCannotLock, EISDIR, false, TsxStartDecision::sdCannotTell},
+    {"a folder where the lock file should be", TsxLockVerdict::lvCannotLock, EISDIR, false,
+     TsxStartDecision::sdCannotTell},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -41,9 +41,8 @@ QMap<QString, QString> Listing(const QString& AFolder)
     if (info.isDir() || name == QStringLiteral("AppLog.txt"))
       listing.insert(name, QString());
     else
-      listing.insert(name, QStringLiteral("%1 bytes, changed %2")
-                             .arg(info.size())
-                             .arg(info.lastModified().toMSecsSinceEpoch()));
+      listing.insert(
+        name, QStringLiteral("%1 bytes, changed %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
   }
   return listing;
 }
@@ -207,8 +206,8 @@ TEST(SecondStart, ASecondProgramOnADataFileBesideTheProgramNeverWrites)
   QDir().mkpath(folder);
   ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_PROGRAM_PATH), program));
   QByteArray made;
-  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {folder, QStringLiteral("50")}, screen.Environment(), 120000,
-                    &made),
+  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {folder, QStringLiteral("50")}, screen.Environment(),
+                    120000, &made),
             0)
     << made.toStdString();
   TsxProgram first(screen, program);
@@ -221,7 +220,8 @@ TEST(SecondStart, ASecondProgramOnADataFileBesideTheProgramNeverWrites)
   copied.start();
   while (openCopy().isEmpty() && copied.elapsed() < 30000)
     QThread::msleep(100);
-  ASSERT_FALSE(openCopy().isEmpty()) << "the first program made no copy of the file it opened" << Lines(Listing(folder));
+  ASSERT_FALSE(openCopy().isEmpty()) << "the first program made no copy of the file it opened"
+                                     << Lines(Listing(folder));
 
   const QString otherHome = screen.Home() + QStringLiteral("/other-home");
   QDir().mkpath(otherHome);

@@ -289,10 +289,11 @@ inline bool BringPage(TsxProgram& AProgram, const TsxScreen& AScreen, const QStr
   for (int i = 0; i < 20 && shown != APage; ++i) {
     AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
     const QString left = shown;
-    shown = AProgram
-              .WaitFor(QStringLiteral("state"),
-                       [&left](const TsxReply& R) { return R.value(QStringLiteral("page")) != left; }, 5000)
-              .value(QStringLiteral("page"));
+    shown =
+      AProgram
+        .WaitFor(
+          QStringLiteral("state"), [&left](const TsxReply& R) { return R.value(QStringLiteral("page")) != left; }, 5000)
+        .value(QStringLiteral("page"));
   }
   return AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == APage;
 }
