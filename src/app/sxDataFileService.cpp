@@ -2,6 +2,7 @@
 
 #include "app/sxBackgroundSave.h"
 #include "app/sxBackupService.h"
+#include "core/sxAppSingleInstance.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
@@ -265,6 +266,9 @@ bool TsxDataFileService::CheckDataFilesOnAppStart()
     LogEvent(sxExceptionMessage(E));
     found = false;
   }
+  // The folder settled on is this program's before anything is written there: a program that
+  // works on its data already keeps it, and this start ends without a write.
+  sxAppSingleInstance::HoldDataFolderOrEnd(sxFolders::UserFilesFolder());
 
   pages.SetFileFolder(sxFolders::UserFilesFolder());
   // The backups are those of the data folder found: what a restore cut short left is kept there.

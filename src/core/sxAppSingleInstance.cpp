@@ -1,9 +1,11 @@
 #include "core/sxAppSingleInstance.h"
 
 #include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
 #include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxErrorTexts.h"
+#include "platform/sxMessageBox.h"
 #include "platform/sxPlatformFiles.h"
 
 #include <QCoreApplication>
@@ -16,14 +18,60 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace sxAppSingleInstance {
 namespace {
 
+// The show requests' name in the user's runtime folder.
 const QString cInstanceName = QStringLiteral("Orvanel/software/Tallyra");
 
-// The held lock, while this process is the running instance.
+// The held lock, while this process works on the data of a folder, and that folder.
 sxPlatformFiles::THandle gInstanceLock = sxPlatformFiles::sxInvalidHandle;
+QString gLockedFolder;
+
+struct TsxHoldAnswer
+{
+  TsxStartDecision Decision = TsxStartDecision::sdCannotTell;
+  sxPlatformFiles::TsxLockAttempt Attempt;
+};
+
+TsxHoldAnswer hold(const QString& ADataFolder)
+{
+  TsxHoldAnswer answer;
+  const QString path = LockFilePath(ADataFolder);
+  // A start that moves to the folder it holds already (or that is asked again) keeps its lock:
+  // a second lock of this process on the same file would be refused as another's.
+  if (gInstanceLock != sxPlatformFiles::sxInvalidHandle && sxPlatformFiles::HandleIsFile(gInstanceLock, path)) {
+    answer.Decision = TsxStartDecision::sdGoOn;
+    answer.Attempt.Verdict = sxPlatformFiles::TsxLockVerdict::lvTaken;
+    return answer;
+  }
+  answer.Attempt = sxPlatformFiles::TryLockExclusive(path);
+  // Taken, the file the lock is on must still be the one the folder names: a start beside this
+  // one that found it missing would make and lock another.
+  if (answer.Attempt.Verdict == sxPlatformFiles::TsxLockVerdict::lvTaken &&
+      !sxPlatformFiles::HandleIsFile(answer.Attempt.Handle, path)) {
+    sxPlatformFiles::CloseHandle(answer.Attempt.Handle);
+    answer.Attempt.Handle = sxPlatformFiles::sxInvalidHandle;
+    answer.Attempt = sxPlatformFiles::TryLockExclusive(path);
+  }
+  answer.Decision = DecideStart(answer.Attempt.Verdict, answer.Attempt.Error, answer.Attempt.FileDenied);
+  if (answer.Decision == TsxStartDecision::sdGoOn) {
+    if (gInstanceLock != sxPlatformFiles::sxInvalidHandle)
+      sxPlatformFiles::CloseHandle(gInstanceLock);
+    gInstanceLock = answer.Attempt.Handle;
+    gLockedFolder = QFileInfo(path).absolutePath();
+  }
+  return answer;
+}
+
+[[noreturn]] void endStart(int ACode)
+{
+  std::fflush(nullptr);
+  std::_Exit(ACode);
+}
 
 } // namespace
 
@@ -37,29 +85,96 @@ QString GetFileVersion(const QString& APath)
   return TsxFileVersionInfo::GetFileVersion(APath);
 }
 
-QString LockFilePath()
+QString LockFilePath(const QString& ADataFolder)
 {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty())
-    folder = QDir::tempPath();
-  return folder + QLatin1Char('/') + cInstanceName;
+  return sxFileSystemRoutines::ConcatPath(ADataFolder, LockFileName);
+}
+
+TsxStartDecision DecideStart(sxPlatformFiles::TsxLockVerdict AVerdict, int AError, bool AFileDenied)
+{
+  switch (AVerdict) {
+  case sxPlatformFiles::TsxLockVerdict::lvTaken:
+    return TsxStartDecision::sdGoOn;
+  case sxPlatformFiles::TsxLockVerdict::lvHeldElsewhere:
+    return TsxStartDecision::sdSecondStart;
+  case sxPlatformFiles::TsxLockVerdict::lvCannotLock:
+    break;
+  }
+  // A lock file that is there but may not be opened says that the folder can be written by
+  // someone: that someone may be working there.
+  if (AFileDenied)
+    return TsxStartDecision::sdCannotTell;
+  switch (AError) {
+  // No file can be made in the folder (nor the folder itself): neither can the program save
+  // there, and the data-file service tells the user that the folder cannot be written.
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case ENOENT:
+  case ENOTDIR:
+    return TsxStartDecision::sdUnguarded;
+  // A full disk may have room a moment later, a file system without locks takes writes all
+  // the same: the program would write where it cannot tell whether another one does.
+  default:
+    return TsxStartDecision::sdCannotTell;
+  }
+}
+
+TsxStartDecision HoldDataFolder(const QString& ADataFolder)
+{
+  return hold(ADataFolder).Decision;
+}
+
+void HoldDataFolderOrEnd(const QString& ADataFolder)
+{
+  const TsxHoldAnswer answer = hold(ADataFolder);
+  switch (answer.Decision) {
+  case TsxStartDecision::sdGoOn:
+  case TsxStartDecision::sdUnguarded:
+    return;
+  case TsxStartDecision::sdSecondStart:
+    // Nothing of this start is written, not even a line of the log: it is the running
+    // program's.
+    if (!AskRunningInstanceToShow(3000))
+      sxMessageBox::Show(QStringLiteral("Программа уже запущена, но её окно не удалось показать.\r\n\r\n"
+                                        "Найдите окно Tallyra на панели задач или закройте программу и запустите её "
+                                        "снова."),
+                         QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONWARNING);
+    endStart(0);
+  case TsxStartDecision::sdCannotTell:
+    break;
+  }
+  try {
+    sxNotificator::Error<EOSError>(CannotLockMessage(QFileInfo(LockFilePath(ADataFolder)).absolutePath(),
+                                                     answer.Attempt.Error, answer.Attempt.FileDenied));
+  } catch (const EOSError& E) {
+    // Logged where raised: an appended line damages nothing, and says later why the program
+    // did not start.
+    sxMessageBox::Show(E.Message(), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
+  }
+  endStart(1);
+}
+
+QString HeldDataFolder()
+{
+  return gInstanceLock == sxPlatformFiles::sxInvalidHandle ? QString() : gLockedFolder;
 }
 
 bool AcquireSingleInstance()
 {
-  const QString path = LockFilePath();
-  const sxPlatformFiles::TsxLockAttempt attempt = sxPlatformFiles::TryLockExclusive(path);
-  switch (attempt.Verdict) {
-  case sxPlatformFiles::TsxLockVerdict::lvTaken:
-    gInstanceLock = attempt.Handle;
+  const QString folder = sxFolders::UserFilesFolder();
+  const TsxHoldAnswer answer = hold(folder);
+  switch (answer.Decision) {
+  case TsxStartDecision::sdGoOn:
+  case TsxStartDecision::sdUnguarded:
     return true;
-  case sxPlatformFiles::TsxLockVerdict::lvHeldElsewhere:
+  case TsxStartDecision::sdSecondStart:
     return false;
-  case sxPlatformFiles::TsxLockVerdict::lvCannotLock:
+  case TsxStartDecision::sdCannotTell:
     break;
   }
-  sxNotificator::Error<EOSError>(
-    CannotLockMessage(QFileInfo(path).absolutePath(), attempt.Error, attempt.FileDenied));
+  sxNotificator::Error<EOSError>(CannotLockMessage(QFileInfo(LockFilePath(folder)).absolutePath(),
+                                                   answer.Attempt.Error, answer.Attempt.FileDenied));
 }
 
 QString CannotLockReason(int AError, bool AFileDenied)
@@ -109,6 +224,7 @@ void ReleaseSingleInstance()
     return;
   const sxPlatformFiles::THandle handle = gInstanceLock;
   gInstanceLock = sxPlatformFiles::sxInvalidHandle;
+  gLockedFolder.clear();
   if (!sxPlatformFiles::CloseHandle(handle))
     sxNotificator::RaiseLastOSError();
 }
@@ -120,7 +236,17 @@ bool HoldsSingleInstance()
 
 QString ShowRequestPath()
 {
-  return LockFilePath() + QStringLiteral(".show");
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty())
+    folder = QDir::tempPath();
+  return folder + QLatin1Char('/') + cInstanceName + QStringLiteral(".show");
+}
+
+QString MakeShowRequestFolder()
+{
+  const QString folder = QFileInfo(ShowRequestPath()).absolutePath();
+  QDir().mkpath(folder);
+  return folder;
 }
 
 bool AskRunningInstanceToShow(int ATimeoutMs)
@@ -130,6 +256,7 @@ bool AskRunningInstanceToShow(int ATimeoutMs)
   static std::atomic<int> gRequests{0};
   const QString path = ShowRequestPath() +
                        QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(++gRequests);
+  MakeShowRequestFolder();
   {
     QFile request(path);
     if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate))

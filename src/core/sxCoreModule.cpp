@@ -11,10 +11,8 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxModules.h"
 #include "core/sxNotificatorClass.h"
-#include "platform/sxMessageBox.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <QFileInfo>
 
 namespace sxCoreModule {
 
@@ -27,28 +25,14 @@ void Initialise()
   // The date forms follow the locale of this moment and never change afterwards.
   sxDateFormats::Initialise();
   sxConstants::InitialiseInstrumentLists();
-  // A second instance ends here, before it writes anything, with exit code 0: the running
-  // instance brings its window forward, or, when it does not answer, the user is told. Where
-  // the lock cannot be had at all, the program does not start either: nothing would keep a
-  // second start from writing the same data file. The user is told why (the failure is logged
-  // where raised) and the start ends with 1.
-  bool first = false;
-  try {
-    first = sxAppSingleInstance::AcquireSingleInstance();
-  } catch (const EOSError& E) {
-    sxMessageBox::Show(E.Message(), QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONERROR);
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
-  if (!first) {
-    if (!sxAppSingleInstance::AskRunningInstanceToShow(3000))
-      sxMessageBox::Show(QStringLiteral("Программа уже запущена, но её окно не удалось показать.\r\n\r\n"
-                                        "Найдите окно Tallyra на панели задач или закройте программу и запустите её "
-                                        "снова."),
-                         QStringLiteral("Tallyra"), sxMB::OK | sxMB::ICONWARNING);
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
+  // A second program on the data file ends here, before it writes anything (the running one
+  // brings its window forward, or, when it does not answer, the user is told); so does a start
+  // that cannot tell whether another program works there (the user is told why). The lock is
+  // that of the default data folder; the search for the data file, when it settles on another
+  // folder, takes that folder's lock before it writes there. A missing folder is nobody's: a
+  // program working in it would hold its lock file there.
+  if (QFileInfo(sxFolders::UserFilesFolder()).isDir())
+    sxAppSingleInstance::HoldDataFolderOrEnd(sxFolders::UserFilesFolder());
   TsxCustomDataFileLoader::ResetFileLoaders();
   TsxFiles::Instance();
   TsxCustomEventSubscriber::InitialisePublisherList();

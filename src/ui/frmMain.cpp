@@ -1239,9 +1239,8 @@ void TfrmMain::KeepFrameOnScreen(int ATries)
 
 void TfrmMain::WatchShowRequests()
 {
-  const QString request = sxAppSingleInstance::ShowRequestPath();
   FShowRequests = new QFileSystemWatcher(this);
-  FShowRequests->addPath(QFileInfo(request).absolutePath());
+  FShowRequests->addPath(sxAppSingleInstance::MakeShowRequestFolder());
   connect(FShowRequests, &QFileSystemWatcher::directoryChanged, this, [this] {
     if (sxAppSingleInstance::TakeShowRequest())
       BringForward();

@@ -1,5 +1,6 @@
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "core/sxAppSingleInstance.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
@@ -902,7 +903,9 @@ TEST_F(DataFileServiceTest, ACopyItsTrialRefusesReplacesNothingAndKeepsTheUnsave
     EXPECT_FALSE(service.LoadFailedOnFile());
     EXPECT_EQ(sxTest::ReadFile(dataFile()), before);
     EXPECT_EQ(backupFolders(), foldersBefore);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"iCurrentUserData.idt"}));
+    QStringList beside = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    beside.removeAll(sxAppSingleInstance::LockFileName);
+    EXPECT_EQ(beside, QStringList({"iCurrentUserData.idt"}));
   }
 }
 
@@ -938,6 +941,7 @@ TEST_F(DataFileServiceTest, AStartAfterARestoreCutShortPutsTheKeptDataFileBackAn
   const auto filesInFolder = [&] {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     names.removeAll(QFileInfo(TsxErrorLogger::LogFileName()).fileName());
+    names.removeAll(sxAppSingleInstance::LockFileName);
     return names;
   };
 
@@ -1076,7 +1080,7 @@ std::map<QString, QByteArray> filesUnder(const QString& AFolder)
   QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (path != TsxErrorLogger::LogFileName())
+    if (path != TsxErrorLogger::LogFileName() && QFileInfo(path).fileName() != sxAppSingleInstance::LockFileName)
       files[QDir(AFolder).relativeFilePath(path)] = sxTest::ReadFile(path);
   }
   return files;
@@ -1539,6 +1543,7 @@ protected:
     QStringList found;
     QStringList dataFolder = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     dataFolder.removeAll(QFileInfo(TsxErrorLogger::LogFileName()).fileName());
+    dataFolder.removeAll(sxAppSingleInstance::LockFileName);
     dataFolder.removeAll(QStringLiteral("iCurrentUserData.idt"));
     for (const QString& name : dataFolder)
       found << QStringLiteral("left beside the data file: ") + name;

@@ -25,36 +25,172 @@
 #include <vector>
 #include <unistd.h>
 
-TEST(SingleInstance, LockFileInTheRuntimeFolderIsHeldOnce)
+namespace {
+
+QString DataFolder()
 {
-  EXPECT_EQ(sxAppSingleInstance::LockFilePath(),
-            sxTest::HomeFolder() + QStringLiteral("/.runtime/Orvanel/software/Tallyra"));
-  // Module initialisation took the lock: a second claim fails, even from this process.
-  EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
-  EXPECT_FALSE(sxAppSingleInstance::AcquireSingleInstance());
-  EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
+  return sxTest::HomeFolder() + QStringLiteral("/Documents/TallyraFiles");
+}
+
+// Sets an environment variable (or unsets it: a null value) until the object goes.
+class TsxEnvironment
+{
+public:
+  TsxEnvironment(const char* AName, const QByteArray& AValue)
+    : FName(AName),
+      FOld(qgetenv(AName)),
+      FHad(qEnvironmentVariableIsSet(AName))
+  {
+    if (AValue.isNull())
+      qunsetenv(AName);
+    else
+      qputenv(AName, AValue);
+  }
+  ~TsxEnvironment()
+  {
+    if (FHad)
+      qputenv(FName, FOld);
+    else
+      qunsetenv(FName);
+  }
+  TsxEnvironment(const TsxEnvironment&) = delete;
+  TsxEnvironment& operator=(const TsxEnvironment&) = delete;
+
+private:
+  const char* FName;
+  QByteArray FOld;
+  bool FHad;
+};
+
+} // namespace
+
+// The lock is the data folder's, whatever the environment of the start: no runtime folder, one
+// the system refuses (open to others), another home. Every start on the data folder meets the
+// same file; nothing of it depends on the session.
+TEST(SingleInstance, TheLockLivesInTheDataFolderWhateverTheEnvironment)
+{
+  const QByteArray home = QFile::encodeName(sxTest::HomeFolder());
+  QDir().mkpath(sxTest::HomeFolder() + QStringLiteral("/open"));
+  QFile::setPermissions(sxTest::HomeFolder() + QStringLiteral("/open"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                          QFileDevice::ExeOther);
+  struct Case
+  {
+    const char* Name;
+    const char* Variable;
+    QByteArray Value;
+    QString Folder;
+    QString Lock;
+  };
+  const QString folder = DataFolder();
+  const Case cases[] = {
+    {"the session's environment", "XDG_RUNTIME_DIR", home + "/.runtime", folder,
+     folder + QStringLiteral("/.Tallyra.lock")},
+    {"a folder named with its closing slash", "XDG_RUNTIME_DIR", home + "/.runtime", folder + QLatin1Char('/'),
+     folder + QStringLiteral("/.Tallyra.lock")},
+    {"no runtime folder", "XDG_RUNTIME_DIR", QByteArray(), folder, folder + QStringLiteral("/.Tallyra.lock")},
+    {"a runtime folder open to others", "XDG_RUNTIME_DIR", home + "/open", folder,
+     folder + QStringLiteral("/.Tallyra.lock")},
+    {"another home", "HOME", home + "/open", folder, folder + QStringLiteral("/.Tallyra.lock")},
+    {"a data folder beside the program", "XDG_RUNTIME_DIR", home + "/.runtime", QStringLiteral("/media/usb/Tallyra/"),
+     QStringLiteral("/media/usb/Tallyra/.Tallyra.lock")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TsxEnvironment environment(c.Variable, c.Value);
+    EXPECT_EQ(sxAppSingleInstance::LockFilePath(c.Folder), c.Lock);
+  }
+}
+
+// What a start does with its try for the data folder's lock: a lock that stands is another
+// program's; a folder nothing can be made in is one the program cannot write either; a folder
+// that can be written but not locked leaves open whether another program works there.
+TEST(SingleInstance, TheStartsDecisionFollowsItsTryForTheLock)
+{
+  using sxAppSingleInstance::TsxStartDecision;
+  using sxPlatformFiles::TsxLockVerdict;
+  struct Case
+  {
+    const char* Name;
+    TsxLockVerdict Verdict;
+    int Error;
+    bool FileDenied;
+    TsxStartDecision Decision;
+  };
+  const Case cases[] = {
+    {"taken", TsxLockVerdict::lvTaken, 0, false, TsxStartDecision::sdGoOn},
+    {"held by another program", TsxLockVerdict::lvHeldElsewhere, EWOULDBLOCK, false, TsxStartDecision::sdSecondStart},
+    {"a folder without write permission", TsxLockVerdict::lvCannotLock, EACCES, false, TsxStartDecision::sdUnguarded},
+    {"a folder on a read-only disk", TsxLockVerdict::lvCannotLock, EROFS, false, TsxStartDecision::sdUnguarded},
+    {"a folder that cannot be made", TsxLockVerdict::lvCannotLock, ENOENT, false, TsxStartDecision::sdUnguarded},
+    {"a file where the folder should be", TsxLockVerdict::lvCannotLock, ENOTDIR, false, TsxStartDecision::sdUnguarded},
+    {"another account's lock file", TsxLockVerdict::lvCannotLock, EACCES, true, TsxStartDecision::sdCannotTell},
+    {"a full disk", TsxLockVerdict::lvCannotLock, ENOSPC, false, TsxStartDecision::sdCannotTell},
+    {"a quota used up", TsxLockVerdict::lvCannotLock, EDQUOT, false, TsxStartDecision::sdCannotTell},
+    {"a network folder without locks", TsxLockVerdict::lvCannotLock, ENOLCK, false, TsxStartDecision::sdCannotTell},
+    {"a lock file opened for reading on a network folder", TsxLockVerdict::lvCannotLock, EBADF, false,
+     TsxStartDecision::sdCannotTell},
+    {"a folder where the lock file should be", TsxLockVerdict::lvCannotLock, EISDIR, false,
+     TsxStartDecision::sdCannotTell},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(sxAppSingleInstance::DecideStart(c.Verdict, c.Error, c.FileDenied), c.Decision);
+  }
+}
+
+// The lock goes with the data folder: held once by this program (asked again, it keeps it), a
+// folder another holder has is refused and the folder held stays held; moved to a free folder,
+// the program lets go of the old one, which the next program then has.
+TEST(SingleInstance, TheLockMovesWithTheDataFolderAndIsRefusedWhereAnotherHoldsIt)
+{
+  using sxAppSingleInstance::TsxStartDecision;
+  const QString first = DataFolder();
+  const QString second = sxTest::HomeFolder() + QStringLiteral("/usb/TallyraFiles");
+  EXPECT_EQ(sxAppSingleInstance::HoldDataFolder(first), TsxStartDecision::sdGoOn);
+  EXPECT_EQ(sxAppSingleInstance::HoldDataFolder(first + QLatin1Char('/')), TsxStartDecision::sdGoOn);
+  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance()) << "the program's own folder";
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), first);
+
+  sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(sxAppSingleInstance::LockFilePath(second));
+  ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken);
+  EXPECT_EQ(sxAppSingleInstance::HoldDataFolder(second), TsxStartDecision::sdSecondStart);
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), first);
+  sxPlatformFiles::CloseHandle(other.Handle);
+
+  EXPECT_EQ(sxAppSingleInstance::HoldDataFolder(second), TsxStartDecision::sdGoOn);
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), second);
+  other = sxPlatformFiles::TryLockExclusive(sxAppSingleInstance::LockFilePath(first));
+  EXPECT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken) << "the old folder stays held";
+  EXPECT_EQ(sxAppSingleInstance::HoldDataFolder(first), TsxStartDecision::sdSecondStart);
+  sxPlatformFiles::CloseHandle(other.Handle);
 
   sxAppSingleInstance::ReleaseSingleInstance();
   EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
-  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), QString());
 }
 
 namespace {
 
-// Denies this process the lock file until the object goes. Root may open anything, so as
-// root file access runs as an unprivileged user (the file and its runtime folder are root's,
-// and the home is opened for passing through, so the runtime folder itself still checks out);
-// otherwise the file loses its permissions.
+// Denies this process the lock file until the object goes, the data folder itself open to
+// pass through. Root may open anything, so as root file access runs as an unprivileged user
+// (the file and the folders are root's, opened for passing through); otherwise the file loses
+// its permissions.
 class TsxLockFileDenied
 {
 public:
   explicit TsxLockFileDenied(const QString& ALockFile)
     : FLockFile(QFile::encodeName(ALockFile)),
-      FHome(QFile::encodeName(sxTest::HomeFolder())),
       FAsRoot(::geteuid() == 0)
   {
     if (FAsRoot) {
-      ::chmod(FHome.constData(), 0711);
+      QString folder = QFileInfo(ALockFile).absolutePath();
+      while (folder.size() >= sxTest::HomeFolder().size()) {
+        FFolders.push_back(QFile::encodeName(folder));
+        ::chmod(FFolders.back().constData(), 0711);
+        folder = QFileInfo(folder).absolutePath();
+      }
       ::setfsuid(65534);
     } else {
       ::chmod(FLockFile.constData(), 0);
@@ -65,7 +201,8 @@ public:
   {
     if (FAsRoot) {
       ::setfsuid(0);
-      ::chmod(FHome.constData(), 0700);
+      for (const QByteArray& folder : FFolders)
+        ::chmod(folder.constData(), 0700);
     } else {
       ::chmod(FLockFile.constData(), 0600);
     }
@@ -85,38 +222,48 @@ public:
 
 private:
   QByteArray FLockFile;
-  QByteArray FHome;
+  std::vector<QByteArray> FFolders;
   bool FAsRoot;
 };
 
 } // namespace
 
-// A lock this process cannot have at all is not taken for another instance: the start is told
-// why, naming the folder and the reason, and holds nothing. Denied: the lock file and its folder
-// may not be opened (another account's, or a folder without permission); a file stands where
-// the lock's folder should be.
+// A data folder whose lock this process cannot have is not taken for another program's: where
+// the folder can be written (another account's lock file in it, a folder at the lock file's
+// name), the start is told why, naming the folder and the reason, and holds nothing; where the
+// folder cannot be made (a file in its place), the program could not write there either: it
+// goes on and holds nothing.
 TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy)
 {
-  const QString lockFile = sxAppSingleInstance::LockFilePath();
-  const QString folder = QFileInfo(lockFile).absolutePath();
+  const QString folder = DataFolder();
+  const QString lockFile = sxAppSingleInstance::LockFilePath(folder);
+  ASSERT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
   sxAppSingleInstance::ReleaseSingleInstance();
   struct Case
   {
     const char* Name;
     std::function<std::unique_ptr<TsxLockFileDenied>()> Deny;
+    // Empty: the start goes on.
     QString Reason;
   };
   const QString moved = folder + QStringLiteral(".moved");
   const Case cases[] = {
-    {"the lock file and its folder may not be opened",
-     [&] { return std::make_unique<TsxLockFileDenied>(lockFile); }, QStringLiteral("нет прав на запись в эту папку")},
-    {"a file where the lock's folder should be",
+    {"another account's lock file", [&] { return std::make_unique<TsxLockFileDenied>(lockFile); },
+     QStringLiteral("в ней лежит файл блокировки, который нельзя открыть")},
+    {"a folder at the lock file's name",
+     [&]() -> std::unique_ptr<TsxLockFileDenied> {
+       QFile::remove(lockFile);
+       QDir().mkpath(lockFile);
+       return nullptr;
+     },
+     QStringLiteral("(")},
+    {"a file where the data folder should be",
      [&]() -> std::unique_ptr<TsxLockFileDenied> {
        EXPECT_TRUE(QDir().rename(folder, moved));
        sxTest::WriteFile(folder, "not a folder");
        return nullptr;
      },
-     QStringLiteral("на месте этой папки или одной из папок её пути лежит файл")},
+     QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -127,21 +274,26 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
         continue;
       }
       try {
-        sxAppSingleInstance::AcquireSingleInstance();
-        ADD_FAILURE() << "taken for the first or a second instance";
+        const bool first = sxAppSingleInstance::AcquireSingleInstance();
+        EXPECT_TRUE(c.Reason.isEmpty()) << "taken for the first or a second instance: " << first;
+        EXPECT_TRUE(first);
       } catch (const EOSError& E) {
+        EXPECT_FALSE(c.Reason.isEmpty()) << E.Message().toStdString();
         EXPECT_TRUE(E.Message().contains(QLatin1Char('"') + folder + QLatin1Char('"'))) << E.Message().toStdString();
         EXPECT_TRUE(E.Message().contains(c.Reason)) << E.Message().toStdString();
         EXPECT_TRUE(E.Message().contains(QStringLiteral("Программа не запущена"))) << E.Message().toStdString();
       }
       EXPECT_FALSE(sxAppSingleInstance::HoldsSingleInstance());
     }
+    if (QFileInfo(lockFile).isDir())
+      QDir().rmdir(lockFile);
     if (QFileInfo(moved).isDir()) {
       QFile::remove(folder);
       QDir().rename(moved, folder);
     }
   }
   EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+  EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
 }
 
 // What the user reads when the lock cannot be had: the folder, the reason in Russian for each
@@ -324,18 +476,18 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyAndAKilledFirstLeavesNoLock)
   stop(third);
 }
 
-// The real program where the lock cannot be had (a file stands where its folder should be): it
-// does not take that for a running instance nor end without a word, but tells why, naming the
-// folder, and starts nothing (no start line; its box waits for the user).
+// The real program where the data folder's lock cannot be had though the folder can be written
+// (a folder stands at the lock file's name): it does not take that for a running instance nor
+// end without a word, but tells why, naming the folder, and starts nothing (no start line; its
+// box waits for the user).
 TEST(SingleInstance, AStartThatCannotHaveTheLockTellsWhyAndStartsNothing)
 {
   TsxProgramHome home;
-  sxTest::WriteFile(home.Path() + QStringLiteral("/run/Orvanel"), "not a folder");
+  const QString folder = home.Path() + QStringLiteral("/Documents/TallyraFiles");
+  QDir().mkpath(folder + QStringLiteral("/.Tallyra.lock"));
   QProcess start;
   home.Start(start);
-  const QByteArray told = QStringLiteral("в папке \"%1/run/Orvanel/software\" нельзя создать файл блокировки")
-                            .arg(home.Path())
-                            .toUtf8();
+  const QByteArray told = QStringLiteral("в папке \"%1\" нельзя создать файл блокировки").arg(folder).toUtf8();
   QElapsedTimer timer;
   timer.start();
   while (!home.Log().contains(told) && timer.elapsed() < 20000)

@@ -622,6 +622,8 @@ TEST(DamagedFile, KilledDuringTheRestoreOfABackupThatDoesNotLoadTheDataFileStays
     QStringList beside = QDir(screen.DataFolder()).entryList(QDir::Files | QDir::Hidden);
     beside.removeAll(cDataFileName);
     beside.removeAll(QStringLiteral("AppLog.txt"));
+    // The program's hold on the data folder.
+    beside.removeAll(QStringLiteral(".Tallyra.lock"));
     ASSERT_EQ(beside.join(QStringLiteral(", ")).toStdString(), "");
   }
   std::fprintf(stderr, "%d kills, %d before the report of the failure\n", kills, killedBeforeTheReport);

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QUuid>
 #include <pugixml.hpp>
@@ -279,26 +280,72 @@ inline bool PressButtonUntilGone(TsxProgram& AProgram, const TsxScreen& AScreen,
   return false;
 }
 
-// The page the main window shows, reached with Ctrl+Tab as a user would.
+// The page the main window shows, reached with Ctrl+Tab as a user would: each press waits for
+// the page it leaves to give way before the next (on a busy machine a switch takes a while, and
+// a press on a press would pass the page by).
 inline bool BringPage(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& APage)
 {
-  for (int i = 0; i < 20; ++i) {
-    if (AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == APage)
-      return true;
+  QString shown = AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page"));
+  for (int i = 0; i < 20 && shown != APage; ++i) {
     AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
-    QThread::msleep(300);
+    const QString left = shown;
+    shown =
+      AProgram
+        .WaitFor(
+          QStringLiteral("state"), [&left](const TsxReply& R) { return R.value(QStringLiteral("page")) != left; }, 5000)
+        .value(QStringLiteral("page"));
   }
   return AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == APage;
 }
 
-// The main window placed at the screen's corner, large, and focused.
+// The client area of the window AWindow as the X server has it once it has settled: the same
+// in three answers in a row, 100 ms apart (a window manager may size a window first and move it
+// later); the last answer after ATimeoutMs.
+inline QRect SettledClientArea(const TsxScreen& AScreen, const QString& AWindow, int ATimeoutMs = 10000)
+{
+  const auto area = [&] {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!sxWindowClose::ClientArea(AScreen.Display().toLatin1().constData(), AWindow.toULong(), x, y, width, height))
+      return QRect();
+    return QRect(x, y, width, height);
+  };
+  QElapsedTimer clock;
+  clock.start();
+  QRect last = area();
+  int same = 1;
+  while (same < 3 && clock.elapsed() < ATimeoutMs) {
+    QThread::msleep(100);
+    const QRect now = area();
+    same = now == last ? same + 1 : 1;
+    last = now;
+  }
+  return last;
+}
+
+// The main window placed at the screen's corner, large, and focused; it returns once the
+// window stands settled where it was put.
 inline void PlaceWindow(const TsxScreen& AScreen, const TsxReply& AState)
 {
   const QString window = AState.value(QStringLiteral("window"));
   AScreen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
   AScreen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
-  AScreen.XDo({QStringLiteral("windowfocus"), window});
-  QThread::msleep(300);
+  SettledClientArea(AScreen, window);
+  AScreen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+}
+
+// The main window placed as PlaceWindow places it, and seen by the program where the X server
+// shows it; the program's last answer about its state.
+inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AWindow,
+                                   bool AActivate)
+{
+  AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
+  AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
+  if (AActivate)
+    AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
+  return AProgram.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+    return !client.isEmpty() && client == SettledClientArea(AScreen, AWindow);
+  });
 }
 
 // A cell of the main table scrolled into view with the wheel, as a user would; the last answer.

@@ -44,6 +44,34 @@ bool ClientArea(const char* ADisplay, unsigned long AWindow, int& AX, int& AY, i
   return known;
 }
 
+bool Maximised(const char* ADisplay, unsigned long AWindow)
+{
+  if (AWindow == 0)
+    return false;
+  ::Display* display = XOpenDisplay(ADisplay);
+  if (!display)
+    return false;
+  const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool seenVertical = false, seenHorizontal = false;
+  if (XGetWindowProperty(display, AWindow, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && type == XA_ATOM && format == 32)
+    for (unsigned long i = 0; i < count; ++i) {
+      const Atom state = reinterpret_cast<Atom*>(data)[i];
+      seenVertical = seenVertical || state == vertical;
+      seenHorizontal = seenHorizontal || state == horizontal;
+    }
+  if (data)
+    XFree(data);
+  XCloseDisplay(display);
+  return seenVertical && seenHorizontal;
+}
+
 namespace {
 
 // The window a root's or a check window's property names; 0 when it names none.

@@ -16,6 +16,11 @@ bool RequestClose(const char* ADisplay, unsigned long AWindow);
 // has it; false when the display could not be opened or the window is unknown.
 bool ClientArea(const char* ADisplay, unsigned long AWindow, int& AX, int& AY, int& AWidth, int& AHeight);
 
+// Whether the window manager says that the window AWindow stands maximised both ways (both
+// _NET_WM_STATE_MAXIMIZED_VERT and _NET_WM_STATE_MAXIMIZED_HORZ among its _NET_WM_STATE); false
+// too when the display could not be opened or the window is unknown.
+bool Maximised(const char* ADisplay, unsigned long AWindow);
+
 // The name of the window manager that manages the screen of the X display ADisplay (what
 // its check window on the root says, _NET_SUPPORTING_WM_CHECK), waited for up to ATimeoutMs
 // while AKeepWaiting holds; empty when none came. One connection is held all the while: an X

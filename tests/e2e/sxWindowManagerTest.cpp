@@ -479,27 +479,53 @@ void TheOtherYearByCtrlUInFullScreenAndBack(TsxWalk& W)
   EXPECT_EQ(W.Program->Ask(QStringLiteral("label Меню")).value("labels"), "1");
 }
 
+// The window's client area as the X server has it (not as the program believes it to be).
+QRect ClientOnScreen(const TsxScreen& AScreen, const QString& AWindow)
+{
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!sxWindowClose::ClientArea(AScreen.Display().toLatin1().constData(), AWindow.toULong(), x, y, width, height))
+    return {};
+  return QRect(x, y, width, height);
+}
+
 // Maximised by a double click on its title bar (the window manager's own way), the window keeps
 // its size through a restore of a backup, and the pages and the page shown are laid out over the
 // whole of it, as before the restore, not at the size of a window that is not maximised.
 void ARestoreWhileMaximised(TsxWalk& W)
 {
+  // The window as full screen left it, settled: not maximised, where the X server shows it.
+  const QByteArray displayName = W.Screen.Display().toLatin1();
+  const char* display = displayName.constData();
+  const TsxReply settled = W.Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+    return !client.isEmpty() && !sxWindowClose::Maximised(display, W.Window.toULong()) &&
+           client == SettledClientArea(W.Screen, W.Window);
+  });
+  const QRect normal = RectOf(settled.value(QStringLiteral("client.rect")));
+  ASSERT_EQ(normal, ClientOnScreen(W.Screen, W.Window)) << "the window did not settle: " << Describe(settled);
   const QRect frame = RectOf(W.Program->Ask(QStringLiteral("toolbar")).value(QStringLiteral("window.rect")));
-  const QRect normal = RectOf(W.Program->Ask(QStringLiteral("state")).value(QStringLiteral("client.rect")));
   ASSERT_GT(normal.top(), frame.top()) << "the window has no title bar";
   const QPoint title(normal.center().x(), (frame.top() + normal.top()) / 2);
   ASSERT_TRUE(W.Screen.XDo({QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y())}));
-  const auto wide = [&normal](const TsxReply& R) {
-    return RectOf(R.value(QStringLiteral("client.rect"))).width() > normal.width() &&
-           RectOf(R.value(QStringLiteral("client.rect"))).height() > normal.height();
+  // Maximised is the window manager's answer, not a moment: openbox marks the window maximised,
+  // and the window stands settled at its new place and size, the program seeing it where the X
+  // server shows it (on a busy machine openbox sizes the window first and moves it later).
+  const auto wide = [&](const TsxReply& R) {
+    const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+    return client.width() > normal.width() && client.height() > normal.height() &&
+           sxWindowClose::Maximised(display, W.Window.toULong()) && client == SettledClientArea(W.Screen, W.Window);
   };
   // On a machine busy with other builds the window manager may take the two clicks for two
-  // single ones (a click on the title bar only raises the window): the user clicks again.
+  // single ones (a click on the title bar only raises the window): the user clicks again, but
+  // only while the window manager does not say the window is maximised (a click more would
+  // restore it).
   TsxReply maximised;
-  for (int attempt = 0; attempt < 3 && !wide(maximised); ++attempt) {
-    ASSERT_TRUE(W.Screen.XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                              QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
-    maximised = W.Program->WaitFor(QStringLiteral("state"), wide, 5000);
+  for (int attempt = 0; attempt < 4 && !wide(maximised); ++attempt) {
+    if (!sxWindowClose::Maximised(display, W.Window.toULong())) {
+      ASSERT_TRUE(W.Screen.XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    }
+    maximised = W.Program->WaitFor(QStringLiteral("state"), wide, 10000);
   }
   ASSERT_TRUE(wide(maximised)) << "the window was not maximised: " << Describe(maximised);
 
@@ -633,15 +659,6 @@ void Walk(bool AManaged)
 // ---- the window's place across a restart
 
 namespace {
-
-// The window's client area as the X server has it (not as the program believes it to be).
-QRect ClientOnScreen(const TsxScreen& AScreen, const QString& AWindow)
-{
-  int x = 0, y = 0, width = 0, height = 0;
-  if (!sxWindowClose::ClientArea(AScreen.Display().toLatin1().constData(), AWindow.toULong(), x, y, width, height))
-    return {};
-  return QRect(x, y, width, height);
-}
 
 std::string Text(const QRect& ARect)
 {
@@ -792,10 +809,8 @@ TEST(WindowManager, AutosizeTheLongListOfAFigureAndRowsThatDoNotOverlapUnderOpen
   const TsxReply started = program.WaitStarted();
   ASSERT_EQ(started.value("starting"), "0") << Describe(started);
   const QString window = started.value(QStringLiteral("window"));
-  screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
-  screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
-  screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-  QThread::msleep(300);
+  const TsxReply placed = PlaceWindowAndWait(program, screen, window, true);
+  ASSERT_EQ(RectOf(placed.value(QStringLiteral("client.rect"))), SettledClientArea(screen, window)) << Describe(placed);
   const QRect screenRect(0, 0, 1280, 1024);
 
   // The expenses of this month: some 60 operations, more than the room under the figure.
@@ -926,9 +941,8 @@ TEST(LargeFile, AutosizeForAllShowsEveryMonthsFiguresAndTitleWhole)
   const TsxReply started = program.WaitStarted();
   ASSERT_EQ(started.value("starting"), "0") << Describe(started);
   const QString window = started.value(QStringLiteral("window"));
-  screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
-  screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
-  screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+  const TsxReply placed = PlaceWindowAndWait(program, screen, window, true);
+  ASSERT_EQ(RectOf(placed.value(QStringLiteral("client.rect"))), SettledClientArea(screen, window)) << Describe(placed);
 
   const auto months = [](const TsxReply& R) {
     QStringList cols;
