@@ -17,6 +17,7 @@
 
 class IsxAppManagerFacade;
 class IsxBackupService;
+class EsxException;
 class TsxBackgroundSave;
 class TsxDataFileHeaderLoader;
 class TsxMoneyPages;
@@ -157,6 +158,11 @@ public:
   // on the way is the caller's); without it the failure is only logged, where it was raised.
   using TsxSaveFailedEvent = std::function<void(const std::exception& AError)>;
   void SetOnSaveFailed(TsxSaveFailedEvent AEvent) { FOnSaveFailed = std::move(AEvent); }
+  // A save that did not reach the disk as the user is told of it, whatever the locale: the
+  // reason in Russian (a failure the standard library raised is worded by sxErrorTexts, never
+  // by its own English text, and logged here) and what the data file holds now. The program's
+  // own exceptions keep their class; the standard library's become EOSError.
+  static std::unique_ptr<EsxException> SaveFailure(const std::exception& AError);
   // Tells the user, as soon as such a save ends, that it wrote the file but the system did not
   // confirm its folder on disk; without it the note waits for the next report of the window.
   using TsxSaveWarningEvent = std::function<void(const QString& ANote)>;

@@ -351,7 +351,11 @@ void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
   // The data stay marked unsaved until the file is on disk.
   TsxMoneyPages::TsxUnsavedMarksGuard marks(FPages);
   SaveIntoCache(*dataFile, AParts);
-  dataFile->FlushDataCache();
+  try {
+    dataFile->FlushDataCache();
+  } catch (const std::exception& E) {
+    TsxDataFileService::SaveFailure(E)->raise();
+  }
   marks.Written();
 }
 
@@ -365,10 +369,14 @@ void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
   // is written marks the grids again by itself, and that mark stays.
   auto marks = std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
   SaveIntoCache(*dataFile, AParts);
-  dataFile->BeginFlushDataCache([marks](bool AWritten) {
-    if (AWritten)
-      marks->Written();
-  });
+  try {
+    dataFile->BeginFlushDataCache([marks](bool AWritten) {
+      if (AWritten)
+        marks->Written();
+    });
+  } catch (const std::exception& E) {
+    TsxDataFileService::SaveFailure(E)->raise();
+  }
 }
 
 void TsxMoneyAppManager::FinishSaveInFlight()
