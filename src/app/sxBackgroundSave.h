@@ -1,7 +1,8 @@
 #pragma once
 // The writes of a save made on a thread of their own, so that the window answers while the
-// data file is encoded and written. Only byte work goes there: each step holds bytes of its own
-// and reads nothing the window's thread uses. The end is handed back to the window's thread as
+// data file is printed, encoded and written. Each step prints a document that nothing changes
+// until the save's end is applied (every change of it passes Finish first), and reads nothing
+// else the window's thread uses. The end is handed back to the window's thread as
 // a queued call, and only there is it applied, in the order the saves began:
 //   idle     -> Start, its thread running -> writing
 //   idle     -> Start, no thread to be had (the system's limit of threads, no memory for one):

@@ -142,11 +142,11 @@ public:
   void Load(TsxMoneyFiles AParts);
   void Save(TsxMoneyFiles AParts);
   // FlushDataCache whose writes go on after it returns, on a thread of their own (the save the
-  // window's Ctrl+S makes): the bytes are made here, the encoding and the writes there, and
-  // their end comes back to this thread as a queued call. There AEnded is told whether the file
-  // is on disk, after what FlushDataCache does on success or on failure; a failure is then told
-  // to the user too (SetOnSaveFailed). A failure to make the bytes raises here as
-  // FlushDataCache's would. A save still in flight is finished first.
+  // window's Ctrl+S makes): the checks are made here, the printing of the cached documents
+  // (streamed into the encoder) and the writes there, and their end comes back to this thread
+  // as a queued call. There AEnded is told whether the file is on disk, after what
+  // FlushDataCache does on success or on failure; a failure is then told to the user too
+  // (SetOnSaveFailed). A failure of the checks raises here as FlushDataCache's would. A save still in flight is finished first.
   void BeginFlushDataCache(std::function<void(bool AWritten)> AEnded);
   // The gate every other use of the data file and its cache passes first, and the close before
   // it asks about unsaved work: a save still in flight is waited for, without serving events,

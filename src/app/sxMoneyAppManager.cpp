@@ -202,6 +202,12 @@ void TsxMoneyAppManager::MoneyPagesChanged()
       sxNotificator::Error<EsxFileCorrupt>(AMessage);
     dataFile->LoadFailed(AMessage);
   });
+  FPages->SetDocumentGate(
+    [this] {
+      const TsxDataFileService* dataFile = DataFileService();
+      return dataFile && dataFile->SaveInFlight();
+    },
+    [this] { FinishSaveInFlight(); });
   // The tab-list menu follows the pages: an item for every category tab added, and the item
   // of a tab that goes taken away (a fixed page's only unchecked).
   FPages->SetOnPageAdded([this](QObject*, QWidget*, int AIndex) {

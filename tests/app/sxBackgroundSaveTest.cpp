@@ -809,3 +809,67 @@ TEST_P(SaveFailureMessageTest, EveryFailureOfASaveIsToldInRussianWithWhatTheFile
 
 INSTANTIATE_TEST_SUITE_P(Failures, SaveFailureMessageTest, testing::ValuesIn(MessageRows()),
                          [](const testing::TestParamInfo<TsxMessageRow>& AInfo) { return AInfo.param.Name; });
+
+// The past years read after the first paint let go of what they read in the data file's
+// document, which a Ctrl+S prints on its thread: while the save is in flight their steps wait,
+// the window answering, and a read that cannot wait (the user opens a page of past figures)
+// lets the save end first. The file holds the Ctrl+S's state and every year.
+TEST_F(BackgroundSaveTest, ThePastYearsAreReadOnlyOnceTheSavePrintingTheDocumentEnded)
+{
+  TsxMoneyOperationInfo past;
+  past.OperationID = QUuid::createUuid();
+  past.OperationType = TsxMoneyOperationType::mtpExpenses;
+  past.CategoryID = Pages->MoneyControl()->Expenses()->Kind(0)->ID();
+  past.AccountID = Pages->Portfolio()->AccountCurrents()->Cash()->ID();
+  past.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+  TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year() - 1, 5, 10, past.OperationDate);
+  past.Sum = past.AccSum = past.CurrencySum = 40;
+  past.CurrencyRate = past.AccRate = 1;
+  ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
+  Manager->Save(cAllParts);
+  ASSERT_EQ(StoredSums(Path()), 340);
+  Kill();
+
+  for (const bool waitForSteps : {true, false}) {
+    SCOPED_TRACE(waitForSteps ? "the steps after the first paint" : "a read that cannot wait");
+    Open();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig});
+    Pages->show();
+    Pages->DeferHistoryLoad();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    ASSERT_TRUE(Pages->HistoryPending());
+    AddExpense(25);
+    const double before = StoredSums(Path());
+    {
+      TsxHeldWrite write;
+      Manager->StartSave(cAllParts);
+      std::thread letGo;
+      if (waitForSteps) {
+        // the first paint and many turns of the event loop while the save is in flight
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(write.Held());
+        EXPECT_TRUE(Pages->HistoryPending()) << "a past year was read while the save printed the document";
+        write.LetGo();
+      } else {
+        letGo = write.LetGoSoon();
+        Pages->EnsureHistoryLoaded();
+        EXPECT_FALSE(Manager->DataFileService()->SaveInFlight()) << "the past years were read while the save printed";
+        letGo.join();
+      }
+      ServeUntilSaved();
+      QElapsedTimer clock;
+      clock.start();
+      while (Pages->HistoryPending() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      EXPECT_FALSE(Pages->HistoryPending()) << "the past years never came";
+    }
+    EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(StoredSums(Path()), before + 25);
+    EXPECT_TRUE(Pages->DataLoadOK());
+    EXPECT_FALSE(CloseWindow(false));
+    EXPECT_EQ(StoredSums(Path()), before + 25);
+  }
+}
