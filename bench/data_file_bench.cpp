@@ -492,8 +492,10 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
       lastTurn = now;
     });
     ticker.start(5);
+    // Each turn sleeps until an event comes (the ticker's at the latest), as the window's loop
+    // does: the processor time counted is the save's, not a loop's spinning.
     while (dataFile->SaveInFlight())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ticker.stop();
     AState.counters["written_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     AState.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
