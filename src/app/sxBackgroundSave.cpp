@@ -54,10 +54,11 @@ void TsxBackgroundSave::Start(std::vector<TsxStep> ASteps, TsxEnd AEnd)
   FDone = 0;
   FFailure = nullptr;
   const std::uint64_t save = ++FSave;
-  // The steps stay the caller's until the thread runs: a thread the system refuses leaves them
-  // to be made here.
-  auto steps = std::make_shared<std::vector<TsxStep>>(std::move(ASteps));
+  // The steps stay the caller's until the thread runs: a thread the system refuses (or no
+  // memory even to hand them over) leaves them to be made here.
+  std::shared_ptr<std::vector<TsxStep>> steps;
   try {
+    steps = std::make_shared<std::vector<TsxStep>>(std::move(ASteps));
     if (const int refusal = threadRefusal())
       throw std::system_error(refusal, std::generic_category());
     FThread = std::thread([this, save, steps]() mutable {
@@ -76,7 +77,7 @@ void TsxBackgroundSave::Start(std::vector<TsxStep> ASteps, TsxEnd AEnd)
     sxNotificator::LogEvent(QStringLiteral("Save thread not started (%1: %2), saving on the window's thread")
                               .arg(code)
                               .arg(sxErrorTexts::SystemErrorText(code)));
-    MakeSteps(*steps);
+    MakeSteps(steps ? *steps : ASteps);
     steps.reset();
     ApplyEnd();
     return;
