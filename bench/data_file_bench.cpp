@@ -9,11 +9,13 @@
 //   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
 //     data through the safe save, flushed to disk;
 //   BM_CtrlSWindowPart/N: the same edit and save as the window's Ctrl+S makes it: the time is the
-//     window thread's part (the handler returns once the bytes are made; the encoding and the
-//     safe save go on on a thread of their own), written_ms the time until the end was applied
-//     on the window thread, longest_stall_ms the longest the window's thread answered nothing
-//     meanwhile (a timer's turns, every 5 ms). BM_SaveDataFile is the whole save on the window's
-//     thread, as Ctrl+S made it before;
+//     window thread's part (the handler returns once the grids are in the document and its
+//     checks made; the printing, encoding and safe save go on on a thread of their own),
+//     written_ms the time until the end was applied on the window thread, longest_stall_ms the
+//     longest the window's thread answered nothing meanwhile (a timer's turns, every 5 ms),
+//     window_cpu_ms the processor time of the window's thread in the handler and process_cpu_ms
+//     that of the whole process from the handler to the end applied. BM_SaveDataFile is the
+//     whole save on the window's thread, as the close's "Да" makes it (process_cpu_ms the same);
 //   BM_OpenDataFileFirstPaint/N: the same open with the past years left for after the first
 //     paint, as the program opens it: the time before the paint, the past years' load after it,
 //     and what the resident size is made of at the paint (first_*) and with every year loaded;
@@ -81,6 +83,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,6 +400,21 @@ BENCHMARK(BM_OpenOlderFormat)
   ->Unit(benchmark::kMillisecond)
   ->Iterations(1);
 
+// Processor time of the process or of the calling thread, in milliseconds.
+double ProcessCpuMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double ThreadCpuMs()
+{
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_SaveDataFile(benchmark::State& AState)
 {
   const int n = static_cast<int>(AState.range(0));
@@ -423,7 +441,9 @@ void BM_SaveDataFile(benchmark::State& AState)
       return;
     }
     AState.ResumeTiming();
+    const double cpuBefore = ProcessCpuMs();
     open.Manager->Save(AllParts);
+    AState.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
     AState.counters["peak_bytes"] = PeakResidentBytes();
   }
 }
@@ -456,9 +476,12 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
     dataFile->SetOnSaveFailed([&failed](const std::exception&) { failed = true; });
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = ProcessCpuMs();
+    const double windowBefore = ThreadCpuMs();
     AState.ResumeTiming();
     open.Manager->StartSave(AllParts);
     AState.PauseTiming();
+    AState.counters["window_cpu_ms"] = ThreadCpuMs() - windowBefore;
     // The window's thread goes on serving its events until the end comes back.
     qint64 lastTurn = clock.nsecsElapsed(), longestGap = 0;
     QTimer ticker;
@@ -469,10 +492,13 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
       lastTurn = now;
     });
     ticker.start(5);
+    // Each turn sleeps until an event comes (the ticker's at the latest), as the window's loop
+    // does: the processor time counted is the save's, not a loop's spinning.
     while (dataFile->SaveInFlight())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ticker.stop();
     AState.counters["written_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    AState.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
     AState.counters["longest_stall_ms"] = static_cast<double>(longestGap) / 1e6;
     AState.counters["peak_bytes"] = PeakResidentBytes();
     if (failed)

@@ -1,7 +1,21 @@
 #include "app/sxBackgroundSave.h"
 
+#include "core/sxNotificatorClass.h"
+#include "platform/sxErrorTexts.h"
 
+#include <atomic>
+#include <system_error>
 #include <utility>
+
+namespace {
+
+std::atomic<int>& threadRefusal()
+{
+  static std::atomic<int> code{0};
+  return code;
+}
+
+} // namespace
 
 TsxBackgroundSave::TsxBackgroundSave() = default;
 
@@ -12,29 +26,63 @@ TsxBackgroundSave::~TsxBackgroundSave()
     FThread.join();
 }
 
+void TsxBackgroundSave::SetThreadRefusalForTests(int ACode)
+{
+  threadRefusal() = ACode;
+}
+
+void TsxBackgroundSave::MakeSteps(std::vector<TsxStep>& ASteps)
+{
+  for (TsxStep& step : ASteps) {
+    try {
+      step();
+    } catch (...) {
+      FFailure = std::current_exception();
+      break;
+    }
+    // What the step held goes as soon as it is written.
+    step = nullptr;
+    ++FDone;
+  }
+  ASteps.clear();
+}
+
 void TsxBackgroundSave::Start(std::vector<TsxStep> ASteps, TsxEnd AEnd)
 {
   Finish();
   FEnd = std::move(AEnd);
   FDone = 0;
   FFailure = nullptr;
-  FWriting = true;
   const std::uint64_t save = ++FSave;
-  FThread = std::thread([this, save, steps = std::move(ASteps)]() mutable {
-    for (TsxStep& step : steps) {
-      try {
-        step();
-      } catch (...) {
-        FFailure = std::current_exception();
-        break;
-      }
-      // What the step held goes as soon as it is written.
-      step = nullptr;
-      ++FDone;
-    }
-    steps.clear();
-    QMetaObject::invokeMethod(&FReceiver, [this, save] { Ended(save); }, Qt::QueuedConnection);
-  });
+  // The steps stay the caller's until the thread runs: a thread the system refuses (or no
+  // memory even to hand them over) leaves them to be made here.
+  std::shared_ptr<std::vector<TsxStep>> steps;
+  try {
+    steps = std::make_shared<std::vector<TsxStep>>(std::move(ASteps));
+    if (const int refusal = threadRefusal())
+      throw std::system_error(refusal, std::generic_category());
+    FThread = std::thread([this, save, steps]() mutable {
+      MakeSteps(*steps);
+      steps.reset();
+      QMetaObject::invokeMethod(&FReceiver, [this, save] { Ended(save); }, Qt::QueuedConnection);
+    });
+  } catch (const std::exception& E) {
+    // No thread: the save is made where it stands, as a save of the window's thread always
+    // was, and nothing counts as in flight.
+    const int code = [&E] {
+      if (const auto* system = dynamic_cast<const std::system_error*>(&E))
+        return system->code().value();
+      return static_cast<int>(ENOMEM);
+    }();
+    sxNotificator::LogEvent(QStringLiteral("Save thread not started (%1: %2), saving on the window's thread")
+                              .arg(code)
+                              .arg(sxErrorTexts::SystemErrorText(code)));
+    MakeSteps(steps ? *steps : ASteps);
+    steps.reset();
+    ApplyEnd();
+    return;
+  }
+  FWriting = true;
 }
 
 void TsxBackgroundSave::Ended(std::uint64_t ASave)
@@ -48,6 +96,11 @@ void TsxBackgroundSave::Finish()
   if (!FWriting)
     return;
   FThread.join();
+  ApplyEnd();
+}
+
+void TsxBackgroundSave::ApplyEnd()
+{
   // Idle before the end is applied: whatever the end shows or starts meets no save in flight.
   FWriting = false;
   const std::size_t done = FDone;

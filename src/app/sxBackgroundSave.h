@@ -1,9 +1,13 @@
 #pragma once
 // The writes of a save made on a thread of their own, so that the window answers while the
-// data file is encoded and written. Only byte work goes there: each step holds bytes of its own
-// and reads nothing the window's thread uses. The end is handed back to the window's thread as
+// data file is printed, encoded and written. Each step prints a document that nothing changes
+// until the save's end is applied (every change of it passes Finish first), and reads nothing
+// else the window's thread uses. The end is handed back to the window's thread as
 // a queued call, and only there is it applied, in the order the saves began:
-//   idle     -> Start -> writing
+//   idle     -> Start, its thread running -> writing
+//   idle     -> Start, no thread to be had (the system's limit of threads, no memory for one):
+//               the steps made there and then, on the caller's thread, their end applied
+//               before Start returns -> idle
 //   writing  -> the queued end, or Finish (the gate every other write passes first) -> idle,
 //               the end applied once.
 // Finish waits for the thread without serving any event: nothing runs in between.
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -32,17 +37,27 @@ public:
   TsxBackgroundSave(const TsxBackgroundSave&) = delete;
   TsxBackgroundSave& operator=(const TsxBackgroundSave&) = delete;
 
-  // A save began and its end is not applied yet.
+  // A save's thread runs and its end is not applied yet.
   bool Writing() const { return FWriting; }
-  // Starts the steps on the thread; a save still writing is finished first.
+  // Starts the steps on the thread; a save still writing is finished first. When no thread
+  // can be started, the steps are made here and their end applied before this returns.
   void Start(std::vector<TsxStep> ASteps, TsxEnd AEnd);
   // The gate: the save still writing, if any, is waited for (blocking, no event served) and
   // its end applied here; nothing when idle.
   void Finish();
 
+  // Tests: the error code (errno) with which the system refuses the next threads, as it does
+  // at its limit of threads (EAGAIN) or without memory for a thread's stack (ENOMEM); 0 starts
+  // them again.
+  static void SetThreadRefusalForTests(int ACode);
+
 private:
   // The thread's end, queued to the window's thread.
   void Ended(std::uint64_t ASave);
+  // Makes the steps on the calling thread, as far as they go.
+  void MakeSteps(std::vector<TsxStep>& ASteps);
+  // Applies the end of the save made last (its thread, if any, joined).
+  void ApplyEnd();
 
   QObject FReceiver;
   std::thread FThread;

@@ -16,6 +16,7 @@
 #include "persistence/sxSafeFileSaver.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 #include "persistence/sxTreeGridLoader.h"
+#include "platform/sxErrorTexts.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxPlatformFiles.h"
 
@@ -731,11 +732,28 @@ void TsxDataFileService::BeginFlushDataCache(std::function<void(bool AWritten)> 
       std::rethrow_exception(AFailure);
     } catch (const std::exception& E) {
       if (FOnSaveFailed)
-        FOnSaveFailed(E);
+        FOnSaveFailed(*SaveFailure(E));
     } catch (...) {
       // logged where raised
     }
   });
+}
+
+std::unique_ptr<EsxException> TsxDataFileService::SaveFailure(const std::exception& AError)
+{
+  const QString kept = QStringLiteral("Изменения не сохранены: файл данных остался прежним.");
+  std::unique_ptr<EsxException> told;
+  if (const auto* own = dynamic_cast<const EsxException*>(&AError)) {
+    told = own->clone();
+  } else {
+    const QString reason = sxErrorTexts::StandardExceptionText(AError);
+    sxNotificator::LogEvent(QStringLiteral("Save failed: %1 (%2: %3)")
+                              .arg(reason, sxExceptionClassName(AError), QString::fromUtf8(AError.what())));
+    told = std::make_unique<EOSError>(QStringLiteral("Не удалось сохранить файл данных: %1.").arg(reason));
+  }
+  if (!told->Message().endsWith(kept))
+    told->SetMessage(told->Message() + QStringLiteral("\r\n\r\n") + kept);
+  return told;
 }
 
 void TsxDataFileService::FinishSaveInFlight()

@@ -17,6 +17,7 @@
 
 class IsxAppManagerFacade;
 class IsxBackupService;
+class EsxException;
 class TsxBackgroundSave;
 class TsxDataFileHeaderLoader;
 class TsxMoneyPages;
@@ -141,11 +142,11 @@ public:
   void Load(TsxMoneyFiles AParts);
   void Save(TsxMoneyFiles AParts);
   // FlushDataCache whose writes go on after it returns, on a thread of their own (the save the
-  // window's Ctrl+S makes): the bytes are made here, the encoding and the writes there, and
-  // their end comes back to this thread as a queued call. There AEnded is told whether the file
-  // is on disk, after what FlushDataCache does on success or on failure; a failure is then told
-  // to the user too (SetOnSaveFailed). A failure to make the bytes raises here as
-  // FlushDataCache's would. A save still in flight is finished first.
+  // window's Ctrl+S makes): the checks are made here, the printing of the cached documents
+  // (streamed into the encoder) and the writes there, and their end comes back to this thread
+  // as a queued call. There AEnded is told whether the file is on disk, after what
+  // FlushDataCache does on success or on failure; a failure is then told to the user too
+  // (SetOnSaveFailed). A failure of the checks raises here as FlushDataCache's would. A save still in flight is finished first.
   void BeginFlushDataCache(std::function<void(bool AWritten)> AEnded);
   // The gate every other use of the data file and its cache passes first, and the close before
   // it asks about unsaved work: a save still in flight is waited for, without serving events,
@@ -157,6 +158,11 @@ public:
   // on the way is the caller's); without it the failure is only logged, where it was raised.
   using TsxSaveFailedEvent = std::function<void(const std::exception& AError)>;
   void SetOnSaveFailed(TsxSaveFailedEvent AEvent) { FOnSaveFailed = std::move(AEvent); }
+  // A save that did not reach the disk as the user is told of it, whatever the locale: the
+  // reason in Russian (a failure the standard library raised is worded by sxErrorTexts, never
+  // by its own English text, and logged here) and what the data file holds now. The program's
+  // own exceptions keep their class; the standard library's become EOSError.
+  static std::unique_ptr<EsxException> SaveFailure(const std::exception& AError);
   // Tells the user, as soon as such a save ends, that it wrote the file but the system did not
   // confirm its folder on disk; without it the note waits for the next report of the window.
   using TsxSaveWarningEvent = std::function<void(const QString& ANote)>;

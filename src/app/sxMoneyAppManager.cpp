@@ -202,6 +202,12 @@ void TsxMoneyAppManager::MoneyPagesChanged()
       sxNotificator::Error<EsxFileCorrupt>(AMessage);
     dataFile->LoadFailed(AMessage);
   });
+  FPages->SetDocumentGate(
+    [this] {
+      const TsxDataFileService* dataFile = DataFileService();
+      return dataFile && dataFile->SaveInFlight();
+    },
+    [this] { FinishSaveInFlight(); });
   // The tab-list menu follows the pages: an item for every category tab added, and the item
   // of a tab that goes taken away (a fixed page's only unchecked).
   FPages->SetOnPageAdded([this](QObject*, QWidget*, int AIndex) {
@@ -351,7 +357,11 @@ void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
   // The data stay marked unsaved until the file is on disk.
   TsxMoneyPages::TsxUnsavedMarksGuard marks(FPages);
   SaveIntoCache(*dataFile, AParts);
-  dataFile->FlushDataCache();
+  try {
+    dataFile->FlushDataCache();
+  } catch (const std::exception& E) {
+    TsxDataFileService::SaveFailure(E)->raise();
+  }
   marks.Written();
 }
 
@@ -365,10 +375,14 @@ void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
   // is written marks the grids again by itself, and that mark stays.
   auto marks = std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
   SaveIntoCache(*dataFile, AParts);
-  dataFile->BeginFlushDataCache([marks](bool AWritten) {
-    if (AWritten)
-      marks->Written();
-  });
+  try {
+    dataFile->BeginFlushDataCache([marks](bool AWritten) {
+      if (AWritten)
+        marks->Written();
+    });
+  } catch (const std::exception& E) {
+    TsxDataFileService::SaveFailure(E)->raise();
+  }
 }
 
 void TsxMoneyAppManager::FinishSaveInFlight()

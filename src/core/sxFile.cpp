@@ -52,6 +52,14 @@ TsxDocumentSourceScope::~TsxDocumentSourceScope()
   innermostSourceScope = FOuter;
 }
 
+bool TsxDocumentSourceScope::Gives(const pugi::xml_document* ADocument)
+{
+  for (const TsxDocumentSourceScope* scope = innermostSourceScope; scope; scope = scope->FOuter)
+    if (scope->FDocument == ADocument)
+      return true;
+  return false;
+}
+
 TsxDocumentSourcePtr TsxDocumentSourceScope::Of(const pugi::xml_document* ADocument)
 {
   for (const TsxDocumentSourceScope* scope = innermostSourceScope; scope; scope = scope->FOuter)
@@ -109,7 +117,9 @@ void TsxFile::Save()
 std::function<void()> TsxFile::PrepareSave() const
 {
   const TsxDocumentSourceScope source(FData.get(), FSource);
-  return TsxCustomDataFileLoader::PrepareSaveTo(*FData, FFilePathName);
+  std::function<void()> write = TsxCustomDataFileLoader::PrepareSaveTo(*FData, FFilePathName);
+  // The write may print the document itself: the document lives as long as the write.
+  return [document = FData, write = std::move(write)] { write(); };
 }
 
 void TsxFile::SaveAs(const QString& AFilePathName)

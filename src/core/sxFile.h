@@ -64,6 +64,9 @@ public:
 
   // The source given for the document by the innermost scope; null when none.
   static TsxDocumentSourcePtr Of(const pugi::xml_document* ADocument);
+  // Whether a scope gives the document's source, null as it may be: then it is not looked for
+  // elsewhere (the registry is the window thread's).
+  static bool Gives(const pugi::xml_document* ADocument);
 
 private:
   const pugi::xml_document* FDocument;
@@ -169,9 +172,10 @@ private:
   bool FOwnNeedFlush = false;
 };
 
-// A write of a registered file taken out of the registry (TsxFiles::TakeWrites): its bytes are
-// made, and what is left (Write) is pure byte work that reads nothing shared, so that it may
-// run on any thread.
+// A write of a registered file taken out of the registry (TsxFiles::TakeWrites): its checks are
+// made, and what is left (Write) may run on any thread: it prints the entry's document, which
+// nothing changes until the write ended (every change of a cached document waits for the
+// save in flight), and reads nothing else shared.
 struct TsxTakenWrite
 {
   QString FilePathName;
@@ -225,7 +229,7 @@ public:
   // Writes every changed document, from the last entry to the first.
   static void FlushBuffers();
   // The writes FlushBuffers would make now, in its order, each made ready on this thread (the
-  // bytes of its document made); when one cannot be made, none is taken and the error raises.
+  // checks of its document made); when one cannot be made, none is taken and the error raises.
   // The entries count as flushed from now on: the caller makes the writes, in their order, and
   // tells the end of each (TakenWriteEnded).
   static std::vector<TsxTakenWrite> TakeWrites();
@@ -274,10 +278,11 @@ public:
   // True when loaded; false without raising when the file does not exist.
   virtual bool LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const = 0;
   virtual void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const = 0;
-  // SaveToFile in two parts: what reads the document (its bytes made, the checks before a
-  // write) runs here, on the caller's thread, and the write that is left is answered: pure
-  // byte work on bytes of its own (encoding, the safe write), which may run on any thread and
-  // raises as SaveToFile would. By default the whole save is made here and nothing is left.
+  // SaveToFile in two parts: what reads the program's state (the checks before a write) runs
+  // here, on the caller's thread, and the write that is left is answered: it prints the
+  // document (and the source the caller's scope gives for it) and makes the safe write, may
+  // run on any thread and raises as SaveToFile would. The caller keeps the document alive and
+  // unchanged until the write ended. By default the whole save is made here and nothing is left.
   virtual std::function<void()> PrepareSaveToFile(const pugi::xml_document& AXMLData,
                                                   const QString& AFilePathName) const;
   virtual bool LoadFromStream(pugi::xml_document& AXMLData, QIODevice& AStream,

@@ -843,6 +843,8 @@ void TsxMoneyPages::LoadHistoryYears(std::function<bool(int)> AYears)
       History->SetMoreYearsToCome(false);
     }
   } guard{FHistoryOperations};
+  if (FFinishDocumentUse)
+    FFinishDocumentUse();
   FHistoryOperations->SetYearsToLoad(std::move(AYears));
   FHistoryOperations->SetMoreYearsToCome(moreToCome);
   QElapsedTimer timer;
@@ -859,6 +861,11 @@ void TsxMoneyPages::HistoryStep(int ALoadNumber)
   // figures they show stay as they were until they close.
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
     QTimer::singleShot(100, this, [this, ALoadNumber] { HistoryStep(ALoadNumber); });
+    return;
+  }
+  // Nor while a save prints the document the step reads: the step comes again after it.
+  if (FDocumentBusy && FDocumentBusy()) {
+    QTimer::singleShot(50, this, [this, ALoadNumber] { HistoryStep(ALoadNumber); });
     return;
   }
   const int year = FHistoryNextYear;

@@ -193,6 +193,15 @@ public:
   // failure is raised as EsxFileCorrupt.
   using TsxOnDataLoadFailedEvent = std::function<void(const QString& AMessage)>;
   void SetOnDataLoadFailed(const TsxOnDataLoadFailedEvent& AValue) { FOnDataLoadFailed = AValue; }
+  // A save may be printing the data file's cached document on a thread of its own: ABusy tells
+  // whether one is, AFinish waits for its end. A read of the past years changes that document
+  // (the years read are let go of): a step of their reading after the first paint waits for
+  // the end on a timer, the window answering meanwhile; any other read lets the save end first.
+  void SetDocumentGate(std::function<bool()> ABusy, std::function<void()> AFinish)
+  {
+    FDocumentBusy = std::move(ABusy);
+    FFinishDocumentUse = std::move(AFinish);
+  }
 
   // --- loading and saving (configuration from the given file, data always from the data
   // file) ---
@@ -311,6 +320,8 @@ private:
   TsxOnShowCategoryCardEvent FOnShowCategoryCard;
   TsxPagesNotifyEvent FOnUpdateStarted;
   TsxOnDataLoadFailedEvent FOnDataLoadFailed;
+  std::function<bool()> FDocumentBusy;
+  std::function<void()> FFinishDocumentUse;
   // Menus (not owned)
   QPointer<QMenu> FMenuOperations;
   QPointer<QMenu> FMenuPortfolio;

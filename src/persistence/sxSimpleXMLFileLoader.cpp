@@ -407,7 +407,7 @@ QByteArray TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData)
 void TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData, pugi::xml_writer& AWriter)
 {
   TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
-  if (!source)
+  if (!source && !TsxDocumentSourceScope::Gives(&AXMLData))
     source = TsxFiles::SourceOf(&AXMLData);
   TsxBoundedWriter bounded(AWriter);
   TsxSplicingWriter writer(bounded, std::move(source));
@@ -642,10 +642,15 @@ std::function<void()> TsxSimpleXMLFileLoader::PrepareSaveToFile(const pugi::xml_
   TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
   if (!EncodesOnAnyThread())
     return [encoded = EncodeDocument(AXMLData), AFilePathName] { WriteEncoded(AFilePathName, encoded); };
-  return [this, plain = WriteXML(AXMLData), AFilePathName]() mutable {
-    QByteArray encoded = EncodeBytes(plain);
-    plain = QByteArray(); // the plain text goes before the write
-    WriteEncoded(AFilePathName, encoded);
+  // The document is printed where the write runs, piece by piece into the encoder as SaveToFile
+  // prints it: its text is never held whole. The source of its released parts goes along, for
+  // a scope is the thread's own.
+  TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
+  if (!source)
+    source = TsxFiles::SourceOf(&AXMLData);
+  return [this, document = &AXMLData, source = std::move(source), AFilePathName] {
+    const TsxDocumentSourceScope scope(document, source);
+    WriteEncoded(AFilePathName, EncodeDocument(*document));
   };
 }
 

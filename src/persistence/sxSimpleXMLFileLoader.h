@@ -49,8 +49,9 @@ public:
   bool LoadFromFile(pugi::xml_document& AXMLData, const QString& AFilePathName) const override;
   // Writes through a temporary file that replaces the target only when it is complete.
   void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const override;
-  // The checks and the XML text here; the encoding (when the loader's runs on any thread) and
-  // the write through the temporary file are left.
+  // The checks here; the XML text, encoded as it is printed, and the write through the
+  // temporary file are left (when the loader's encoding runs on any thread; else all but the
+  // write is made here).
   std::function<void()> PrepareSaveToFile(const pugi::xml_document& AXMLData,
                                           const QString& AFilePathName) const override;
   // False, the document untouched, when the stream holds fewer than 2 bytes. Otherwise the

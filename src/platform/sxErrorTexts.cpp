@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <curl/curl.h>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace sxErrorTexts {
 
@@ -79,6 +82,16 @@ QString SystemErrorText(int ACode)
   default:
     return QStringLiteral("системная ошибка %1").arg(ACode);
   }
+}
+
+QString StandardExceptionText(const std::exception& AError)
+{
+  if (const auto* system = dynamic_cast<const std::system_error*>(&AError))
+    if (system->code().category() == std::generic_category() || system->code().category() == std::system_category())
+      return SystemErrorText(system->code().value());
+  if (dynamic_cast<const std::bad_alloc*>(&AError) || dynamic_cast<const std::length_error*>(&AError))
+    return SystemErrorText(ENOMEM);
+  return QStringLiteral("внутренняя ошибка программы");
 }
 
 QString FileErrorText(const QIODevice& ADevice, int ASystemCode)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cerrno> // the callers of FileErrorText read errno
+#include <exception>
 
 class QIODevice;
 
@@ -25,5 +26,11 @@ QString FileErrorText(const QIODevice& ADevice, int ASystemCode);
 // "не удалось найти сервер по имени"; an error status of the server (AHttpStatus, for the
 // code of an error status) is named with its number; any other code reads "ошибка загрузки N".
 QString DownloadErrorText(int ACode, long AHttpStatus = 0);
+
+// The reason of a failure the standard library raised (its what() is English, and names no
+// cause a user can act on): a system error's code as SystemErrorText words it (a thread the
+// system refused: EAGAIN), a refused allocation as ENOMEM; anything else reads
+// "внутренняя ошибка программы".
+QString StandardExceptionText(const std::exception& AError);
 
 } // namespace sxErrorTexts

@@ -5,6 +5,7 @@
 // told is saved, a failure is told as a failed save in the handler told it, and the unsaved mark
 // is right (the close asks exactly when work is not on disk).
 
+#include "app/sxBackgroundSave.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
@@ -22,24 +23,31 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -494,4 +502,374 @@ TEST_F(BackgroundSaveTest, AFolderNotConfirmedOnDiskIsASaveDoneAndTheUserIsToldA
   EXPECT_EQ(StoredSums(Path()), 325);
   EXPECT_FALSE(CloseWindow(false)) << "the close asks about work that is saved";
   EXPECT_EQ(FreshStart(), 325);
+}
+
+namespace {
+
+// The system refuses the save's thread while the guard lives, as at its limit of threads or
+// without memory for a thread's stack.
+class TsxThreadsRefused
+{
+public:
+  explicit TsxThreadsRefused(int ACode) { TsxBackgroundSave::SetThreadRefusalForTests(ACode); }
+  ~TsxThreadsRefused() { TsxBackgroundSave::SetThreadRefusalForTests(0); }
+  TsxThreadsRefused(const TsxThreadsRefused&) = delete;
+  TsxThreadsRefused& operator=(const TsxThreadsRefused&) = delete;
+};
+
+// The first write of the safe saver fails with AFault (none when 0); those after it go through.
+void FailFirstWrite(int AFault)
+{
+  auto failed = std::make_shared<std::atomic<bool>>(AFault == 0);
+  TsxSafeFileSaver::SetFaultFunc([failed, AFault](TsxSafeSaveStep AStep) {
+    return AStep == TsxSafeSaveStep::sssWrite && !failed->exchange(true) ? AFault : 0;
+  });
+}
+
+// Whether a message reads in Russian alone, whatever the locale: no Latin letter outside the
+// paths of the test's folder it names.
+::testing::AssertionResult ReadsInRussian(const QString& AMessage, const QString& AFolder)
+{
+  QString text = AMessage;
+  text.remove(QRegularExpression(QRegularExpression::escape(AFolder) + QStringLiteral("[^\"\\r\\n]*")));
+  if (text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+    return ::testing::AssertionFailure() << "not Russian: " << AMessage.toStdString();
+  return ::testing::AssertionSuccess();
+}
+
+enum class TsxNextStep
+{
+  nsCtrlSAgain,
+  nsTypeThenCtrlS,
+  nsCloseYes,
+  nsCloseNo,
+  nsRestore
+};
+
+struct TsxRefusedRow
+{
+  const char* Name;
+  int Refusal; // the code the system refuses the thread with
+  int Fault;   // at the write of the refused Ctrl+S: 0 or ENOSPC
+  TsxNextStep Next;
+};
+
+void PrintTo(const TsxRefusedRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
+
+std::vector<TsxRefusedRow> RefusedRows()
+{
+  std::vector<TsxRefusedRow> rows;
+  const struct
+  {
+    const char* Name;
+    int Code;
+  } refusals[] = {{"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM}}, faults[] = {{"Written", 0}, {"ENOSPC", ENOSPC}};
+  const struct
+  {
+    const char* Name;
+    TsxNextStep Step;
+  } steps[] = {{"CtrlSAgain", TsxNextStep::nsCtrlSAgain},
+               {"TypeThenCtrlS", TsxNextStep::nsTypeThenCtrlS},
+               {"CloseYes", TsxNextStep::nsCloseYes},
+               {"CloseNo", TsxNextStep::nsCloseNo},
+               {"Restore", TsxNextStep::nsRestore}};
+  static std::vector<std::string> names;
+  names.reserve(40);
+  for (const auto& refusal : refusals)
+    for (const auto& fault : faults)
+      for (const auto& step : steps) {
+        names.push_back(std::string(refusal.Name) + "_" + fault.Name + "_" + step.Name);
+        rows.push_back({names.back().c_str(), refusal.Code, fault.Code, step.Step});
+      }
+  return rows;
+}
+
+class ThreadRefusedTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxRefusedRow>
+{};
+
+const QString cBackupName = QStringLiteral("2024-06-19 10.00.00");
+
+} // namespace
+
+// A Ctrl+S whose thread the system refuses is made in its handler: nothing counts as in flight,
+// a failure is told there, in Russian, saying what the file holds, and every next step (the
+// threads still refused) finds the file and the close's question as after any save.
+TEST_P(ThreadRefusedTest, TheSaveIsMadeWhereItStandsAndEveryNextStepFindsTheFileRight)
+{
+  const TsxRefusedRow& row = GetParam();
+  // a copy of the file as it stands (the expense of 300), for the restore
+  const QString root = Manager->Supports<IsxBackupService>()->GetBackupRootFolder();
+  const QString backup = sxFileSystemRoutines::ConcatPath(root, cBackupName);
+  ASSERT_TRUE(QDir().mkpath(backup));
+  ASSERT_TRUE(QFile::copy(Path(), sxFileSystemRoutines::ConcatPath(backup, QStringLiteral("iCurrentUserData.idt"))));
+
+  const TsxThreadsRefused refused(row.Refusal);
+  AddExpense(25);
+  FailFirstWrite(row.Fault);
+  Manager->StartSave(cAllParts);
+  EXPECT_FALSE(Manager->DataFileService()->SaveInFlight()) << "a save without a thread counts as in flight";
+  EXPECT_EQ(StoredSums(Path()), row.Fault ? 300 : 325) << "the save was not made in its handler";
+  EXPECT_EQ(Pages->DataChanged(), row.Fault != 0);
+  if (row.Fault) {
+    ASSERT_EQ(Failures.size(), 1);
+    EXPECT_TRUE(ReadsInRussian(Failures.front(), Folder));
+    EXPECT_TRUE(Failures.front().contains(QStringLiteral("файл данных остался прежним"))) << Failures.front().toStdString();
+  } else {
+    EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  }
+  const qsizetype told = Failures.size();
+
+  double stored = 0;
+  bool asked = false;
+  bool askedExpected = false;
+  switch (row.Next) {
+  case TsxNextStep::nsCtrlSAgain:
+    Manager->StartSave(cAllParts);
+    EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
+    stored = 325;
+    asked = CloseWindow(false);
+    break;
+  case TsxNextStep::nsTypeThenCtrlS:
+    AddExpense(5);
+    Manager->StartSave(cAllParts);
+    stored = 330;
+    asked = CloseWindow(false);
+    break;
+  case TsxNextStep::nsCloseYes:
+    asked = CloseWindow(true);
+    askedExpected = row.Fault != 0;
+    stored = 325;
+    break;
+  case TsxNextStep::nsCloseNo:
+    asked = CloseWindow(false);
+    askedExpected = row.Fault != 0;
+    stored = row.Fault ? 300 : 325;
+    break;
+  case TsxNextStep::nsRestore:
+    // no copy before the restore; the program lets the file go and takes it up again at the
+    // restore's stages, as the window does
+    Manager->DataFileService()->SetOnConfirmBackupBeforeAction(
+      [](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = IDNO; });
+    Manager->SetOnBackupRestoreStarted([](QObject*) { TsxFiles::Clear(); });
+    Manager->SetOnBackupRestoreFinished([this](QObject*) {
+      Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
+      Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
+      Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    });
+    EXPECT_TRUE(Manager->DataFileService()->DoRestoreBackup(nullptr, cBackupName)) << "the restore was refused";
+    EXPECT_EQ(Shown(), 300);
+    stored = 300;
+    asked = CloseWindow(false);
+    break;
+  }
+  EXPECT_EQ(Failures.size(), told) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(asked, askedExpected) << "the close's question does not follow the unsaved work";
+  EXPECT_EQ(FreshStart(), stored);
+  EXPECT_FALSE(QFile::exists(TsxSafeFileSaver::TempFileName(Path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ThreadRefusedTest, testing::ValuesIn(RefusedRows()),
+                         [](const testing::TestParamInfo<TsxRefusedRow>& AInfo) { return std::string(AInfo.param.Name); });
+
+namespace {
+
+// How a save reaches the disk: the window's Ctrl+S on its thread, the same with the thread
+// refused (made in its handler), and the close's "Да" (made in the window's handler).
+enum class TsxSavePath
+{
+  spCtrlS,
+  spCtrlSWithoutThread,
+  spCloseYes
+};
+
+// A failure of the safe save: a system error at one of its steps, or an exception of the
+// standard library raised on the way (memory, a system call of the library).
+struct TsxFailureRow
+{
+  const char* Name;
+  TsxSafeSaveStep Step;
+  int Code;
+  int Thrown; // 0: Code returned at Step; 1: std::bad_alloc raised there; 2: std::system_error(Code)
+};
+
+const TsxFailureRow cFailures[] = {
+  {"ENOSPC", TsxSafeSaveStep::sssWrite, ENOSPC, 0},
+  {"EDQUOT", TsxSafeSaveStep::sssWrite, EDQUOT, 0},
+  {"EIO", TsxSafeSaveStep::sssWrite, EIO, 0},
+  {"EFBIG", TsxSafeSaveStep::sssWrite, EFBIG, 0},
+  {"EIOAtFlush", TsxSafeSaveStep::sssFlush, EIO, 0},
+  {"EROFS", TsxSafeSaveStep::sssCreateTemp, EROFS, 0},
+  {"EACCES", TsxSafeSaveStep::sssCreateTemp, EACCES, 0},
+  {"EPERM", TsxSafeSaveStep::sssCreateTemp, EPERM, 0},
+  {"EMFILE", TsxSafeSaveStep::sssCreateTemp, EMFILE, 0},
+  {"ENFILE", TsxSafeSaveStep::sssCreateTemp, ENFILE, 0},
+  {"ENAMETOOLONG", TsxSafeSaveStep::sssCreateTemp, ENAMETOOLONG, 0},
+  {"ENOENT", TsxSafeSaveStep::sssCreateTemp, ENOENT, 0},
+  {"EXDEVAtRename", TsxSafeSaveStep::sssRename, EXDEV, 0},
+  {"EBUSYAtRename", TsxSafeSaveStep::sssRename, EBUSY, 0},
+  {"BadAlloc", TsxSafeSaveStep::sssCreateTemp, ENOMEM, 1},
+  {"SystemErrorEAGAIN", TsxSafeSaveStep::sssCreateTemp, EAGAIN, 2},
+  {"SystemErrorEINVAL", TsxSafeSaveStep::sssCreateTemp, EINVAL, 2},
+};
+
+struct TsxMessageRow
+{
+  TsxSavePath Path;
+  TsxFailureRow Failure;
+  std::string Name;
+};
+
+void PrintTo(const TsxMessageRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
+
+std::vector<TsxMessageRow> MessageRows()
+{
+  std::vector<TsxMessageRow> rows;
+  const struct
+  {
+    const char* Name;
+    TsxSavePath Path;
+  } paths[] = {{"CtrlS", TsxSavePath::spCtrlS},
+               {"CtrlSWithoutThread", TsxSavePath::spCtrlSWithoutThread},
+               {"CloseYes", TsxSavePath::spCloseYes}};
+  for (const auto& path : paths)
+    for (const TsxFailureRow& failure : cFailures)
+      rows.push_back({path.Path, failure, std::string(path.Name) + "_" + failure.Name});
+  return rows;
+}
+
+class SaveFailureMessageTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxMessageRow>
+{
+public:
+  void SetUp() override
+  {
+    // The system's own texts in English, as on most machines.
+    FLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    BackgroundSaveTest::SetUp();
+  }
+  void TearDown() override
+  {
+    BackgroundSaveTest::TearDown();
+    std::setlocale(LC_ALL, FLocale.c_str());
+  }
+
+private:
+  std::string FLocale;
+};
+
+} // namespace
+
+// Whatever the system answers a save with, the user reads in Russian why the file was not
+// saved and that it holds what it held, on every path a save takes; the work stays unsaved and
+// the file whole.
+TEST_P(SaveFailureMessageTest, EveryFailureOfASaveIsToldInRussianWithWhatTheFileHolds)
+{
+  const TsxMessageRow& row = GetParam();
+  const TsxFailureRow failure = row.Failure;
+  auto failed = std::make_shared<std::atomic<bool>>(false);
+  TsxSafeFileSaver::SetFaultFunc([failed, failure](TsxSafeSaveStep AStep) {
+    if (AStep != failure.Step || failed->exchange(true))
+      return 0;
+    if (failure.Thrown == 1)
+      throw std::bad_alloc();
+    if (failure.Thrown == 2)
+      throw std::system_error(failure.Code, std::generic_category());
+    return failure.Code;
+  });
+  AddExpense(25);
+  std::optional<TsxThreadsRefused> refused;
+  if (row.Path == TsxSavePath::spCtrlSWithoutThread)
+    refused.emplace(EAGAIN);
+  if (row.Path == TsxSavePath::spCloseYes) {
+    try {
+      Manager->Save(cAllParts);
+    } catch (const std::exception& E) {
+      Failures << sxExceptionMessage(E);
+    }
+  } else {
+    Manager->StartSave(cAllParts);
+    ServeUntilSaved();
+  }
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  ASSERT_TRUE(*failed) << "the failing step was never reached";
+  ASSERT_EQ(Failures.size(), 1);
+  const QString& message = Failures.front();
+  EXPECT_TRUE(ReadsInRussian(message, Folder));
+  EXPECT_TRUE(message.contains(QStringLiteral("файл данных остался прежним"))) << message.toStdString();
+  EXPECT_TRUE(Pages->DataChanged()) << "the work lost its unsaved mark";
+  EXPECT_EQ(StoredSums(Path()), 300);
+  EXPECT_FALSE(QFile::exists(TsxSafeFileSaver::TempFileName(Path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SaveFailureMessageTest, testing::ValuesIn(MessageRows()),
+                         [](const testing::TestParamInfo<TsxMessageRow>& AInfo) { return AInfo.param.Name; });
+
+// The past years read after the first paint let go of what they read in the data file's
+// document, which a Ctrl+S prints on its thread: while the save is in flight their steps wait,
+// the window answering, and a read that cannot wait (the user opens a page of past figures)
+// lets the save end first. The file holds the Ctrl+S's state and every year.
+TEST_F(BackgroundSaveTest, ThePastYearsAreReadOnlyOnceTheSavePrintingTheDocumentEnded)
+{
+  TsxMoneyOperationInfo past;
+  past.OperationID = QUuid::createUuid();
+  past.OperationType = TsxMoneyOperationType::mtpExpenses;
+  past.CategoryID = Pages->MoneyControl()->Expenses()->Kind(0)->ID();
+  past.AccountID = Pages->Portfolio()->AccountCurrents()->Cash()->ID();
+  past.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+  TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year() - 1, 5, 10, past.OperationDate);
+  past.Sum = past.AccSum = past.CurrencySum = 40;
+  past.CurrencyRate = past.AccRate = 1;
+  ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
+  Manager->Save(cAllParts);
+  ASSERT_EQ(StoredSums(Path()), 340);
+  Kill();
+
+  for (const bool waitForSteps : {true, false}) {
+    SCOPED_TRACE(waitForSteps ? "the steps after the first paint" : "a read that cannot wait");
+    Open();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig});
+    Pages->show();
+    Pages->DeferHistoryLoad();
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    ASSERT_TRUE(Pages->HistoryPending());
+    AddExpense(25);
+    const double before = StoredSums(Path());
+    {
+      TsxHeldWrite write;
+      Manager->StartSave(cAllParts);
+      std::thread letGo;
+      if (waitForSteps) {
+        // the first paint and many turns of the event loop while the save is in flight
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(write.Held());
+        EXPECT_TRUE(Pages->HistoryPending()) << "a past year was read while the save printed the document";
+        write.LetGo();
+      } else {
+        letGo = write.LetGoSoon();
+        Pages->EnsureHistoryLoaded();
+        EXPECT_FALSE(Manager->DataFileService()->SaveInFlight()) << "the past years were read while the save printed";
+        letGo.join();
+      }
+      ServeUntilSaved();
+      QElapsedTimer clock;
+      clock.start();
+      while (Pages->HistoryPending() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      EXPECT_FALSE(Pages->HistoryPending()) << "the past years never came";
+    }
+    EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(StoredSums(Path()), before + 25);
+    EXPECT_TRUE(Pages->DataLoadOK());
+    EXPECT_FALSE(CloseWindow(false));
+    EXPECT_EQ(StoredSums(Path()), before + 25);
+  }
 }
