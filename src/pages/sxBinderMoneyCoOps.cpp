@@ -272,6 +272,7 @@ void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
     FMoneyOperations->ClearGridData();
   if (FHistoryOperations)
     FHistoryOperations->ClearGrid();
+  FPastFigures.Clear();
 }
 
 void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
@@ -309,6 +310,7 @@ void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
   }
   if (FHistoryOperations)
     FHistoryOperations->ClearGrid();
+  FPastFigures.Clear();
 }
 
 void TsxBinderMoneyCoOps::DataLoaded(QObject* ASender, const QString&)
@@ -740,6 +742,8 @@ void TsxBinderMoneyCoOps::DropOperation(TsxCustomMoneyOperations* AGrid, int ARo
 {
   if (TsxMoneyOperationRow* row = AGrid->GetOperationRows(ARow))
     Unbind(AGrid, row);
+  if (AGrid == FHistoryOperations.data())
+    FPastFigures.Remove(AInfo.OperationID);
   const bool loading = AGrid->IsReloaded();
   AGrid->DeleteRow(ARow);
   if (AMessage.isEmpty())
@@ -791,8 +795,13 @@ void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
 {
   if (!FMoneyControl || !FHistoryOperations)
     return;
+  // The figures were noted as each past operation was bound; a history that holds other
+  // operations than those noted (read or cleared without its operations each being told) has
+  // them noted anew.
+  if (FPastFigures.Count() != static_cast<std::size_t>(FHistoryOperations->OperationCount()))
+    NoteAllPastFigures();
   TsxUpdateGuard update(*FMoneyControl);
-  FWorkedOut = sxCarriedInTotals::WorkOut(*FMoneyControl, *FHistoryOperations, *this, FWorkedOut);
+  FWorkedOut = sxCarriedInTotals::WorkOut(*FMoneyControl, FPastFigures, FWorkedOut);
   // What the first work-out after the read replaced is what the file holds otherwise than its
   // operations: the user is told of those years once.
   if (!FCarriedInWorkedOut)
@@ -1165,6 +1174,9 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     portfolio->LimitStatedFiguresTo(std::move(portfolioRows));
 
   if (AHistory) {
+    if (AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->OperationID != info.OperationID)
+      FPastFigures.Remove(AOldInfo->OperationID);
+    NotePastFigures(operations, row, info, b, c, cache);
     if (!loading && FTagsControl) {
       UpdateTagRows(info.TagList);
       if (AOldInfo && AOldInfo->TagList != info.TagList)
@@ -1193,7 +1205,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
 }
 
 void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, int ARow,
-                                              std::vector<TsxMoneyFigure>& AOut) const
+                                              std::vector<TsxMoneyFigure>& AOut, bool ATagRows) const
 {
   AOut.clear();
   TsxMoneyControl* control = FMoneyControl;
@@ -1226,10 +1238,24 @@ void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, i
   ContextRows(b, k, FPortfolioControl != nullptr, c);
   c.MoneyDatePlace = TsxDatePlace::dpInside;
   c.PortfolioDatePlace = TsxDatePlace::dpInside;
-  c.TagCount = 0;
+  if (ATagRows && FTagsControl)
+    ForEachTagText(info.TagList, [&](const QUuid& AID) {
+      if (TsxTagsControlCategoryRow* tag = AID.isNull() ? nullptr : FTagsControl->TagByID(AID);
+          tag && std::find(b.Tags.begin(), b.Tags.end(), tag) == b.Tags.end())
+        b.Tags.push_back(tag);
+    });
+  c.TagCount = static_cast<int>(b.Tags.size());
   TsxOperationLinkList links;
   TsxOperationLinks::Collect(info, c, links);
-  for (const TsxOperationLink& link : links) {
+  FiguresOfLinks(links, b, AGrid, row, nullptr, ATagRows, AOut);
+}
+
+void TsxBinderMoneyCoOps::FiguresOfLinks(const TsxOperationLinkList& ALinks, const TsxBinding& b,
+                                         TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
+                                         TsxLoadRows* ALoadRows, bool ATagRows, std::vector<TsxMoneyFigure>& AOut) const
+{
+  AOut.clear();
+  for (const TsxOperationLink& link : ALinks) {
     if (link.Grid != TsxLinkGrid::lgMoneyControl ||
         (link.Column != LC::lcPeriodFact && link.Column != LC::lcPeriodPlan) || link.Kind == TsxValueAggregation::vaNone)
       continue;
@@ -1240,13 +1266,80 @@ void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, i
     case LR::lrExpensesAccounts: target = b.ExpensesAccounts; break;
     case LR::lrExpensesLoans: target = b.ExpensesLoans; break;
     case LR::lrInvestResultCategory: target = b.InvestResultCategory; break;
+    case LR::lrMoneyControlTagRow:
+      if (ATagRows && link.Tag < b.Tags.size())
+        target = ExistingTagRow(b.TagRowParent, b.Tags[link.Tag]);
+      break;
     default: break;
     }
-    TsxCustomNode* node = target ? AGrid->OperationNode(row, link.Source) : nullptr;
+    TsxCustomNode* node = !target ? nullptr
+                          : ALoadRows ? ALoadRows->Node(ARow, link.Source)
+                                      : AGrid->OperationNode(ARow, link.Source);
     if (!node)
       continue;
     const double value = link.Kind == TsxValueAggregation::vaSubstract ? -node->Value() : node->Value();
     AOut.push_back({target, link.Column == LC::lcPeriodPlan, value});
+  }
+}
+
+TsxCustomRow* TsxBinderMoneyCoOps::ExistingTagRow(TsxCustomRow* AParent, TsxCustomRow* ATag)
+{
+  TsxTreeRow* parent = TreeRow(AParent);
+  auto* tag = dynamic_cast<TsxCategoryRow*>(ATag);
+  if (!parent || !tag)
+    return nullptr;
+  for (int i = parent->ChildRowsCount() - 1; i >= 0; --i) {
+    TsxTreeRow* child = parent->ChildRow(i);
+    if (child && typeid(*child) == typeid(TsxMoneyControlTagRow) &&
+        static_cast<TsxMoneyControlTagRow*>(child)->ExternalID() == tag->ID())
+      return child;
+  }
+  return nullptr;
+}
+
+void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
+                                          const TsxMoneyOperationInfo& AInfo, const TsxBinding& b,
+                                          TsxOperationLinkContext c, TsxLoadRows* ALoadRows)
+{
+  // An operation without a date of any year is held, and counts nowhere (year 0).
+  int year = 0, month = 0, day = 0;
+  if (!TsxDateRoutines::TryDecodeDate(AInfo.OperationDate, year, month, day)) {
+    FPastFigures.Set(AInfo.OperationID, 0, {}, AGrid->IsReloaded());
+    return;
+  }
+  // As the all-years view counts it: its date among the periods shown.
+  c.MoneyDatePlace = TsxDatePlace::dpInside;
+  c.PortfolioDatePlace = TsxDatePlace::dpInside;
+  c.SameDayBringIn = false;
+  TsxOperationLinks::Collect(AInfo, c, FPastLinks);
+  FiguresOfLinks(FPastLinks, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
+  FPastNoted.clear();
+  for (const TsxMoneyFigure& figure : FPastRowFigures)
+    if (figure.Value != 0 && !figure.Row->HasZeroID())
+      FPastNoted.push_back({figure.Row->ID(), figure.Plan, figure.Value});
+  FPastFigures.Set(AInfo.OperationID, year, FPastNoted, AGrid->IsReloaded());
+}
+
+void TsxBinderMoneyCoOps::NoteAllPastFigures()
+{
+  FPastFigures.Clear();
+  TsxHistoryOperations* history = FHistoryOperations;
+  if (!history)
+    return;
+  for (int i = 0; i < history->RowListCount(); ++i) {
+    const TsxMoneyOperationRow* row = history->GetOperationRows(i);
+    if (!row || row->HasZeroID() || row->OperationID().isNull())
+      continue;
+    int year = 0, month = 0, day = 0;
+    FPastNoted.clear();
+    if (TsxDateRoutines::TryDecodeDate(row->OperationDate(), year, month, day)) {
+      MoneyControlFigures(history, i, FPastRowFigures, true);
+      for (const TsxMoneyFigure& figure : FPastRowFigures)
+        if (figure.Value != 0 && !figure.Row->HasZeroID())
+          FPastNoted.push_back({figure.Row->ID(), figure.Plan, figure.Value});
+    } else
+      year = 0;
+    FPastFigures.Set(row->OperationID(), year, FPastNoted, true);
   }
 }
 
@@ -1497,8 +1590,11 @@ void TsxBinderMoneyCoOps::OperationDeleted(QObject* ASender, TsxMoneyOperationIn
   }
   if (AOperationInfo && FTagsControl)
     UpdateTagRows(AOperationInfo->TagList);
-  if (FHistoryOperations && ASender == FHistoryOperations.data())
+  if (FHistoryOperations && ASender == FHistoryOperations.data()) {
+    if (AOperationInfo)
+      FPastFigures.Remove(AOperationInfo->OperationID);
     PastOperationsChanged();
+  }
 }
 
 void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)

@@ -1,13 +1,9 @@
 #include "pages/sxCarriedInTotals.h"
 
-#include "core/sxDateRoutines.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPeriodController.h"
-#include "money/sxCustomMoneyOperations.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
-#include "money/sxMoneyOperationRow.h"
-#include "pages/sxBinderMoneyCoOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,8 +54,95 @@ TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& 
   return result;
 }
 
-TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory, const TsxBinderMoneyCoOps& ABinder,
-                   const TsxWorkOut& AEarlier)
+void TsxPastFigures::Count(const TsxOperation& AOperation, double ASign)
+{
+  const bool adding = ASign > 0;
+  FYears[AOperation.Year] += adding ? 1 : -1;
+  if (FYears[AOperation.Year] <= 0)
+    FYears.erase(AOperation.Year);
+  if (FTotalsStale)
+    return;
+  for (const TsxStored& figure : AOperation.Figures) {
+    const std::pair<QUuid, int> key{FRows[figure.Row], AOperation.Year};
+    int& count = FCounts[key];
+    count += adding ? 1 : -1;
+    if (count <= 0) {
+      // The last figure of a row and year goes: nothing is left of it, not even a rounding.
+      FCounts.erase(key);
+      FTotals.erase(key);
+      continue;
+    }
+    TsxYearFigures& total = FTotals[key];
+    (figure.Plan ? total.Plan : total.Fact) += ASign * figure.Value;
+  }
+}
+
+void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading)
+{
+  if (ALoading && !FTotalsStale) {
+    FTotalsStale = true;
+    FTotals.clear();
+    FCounts.clear();
+  }
+  auto [found, added] = FOperations.try_emplace(AOperation);
+  TsxOperation& operation = found->second;
+  if (!added)
+    Count(operation, -1);
+  operation.Year = AYear;
+  operation.Figures.clear();
+  for (const TsxFigure& figure : AFigures) {
+    auto [row, newRow] = FRowIndexes.try_emplace(figure.Row, static_cast<std::uint32_t>(FRows.size()));
+    if (newRow)
+      FRows.push_back(figure.Row);
+    operation.Figures.push_back({row->second, figure.Plan, figure.Value});
+  }
+  Count(operation, 1);
+}
+
+void TsxPastFigures::Remove(const QUuid& AOperation)
+{
+  const auto found = FOperations.find(AOperation);
+  if (found == FOperations.end())
+    return;
+  Count(found->second, -1);
+  FOperations.erase(found);
+}
+
+void TsxPastFigures::Clear()
+{
+  FRows.clear();
+  FRowIndexes.clear();
+  FOperations.clear();
+  FTotals.clear();
+  FCounts.clear();
+  FYears.clear();
+  FTotalsStale = false;
+}
+
+const TsxYearTotals& TsxPastFigures::Totals()
+{
+  if (FTotalsStale) {
+    FTotalsStale = false;
+    for (const auto& [id, operation] : FOperations)
+      for (const TsxStored& figure : operation.Figures) {
+        const std::pair<QUuid, int> key{FRows[figure.Row], operation.Year};
+        ++FCounts[key];
+        TsxYearFigures& total = FTotals[key];
+        (figure.Plan ? total.Plan : total.Fact) += figure.Value;
+      }
+  }
+  return FTotals;
+}
+
+std::set<int> TsxPastFigures::Years() const
+{
+  std::set<int> years;
+  for (const auto& [year, count] : FYears)
+    years.insert(year);
+  return years;
+}
+
+TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxPastFigures& APast, const TsxWorkOut& AEarlier)
 {
   TsxMoneyControlGridColumns* columns = AControl.Columns();
   if (!columns || !columns->IncomingTotals() || !columns->IncomingTotalsPlan())
@@ -85,28 +168,25 @@ TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory
   const bool allYears = periods && periods->AllYearsMode();
   const int first = allYears ? periods->MinPeriodValue() : AControl.Year();
   const int last = allYears ? periods->MaxPeriodValue() : AControl.Year();
-  const auto carried = [&](int AYear) { return AYear < first || AYear > last; };
+  const auto carried = [&](int AYear) { return AYear > 0 && (AYear < first || AYear > last); };
   TsxWorkOut result;
   for (int year : AEarlier.YearsWithOperations)
     if (carried(year))
       result.YearsWithOperations.insert(year);
+  for (int year : APast.Years())
+    if (carried(year))
+      result.YearsWithOperations.insert(year);
   TsxYearTotals operations;
-  std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> figures;
-  for (int i = 0; i < AHistory.RowListCount(); ++i) {
-    const TsxMoneyOperationRow* row = AHistory.GetOperationRows(i);
-    if (!row || row->HasZeroID())
+  // The rows that follow, each looked up once.
+  std::map<QUuid, bool> following;
+  for (const auto& [key, total] : APast.Totals()) {
+    if (!carried(key.second) || (total.Fact == 0 && total.Plan == 0))
       continue;
-    int year = 0, month = 0, day = 0;
-    if (!TsxDateRoutines::TryDecodeDate(row->OperationDate(), year, month, day) || !carried(year))
-      continue;
-    result.YearsWithOperations.insert(year);
-    ABinder.MoneyControlFigures(&AHistory, i, figures);
-    for (const TsxBinderMoneyCoOps::TsxMoneyFigure& figure : figures) {
-      if (figure.Value == 0 || !follows(figure.Row))
-        continue;
-      TsxYearFigures& total = operations[{figure.Row->ID(), year}];
-      (figure.Plan ? total.Plan : total.Fact) += figure.Value;
-    }
+    auto [found, added] = following.try_emplace(key.first, false);
+    if (added)
+      found->second = follows(AControl.RowByID(key.first));
+    if (found->second)
+      operations.emplace(key, total);
   }
   TsxYearTotals stored;
   for (const auto& [key, kept] : AControl.StoredTotals())
