@@ -6,6 +6,8 @@
 #include "money/sxMoneyControlGridColumns.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -54,49 +56,93 @@ TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& 
   return result;
 }
 
+namespace {
+
+std::uint64_t SumKey(std::uint32_t ARow, int AYear)
+{
+  return (std::uint64_t(ARow) << 32) | std::uint32_t(AYear);
+}
+
+} // namespace
+
 void TsxPastFigures::Count(const TsxOperation& AOperation, double ASign)
 {
-  const bool adding = ASign > 0;
-  FYears[AOperation.Year] += adding ? 1 : -1;
-  if (FYears[AOperation.Year] <= 0)
-    FYears.erase(AOperation.Year);
-  if (FTotalsStale)
+  if (FSumsStale)
     return;
-  for (const TsxStored& figure : AOperation.Figures) {
-    const std::pair<QUuid, int> key{FRows[figure.Row], AOperation.Year};
-    int& count = FCounts[key];
-    count += adding ? 1 : -1;
-    if (count <= 0) {
+  const bool adding = ASign > 0;
+  int& years = FYears[AOperation.Year];
+  years += adding ? 1 : -1;
+  if (years <= 0)
+    FYears.erase(AOperation.Year);
+  FTotalsStale = true;
+  for (std::uint32_t i = AOperation.First; i < AOperation.First + AOperation.Count; ++i) {
+    const TsxStored& figure = FFigures[i];
+    const std::uint64_t key = SumKey(figure.Row, AOperation.Year);
+    TsxSum& sum = FSums[key];
+    sum.Count += adding ? 1 : -1;
+    if (sum.Count <= 0) {
       // The last figure of a row and year goes: nothing is left of it, not even a rounding.
-      FCounts.erase(key);
-      FTotals.erase(key);
+      FSums.erase(key);
       continue;
     }
-    TsxYearFigures& total = FTotals[key];
-    (figure.Plan ? total.Plan : total.Fact) += ASign * figure.Value;
+    (figure.Plan ? sum.Plan : sum.Fact) += ASign * figure.Value;
+  }
+}
+
+void TsxPastFigures::SumAgain()
+{
+  FSumsStale = false;
+  FTotalsStale = true;
+  FSums.clear();
+  FYears.clear();
+  for (const TsxOperation& operation : std::as_const(FOperations)) {
+    ++FYears[operation.Year];
+    for (std::uint32_t i = operation.First; i < operation.First + operation.Count; ++i) {
+      const TsxStored& figure = FFigures[i];
+      TsxSum& sum = FSums[SumKey(figure.Row, operation.Year)];
+      ++sum.Count;
+      (figure.Plan ? sum.Plan : sum.Fact) += figure.Value;
+    }
   }
 }
 
 void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading)
 {
-  if (ALoading && !FTotalsStale) {
-    FTotalsStale = true;
-    FTotals.clear();
-    FCounts.clear();
+  if (ALoading && !FSumsStale) {
+    FSumsStale = true;
+    FSums.clear();
+    FYears.clear();
   }
-  auto [found, added] = FOperations.try_emplace(AOperation);
-  TsxOperation& operation = found->second;
-  if (!added)
+  TsxOperation& operation = FOperations[AOperation];
+  if (operation.Year >= 0)
     Count(operation, -1);
-  operation.Year = AYear;
-  operation.Figures.clear();
-  for (const TsxFigure& figure : AFigures) {
-    auto [row, newRow] = FRowIndexes.try_emplace(figure.Row, static_cast<std::uint32_t>(FRows.size()));
-    if (newRow)
-      FRows.push_back(figure.Row);
-    operation.Figures.push_back({row->second, figure.Plan, figure.Value});
+  operation.Year = std::max(AYear, 0);
+  // In its own places while they hold the figures, else after every other's.
+  const std::size_t count = std::min<std::size_t>(AFigures.size(), UINT16_MAX);
+  if (count > operation.Room) {
+    operation.First = static_cast<std::uint32_t>(FFigures.size());
+    operation.Room = static_cast<std::uint16_t>(count);
+    FFigures.resize(FFigures.size() + count);
+  }
+  operation.Count = static_cast<std::uint16_t>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TsxFigure& figure = AFigures[i];
+    FFigures[operation.First + i] = {RowIndex(figure.Row), figure.Plan, figure.Value};
   }
   Count(operation, 1);
+}
+
+std::uint32_t TsxPastFigures::RowIndex(const QUuid& ARow)
+{
+  for (std::uint32_t index : FRecent)
+    if (index < FRows.size() && FRows[index] == ARow)
+      return index;
+  auto [row, added] = FRowIndexes.try_emplace(ARow, static_cast<std::uint32_t>(FRows.size()));
+  if (added)
+    FRows.push_back(ARow);
+  FRecent[FRecentNext] = row->second;
+  FRecentNext = (FRecentNext + 1) % RecentRows;
+  return row->second;
 }
 
 void TsxPastFigures::Remove(const QUuid& AOperation)
@@ -104,7 +150,7 @@ void TsxPastFigures::Remove(const QUuid& AOperation)
   const auto found = FOperations.find(AOperation);
   if (found == FOperations.end())
     return;
-  Count(found->second, -1);
+  Count(*found, -1);
   FOperations.erase(found);
 }
 
@@ -112,30 +158,34 @@ void TsxPastFigures::Clear()
 {
   FRows.clear();
   FRowIndexes.clear();
+  FRecentNext = 0;
   FOperations.clear();
-  FTotals.clear();
-  FCounts.clear();
+  FFigures.clear();
+  FSums.clear();
   FYears.clear();
+  FSumsStale = false;
+  FTotals.clear();
   FTotalsStale = false;
 }
 
 const TsxYearTotals& TsxPastFigures::Totals()
 {
+  if (FSumsStale)
+    SumAgain();
   if (FTotalsStale) {
     FTotalsStale = false;
-    for (const auto& [id, operation] : FOperations)
-      for (const TsxStored& figure : operation.Figures) {
-        const std::pair<QUuid, int> key{FRows[figure.Row], operation.Year};
-        ++FCounts[key];
-        TsxYearFigures& total = FTotals[key];
-        (figure.Plan ? total.Plan : total.Fact) += figure.Value;
-      }
+    FTotals.clear();
+    for (const auto& [key, sum] : FSums)
+      FTotals.emplace(std::pair<QUuid, int>{FRows[key >> 32], static_cast<int>(std::uint32_t(key))},
+                      TsxYearFigures{sum.Fact, sum.Plan});
   }
   return FTotals;
 }
 
-std::set<int> TsxPastFigures::Years() const
+std::set<int> TsxPastFigures::Years()
 {
+  if (FSumsStale)
+    SumAgain();
   std::set<int> years;
   for (const auto& [year, count] : FYears)
     years.insert(year);

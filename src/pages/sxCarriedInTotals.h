@@ -9,6 +9,7 @@
 
 #include "money/sxMoneyControl.h"
 
+#include <QHash>
 #include <QUuid>
 
 #include <cstdint>
@@ -68,13 +69,13 @@ public:
   void Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading);
   void Remove(const QUuid& AOperation);
   void Clear();
-  bool Holds(const QUuid& AOperation) const { return FOperations.count(AOperation) != 0; }
-  std::size_t Count() const { return FOperations.size(); }
+  bool Holds(const QUuid& AOperation) const { return FOperations.contains(AOperation); }
+  std::size_t Count() const { return static_cast<std::size_t>(FOperations.size()); }
 
   // The figures summed by row ID and year.
   const TsxYearTotals& Totals();
   // The years that hold an operation, with or without figures.
-  std::set<int> Years() const;
+  std::set<int> Years();
 
 private:
   struct TsxStored
@@ -83,26 +84,49 @@ private:
     bool Plan;
     double Value;
   };
+  // An operation's figures lie in FFigures from First on: Count of them, in Room places.
   struct TsxOperation
   {
-    int Year = 0;
-    std::vector<TsxStored> Figures;
+    int Year = -1; // none yet: not held before
+    std::uint32_t First = 0;
+    std::uint16_t Count = 0;
+    std::uint16_t Room = 0;
   };
   struct TsxIDHash
   {
     std::size_t operator()(const QUuid& AID) const noexcept { return qHash(AID); }
   };
   void Count(const TsxOperation& AOperation, double ASign);
+  // The sums made again from every operation's figures, when a load left them.
+  void SumAgain();
 
-  // The rows figures name, each once (an operation keeps an index, not the ID)
+  // The index of a row's ID in FRows, made when first named.
+  std::uint32_t RowIndex(const QUuid& ARow);
+
+  // The rows figures name, each once (an operation keeps an index, not the ID), and the last
+  // few named (a file keeps a category's operations together)
   std::vector<QUuid> FRows;
   std::unordered_map<QUuid, std::uint32_t, TsxIDHash> FRowIndexes;
-  std::unordered_map<QUuid, TsxOperation, TsxIDHash> FOperations;
-  // The sums, and how many figures each holds (one without any is gone, exactly 0); stale
-  // while a load sets figures
-  TsxYearTotals FTotals;
-  std::map<std::pair<QUuid, int>, int> FCounts;
+  static constexpr std::size_t RecentRows = 4;
+  std::uint32_t FRecent[RecentRows] = {};
+  std::size_t FRecentNext = 0;
+  // A hundred thousand operations and more: one small record each, their figures side by side
+  QHash<QUuid, TsxOperation> FOperations;
+  std::vector<TsxStored> FFigures;
+  // The sums by row index and year (the index in the high half), each with how many figures
+  // it holds (one without any is gone: exactly 0); stale while a load sets figures
+  struct TsxSum
+  {
+    double Fact = 0;
+    double Plan = 0;
+    int Count = 0;
+  };
+  std::unordered_map<std::uint64_t, TsxSum> FSums;
+  // The operations of each year
   std::map<int, int> FYears;
+  bool FSumsStale = false;
+  // The sums by row ID, made from FSums when asked for after a change
+  TsxYearTotals FTotals;
   bool FTotalsStale = false;
 };
 
