@@ -1301,9 +1301,9 @@ void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMo
                                           const TsxMoneyOperationInfo& AInfo, const TsxBinding& b,
                                           TsxOperationLinkContext c, TsxLoadRows* ALoadRows)
 {
-  // An operation without a date of any year is held, and counts nowhere (year 0).
-  int year = 0, month = 0, day = 0;
-  if (!TsxDateRoutines::TryDecodeDate(AInfo.OperationDate, year, month, day)) {
+  // An operation without a date is held, and counts nowhere (year 0).
+  const int year = ARow->Year();
+  if (year <= 0) {
     FPastFigures.Set(AInfo.OperationID, 0, {}, AGrid->IsReloaded());
     return;
   }
@@ -1330,15 +1330,14 @@ void TsxBinderMoneyCoOps::NoteAllPastFigures()
     const TsxMoneyOperationRow* row = history->GetOperationRows(i);
     if (!row || row->HasZeroID() || row->OperationID().isNull())
       continue;
-    int year = 0, month = 0, day = 0;
+    const int year = row->Year();
     FPastNoted.clear();
-    if (TsxDateRoutines::TryDecodeDate(row->OperationDate(), year, month, day)) {
+    if (year > 0) {
       MoneyControlFigures(history, i, FPastRowFigures, true);
       for (const TsxMoneyFigure& figure : FPastRowFigures)
         if (figure.Value != 0 && !figure.Row->HasZeroID())
           FPastNoted.push_back({figure.Row->ID(), figure.Plan, figure.Value});
-    } else
-      year = 0;
+    }
     FPastFigures.Set(row->OperationID(), year, FPastNoted, true);
   }
 }
