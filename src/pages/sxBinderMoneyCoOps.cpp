@@ -665,6 +665,37 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
   std::unordered_map<QByteArray, std::vector<TsxTagsControlCategoryRow*>, TsxTextHash> Tags;
   // The registrations of one operation, lent to each in turn.
   std::vector<TsxTreeNode::TsxSummaryLink> Batch;
+  // What a past operation adds to the money control's own rows, by what decides it: the rows
+  // resolved (their entry in Resolved), its tags and the fields of its record the links read.
+  struct TsxPastKey
+  {
+    const void* Resolved;
+    QByteArray Tags;
+    QUuid Account;
+    QUuid Currency;
+    MOT Type;
+    TsxCommissCalcType Commission;
+    bool Plan, Cheque, Charge, OtherHoldingAmount;
+    bool operator==(const TsxPastKey&) const = default;
+  };
+  struct TsxPastKeyHash
+  {
+    std::size_t operator()(const TsxPastKey& AKey) const noexcept
+    {
+      std::size_t hash = Mix(qHash(AKey.Tags) ^ qHash(AKey.Account) ^ (qHash(AKey.Currency) << 1), AKey.Resolved);
+      return hash ^ (static_cast<std::size_t>(AKey.Type) << 4) ^ (static_cast<std::size_t>(AKey.Commission) << 8) ^
+             (AKey.Plan ? 1u : 0u) ^ (AKey.Cheque ? 2u : 0u) ^ (AKey.Charge ? 4u : 0u) ^
+             (AKey.OtherHoldingAmount ? 8u : 0u);
+    }
+  };
+  struct TsxPastStep
+  {
+    TsxCustomRow* Row;
+    Col Source;
+    bool Plan;
+    bool Negative;
+  };
+  std::unordered_map<TsxPastKey, std::vector<TsxPastStep>, TsxPastKeyHash> PastSteps;
   // Whether links of the row may still wait (TsxTreeNode::DeferSummaryLinks): the rows whose
   // links were deferred since everything deferred was last filed.
   bool MayWait(const TsxCustomRow* ARow)
@@ -936,7 +967,8 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (auto* category = sxCachedCast<TsxCategoryRow>(linked))
       category->InternalLinksInc();
 
-  // What follows from the rows alone.
+  // What follows from the rows alone (with a load's rows, the entry kept for them).
+  const void* resolved = nullptr;
   if (cache) {
     const TsxLoadRows::TsxKey key{own, k, b.Account, b.Holding, moves};
     auto found = cache->Resolved.find(key);
@@ -946,6 +978,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       found = cache->Resolved.emplace(key, resolved).first;
     }
     b = found->second;
+    resolved = &found->second;
   } else
     ResolveRows(b, moves);
 
@@ -1176,7 +1209,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
   if (AHistory) {
     if (AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->OperationID != info.OperationID)
       FPastFigures.Remove(AOldInfo->OperationID);
-    NotePastFigures(operations, row, info, b, c, cache);
+    NotePastFigures(operations, row, info, b, c, cache, resolved);
     if (!loading && FTagsControl) {
       UpdateTagRows(info.TagList);
       if (AOldInfo && AOldInfo->TagList != info.TagList)
@@ -1299,7 +1332,7 @@ TsxCustomRow* TsxBinderMoneyCoOps::ExistingTagRow(TsxCustomRow* AParent, TsxCust
 
 void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
                                           const TsxMoneyOperationInfo& AInfo, const TsxBinding& b,
-                                          TsxOperationLinkContext c, TsxLoadRows* ALoadRows)
+                                          TsxOperationLinkContext c, TsxLoadRows* ALoadRows, const void* AResolved)
 {
   // An operation without a date is held, and counts nowhere (year 0).
   const int year = ARow->Year();
@@ -1311,12 +1344,53 @@ void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMo
   c.MoneyDatePlace = TsxDatePlace::dpInside;
   c.PortfolioDatePlace = TsxDatePlace::dpInside;
   c.SameDayBringIn = false;
-  TsxOperationLinks::Collect(AInfo, c, FPastLinks);
-  FiguresOfLinks(FPastLinks, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
+  const auto collect = [&] {
+    TsxOperationLinks::Collect(AInfo, c, FPastLinks);
+    FiguresOfLinks(FPastLinks, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
+  };
   FPastNoted.clear();
-  for (const TsxMoneyFigure& figure : FPastRowFigures)
-    if (figure.Value != 0 && !figure.Row->HasZeroID())
-      FPastNoted.push_back({figure.Row->ID(), figure.Plan, figure.Value});
+  const auto note = [&](TsxCustomRow* ARowOf, bool APlan, double AValue) {
+    if (AValue != 0 && !ARowOf->HasZeroID())
+      FPastNoted.push_back({ARowOf->ID(), APlan, AValue});
+  };
+  if (ALoadRows && AResolved) {
+    // A load meets the same few kinds of operation again and again: which cells go where is
+    // worked out once for each.
+    const TsxLoadRows::TsxPastKey key{AResolved,
+                                      AInfo.TagList,
+                                      AInfo.AccountID,
+                                      AInfo.CurrencyID,
+                                      AInfo.OperationType,
+                                      AInfo.CommissCalcType,
+                                      AInfo.IsPlan,
+                                      !AInfo.ChequeID.isNull() && AInfo.ChequeID == AInfo.OperationID,
+                                      AInfo.ChargeCurrencySum != 0,
+                                      TsxOperationLinks::KeepsOtherHoldingAmount(AInfo, c.HoldingCurrencyID)};
+    auto found = ALoadRows->PastSteps.find(key);
+    if (found == ALoadRows->PastSteps.end()) {
+      TsxOperationLinks::Collect(AInfo, c, FPastLinks);
+      std::vector<TsxLoadRows::TsxPastStep> steps;
+      for (const TsxOperationLink& link : FPastLinks) {
+        if (link.Grid != TsxLinkGrid::lgMoneyControl ||
+            (link.Column != LC::lcPeriodFact && link.Column != LC::lcPeriodPlan) ||
+            link.Kind == TsxValueAggregation::vaNone)
+          continue;
+        // The rows as FiguresOfLinks finds them, each link alone.
+        FiguresOfLinks(TsxOperationLinkList{link}, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
+        if (!FPastRowFigures.empty())
+          steps.push_back({FPastRowFigures.front().Row, link.Source, link.Column == LC::lcPeriodPlan,
+                           link.Kind == TsxValueAggregation::vaSubstract});
+      }
+      found = ALoadRows->PastSteps.emplace(key, std::move(steps)).first;
+    }
+    for (const TsxLoadRows::TsxPastStep& step : found->second)
+      if (TsxCustomNode* node = ALoadRows->Node(ARow, step.Source))
+        note(step.Row, step.Plan, step.Negative ? -node->Value() : node->Value());
+  } else {
+    collect();
+    for (const TsxMoneyFigure& figure : FPastRowFigures)
+      note(figure.Row, figure.Plan, figure.Value);
+  }
   FPastFigures.Set(AInfo.OperationID, year, FPastNoted, AGrid->IsReloaded());
 }
 

@@ -237,8 +237,10 @@ private:
                       std::vector<TsxMoneyFigure>& AOut) const;
   // What the past operation just bound adds to the money control's own rows, kept for the
   // carried-in totals (the binding resolved its rows already).
+  // With ALoadRows, AResolved is the entry of the rows the load resolved for it (null: none).
   void NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo,
-                       const TsxBinding& b, TsxOperationLinkContext c, TsxLoadRows* ALoadRows);
+                       const TsxBinding& b, TsxOperationLinkContext c, TsxLoadRows* ALoadRows,
+                       const void* AResolved);
   // The past operations' figures made anew from every operation the history holds.
   void NoteAllPastFigures();
   // The tag row of ATag under AParent, when there is one.
