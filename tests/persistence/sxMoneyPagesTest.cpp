@@ -413,7 +413,8 @@ TEST_F(MoneyPagesTest, TaggedOperationsOfPastYearsSavedInEitherViewOpenWithNothi
     row->SetID(QUuid::createUuid());
     accounts.push_back(row->ID());
   }
-  const QByteArray tag = Pages->Tags()->AddTag(QStringLiteral("отпуск"), QString(), QUuid())->ID().toString().toUpper().toLatin1();
+  const QUuid tagID = Pages->Tags()->AddTag(QStringLiteral("отпуск"), QString(), QUuid())->ID();
+  const QByteArray tag = tagID.toString().toUpper().toLatin1();
   const int year = Pages->GetPeriodController()->Year();
   std::mt19937 random(125);
   auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
