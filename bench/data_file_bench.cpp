@@ -23,6 +23,11 @@
 //     program brings them: the steps' time, their number and the longest (longest_step_ms);
 //   BM_ChangeMainCurrency/N: the change of the main currency after that open, as the settings
 //     page makes it: conversion, save, re-open (file_writes: how often the file was written);
+//   BM_YearSwitch/N: after that open, the year before the one shown chosen in the year list: its
+//     data read again, the past years included, until every total is readable;
+//   BM_PastYearEdit/N: after that open, one operation of the year before the one shown written
+//     anew with another amount, as the operation dialog writes it, until the main table's
+//     carried-in totals follow it (the event loop's turn that works them out included);
 //   BM_ParseFloor/N: reading, inflating and parsing the same file alone (the floor);
 //   BM_CheckBeforeWrite/N: after that open, the check every grid's loader makes of the whole
 //     document before a save replaces the file (part of BM_SaveDataFile's time);
@@ -39,12 +44,16 @@
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
+// Under callgrind, the measured part of BM_OpenDataFile, BM_YearSwitch and BM_PastYearEdit alone
+// is counted with
+//   valgrind --tool=callgrind --instr-atstart=no data_file_bench --benchmark_filter='BM_YearSwitch/150000'
 
 #include "sxBenchSandbox.h"
 #include "sxBenchMeasures.h"
 #include "sxBenchOpenFile.h"
 #include "sxBenchOperations.h"
 #include "app/sxDataFileService.h"
+#include "app/sxAccountingService.h"
 #include "app/sxMainCurrencyService.h"
 #include "app/sxMoneyAppManager.h"
 #include "app/sxMoneyPagesAdapter.h"
@@ -60,6 +69,7 @@
 #include "money/sxAccountingGroups.h"
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyControl.h"
+#include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
@@ -76,11 +86,20 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <pugixml.hpp>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define SX_BENCH_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define SX_BENCH_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define SX_BENCH_COUNT_START() ((void)0)
+#define SX_BENCH_COUNT_STOP() ((void)0)
+#endif
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -241,8 +260,10 @@ void BM_OpenDataFile(benchmark::State& AState)
   double count = 0, userMs = 0, kernelMs = 0;
   for (auto _ : AState) {
     const TsxCpuMs cpuStarted = ThreadCpuMs();
+    SX_BENCH_COUNT_START();
     auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
     open->Manager->Load(AllParts);
+    SX_BENCH_COUNT_STOP();
     const TsxCpuMs cpuEnded = ThreadCpuMs();
     userMs = cpuEnded.User - cpuStarted.User;
     kernelMs = cpuEnded.Kernel - cpuStarted.Kernel;
@@ -637,6 +658,103 @@ void BM_ChangeMainCurrency(benchmark::State& AState)
   AState.counters["open_peak_bytes"] = openPeak;
 }
 BENCHMARK(BM_ChangeMainCurrency)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The year list's choice of the year before the one shown, after the open: the data read again.
+void BM_YearSwitch(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  double count = 0;
+  bool switched = false;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
+    open->Manager->Load(AllParts);
+    auto* accounting = open->Manager->Supports<TsxAccountingService>();
+    const int shown = open->Pages->MoneyControl()->Year();
+    AState.ResumeTiming();
+    SX_BENCH_COUNT_START();
+    accounting->SetSelectedYear(shown - 1);
+    open->Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    SX_BENCH_COUNT_STOP();
+    AState.PauseTiming();
+    switched = open->Pages->MoneyControl()->Year() == shown - 1;
+    count = open->Manager->PagesAdapter()->OperationCount();
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    open.reset();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+  if (!switched || count != n)
+    AState.SkipWithError("the year did not come with every operation");
+  AState.counters["operations"] = count;
+}
+BENCHMARK(BM_YearSwitch)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One operation of the year before the one shown written anew with another amount, after the
+// open, until the event loop has turned once (the carried-in totals follow it then).
+void BM_PastYearEdit(benchmark::State& AState)
+{
+  const int n = static_cast<int>(AState.range(0));
+  if (!DocumentsMade) {
+    AState.SkipWithError("the document was not made");
+    return;
+  }
+  bool followed = false;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
+    open->Manager->Load(AllParts);
+    TsxHistoryOperations* history = open->Pages->HystOps();
+    TsxMoneyControl* control = open->Pages->MoneyControl();
+    const int shown = control->Year();
+    // The last expense of the year before: its amount doubled.
+    int row = -1;
+    TsxMoneyOperationInfo info;
+    for (int i = history->RowListCount() - 1; i >= 0 && row < 0; --i) {
+      const TsxMoneyOperationRow* operation = history->GetOperationRows(i);
+      if (!operation || operation->HasZeroID() || operation->Year() != shown - 1 || operation->IsPlan() ||
+          operation->OperationType() != TsxMoneyOperationType::mtpExpenses)
+        continue;
+      history->GetOperations(i, info);
+      row = i;
+    }
+    if (row < 0) {
+      AState.SkipWithError("no expense of the year before");
+      return;
+    }
+    TsxCustomRow* category = control->RowByID(info.CategoryID);
+    TsxMoneyControlGridColumns* columns = control->Columns();
+    const auto allYears = [&] {
+      return category ? category->GetNode(columns->AllYearsTotals()->GetIndex())->Value() : 0.0;
+    };
+    const double before = allYears();
+    info.Sum *= 2;
+    info.CurrencySum *= 2;
+    info.AccSum *= 2;
+    info.TransferSum *= 2;
+    const double added = info.Sum / 2;
+    AState.ResumeTiming();
+    SX_BENCH_COUNT_START();
+    history->SetOperations(row, info);
+    QCoreApplication::processEvents();
+    SX_BENCH_COUNT_STOP();
+    AState.PauseTiming();
+    // An expense counts in its category's all-years total (the kind of a group's own operation
+    // counts in the group's "Прочее"): the total moved by the amount added, either way.
+    followed = !category || std::abs(std::abs(allYears() - before) - added) < 0.01 ||
+               category->HasChildRows();
+    open.reset();
+    TsxFiles::Clear();
+    AState.ResumeTiming();
+  }
+  if (!followed)
+    AState.SkipWithError("the carried-in total did not follow the edit");
+}
+BENCHMARK(BM_PastYearEdit)->Arg(150000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

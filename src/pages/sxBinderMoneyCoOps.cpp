@@ -272,6 +272,7 @@ void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
     FMoneyOperations->ClearGridData();
   if (FHistoryOperations)
     FHistoryOperations->ClearGrid();
+  FPastFigures.Clear();
 }
 
 void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
@@ -309,6 +310,7 @@ void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
   }
   if (FHistoryOperations)
     FHistoryOperations->ClearGrid();
+  FPastFigures.Clear();
 }
 
 void TsxBinderMoneyCoOps::DataLoaded(QObject* ASender, const QString&)
@@ -663,6 +665,37 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
   std::unordered_map<QByteArray, std::vector<TsxTagsControlCategoryRow*>, TsxTextHash> Tags;
   // The registrations of one operation, lent to each in turn.
   std::vector<TsxTreeNode::TsxSummaryLink> Batch;
+  // What a past operation adds to the money control's own rows, by what decides it: the rows
+  // resolved (their entry in Resolved), its tags and the fields of its record the links read.
+  struct TsxPastKey
+  {
+    const void* Resolved;
+    QByteArray Tags;
+    QUuid Account;
+    QUuid Currency;
+    MOT Type;
+    TsxCommissCalcType Commission;
+    bool Plan, Cheque, Charge, OtherHoldingAmount;
+    bool operator==(const TsxPastKey&) const = default;
+  };
+  struct TsxPastKeyHash
+  {
+    std::size_t operator()(const TsxPastKey& AKey) const noexcept
+    {
+      std::size_t hash = Mix(qHash(AKey.Tags) ^ qHash(AKey.Account) ^ (qHash(AKey.Currency) << 1), AKey.Resolved);
+      return hash ^ (static_cast<std::size_t>(AKey.Type) << 4) ^ (static_cast<std::size_t>(AKey.Commission) << 8) ^
+             (AKey.Plan ? 1u : 0u) ^ (AKey.Cheque ? 2u : 0u) ^ (AKey.Charge ? 4u : 0u) ^
+             (AKey.OtherHoldingAmount ? 8u : 0u);
+    }
+  };
+  struct TsxPastStep
+  {
+    TsxCustomRow* Row;
+    Col Source;
+    bool Plan;
+    bool Negative;
+  };
+  std::unordered_map<TsxPastKey, std::vector<TsxPastStep>, TsxPastKeyHash> PastSteps;
   // Whether links of the row may still wait (TsxTreeNode::DeferSummaryLinks): the rows whose
   // links were deferred since everything deferred was last filed.
   bool MayWait(const TsxCustomRow* ARow)
@@ -740,6 +773,8 @@ void TsxBinderMoneyCoOps::DropOperation(TsxCustomMoneyOperations* AGrid, int ARo
 {
   if (TsxMoneyOperationRow* row = AGrid->GetOperationRows(ARow))
     Unbind(AGrid, row);
+  if (AGrid == FHistoryOperations.data())
+    FPastFigures.Remove(AInfo.OperationID);
   const bool loading = AGrid->IsReloaded();
   AGrid->DeleteRow(ARow);
   if (AMessage.isEmpty())
@@ -791,8 +826,13 @@ void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
 {
   if (!FMoneyControl || !FHistoryOperations)
     return;
+  // The figures were noted as each past operation was bound; a history that holds other
+  // operations than those noted (read or cleared without its operations each being told) has
+  // them noted anew.
+  if (FPastFigures.Count() != static_cast<std::size_t>(FHistoryOperations->OperationCount()))
+    NoteAllPastFigures();
   TsxUpdateGuard update(*FMoneyControl);
-  FWorkedOut = sxCarriedInTotals::WorkOut(*FMoneyControl, *FHistoryOperations, *this, FWorkedOut);
+  FWorkedOut = sxCarriedInTotals::WorkOut(*FMoneyControl, FPastFigures, FWorkedOut);
   // What the first work-out after the read replaced is what the file holds otherwise than its
   // operations: the user is told of those years once.
   if (!FCarriedInWorkedOut)
@@ -927,7 +967,8 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     if (auto* category = sxCachedCast<TsxCategoryRow>(linked))
       category->InternalLinksInc();
 
-  // What follows from the rows alone.
+  // What follows from the rows alone (with a load's rows, the entry kept for them).
+  const void* resolved = nullptr;
   if (cache) {
     const TsxLoadRows::TsxKey key{own, k, b.Account, b.Holding, moves};
     auto found = cache->Resolved.find(key);
@@ -937,6 +978,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
       found = cache->Resolved.emplace(key, resolved).first;
     }
     b = found->second;
+    resolved = &found->second;
   } else
     ResolveRows(b, moves);
 
@@ -1165,6 +1207,9 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
     portfolio->LimitStatedFiguresTo(std::move(portfolioRows));
 
   if (AHistory) {
+    if (AOldInfo && !AOldInfo->OperationID.isNull() && AOldInfo->OperationID != info.OperationID)
+      FPastFigures.Remove(AOldInfo->OperationID);
+    NotePastFigures(operations, row, info, b, c, cache, resolved);
     if (!loading && FTagsControl) {
       UpdateTagRows(info.TagList);
       if (AOldInfo && AOldInfo->TagList != info.TagList)
@@ -1193,7 +1238,7 @@ void TsxBinderMoneyCoOps::BindOperation(TsxCustomMoneyOperations* AGrid, int ARo
 }
 
 void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, int ARow,
-                                              std::vector<TsxMoneyFigure>& AOut) const
+                                              std::vector<TsxMoneyFigure>& AOut, bool ATagRows) const
 {
   AOut.clear();
   TsxMoneyControl* control = FMoneyControl;
@@ -1226,10 +1271,24 @@ void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, i
   ContextRows(b, k, FPortfolioControl != nullptr, c);
   c.MoneyDatePlace = TsxDatePlace::dpInside;
   c.PortfolioDatePlace = TsxDatePlace::dpInside;
-  c.TagCount = 0;
+  if (ATagRows && FTagsControl)
+    ForEachTagText(info.TagList, [&](const QUuid& AID) {
+      if (TsxTagsControlCategoryRow* tag = AID.isNull() ? nullptr : FTagsControl->TagByID(AID);
+          tag && std::find(b.Tags.begin(), b.Tags.end(), tag) == b.Tags.end())
+        b.Tags.push_back(tag);
+    });
+  c.TagCount = static_cast<int>(b.Tags.size());
   TsxOperationLinkList links;
   TsxOperationLinks::Collect(info, c, links);
-  for (const TsxOperationLink& link : links) {
+  FiguresOfLinks(links, b, AGrid, row, nullptr, ATagRows, AOut);
+}
+
+void TsxBinderMoneyCoOps::FiguresOfLinks(const TsxOperationLinkList& ALinks, const TsxBinding& b,
+                                         TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
+                                         TsxLoadRows* ALoadRows, bool ATagRows, std::vector<TsxMoneyFigure>& AOut) const
+{
+  AOut.clear();
+  for (const TsxOperationLink& link : ALinks) {
     if (link.Grid != TsxLinkGrid::lgMoneyControl ||
         (link.Column != LC::lcPeriodFact && link.Column != LC::lcPeriodPlan) || link.Kind == TsxValueAggregation::vaNone)
       continue;
@@ -1240,13 +1299,120 @@ void TsxBinderMoneyCoOps::MoneyControlFigures(TsxCustomMoneyOperations* AGrid, i
     case LR::lrExpensesAccounts: target = b.ExpensesAccounts; break;
     case LR::lrExpensesLoans: target = b.ExpensesLoans; break;
     case LR::lrInvestResultCategory: target = b.InvestResultCategory; break;
+    case LR::lrMoneyControlTagRow:
+      if (ATagRows && link.Tag < b.Tags.size())
+        target = ExistingTagRow(b.TagRowParent, b.Tags[link.Tag]);
+      break;
     default: break;
     }
-    TsxCustomNode* node = target ? AGrid->OperationNode(row, link.Source) : nullptr;
+    TsxCustomNode* node = !target ? nullptr
+                          : ALoadRows ? ALoadRows->Node(ARow, link.Source)
+                                      : AGrid->OperationNode(ARow, link.Source);
     if (!node)
       continue;
     const double value = link.Kind == TsxValueAggregation::vaSubstract ? -node->Value() : node->Value();
     AOut.push_back({target, link.Column == LC::lcPeriodPlan, value});
+  }
+}
+
+TsxCustomRow* TsxBinderMoneyCoOps::ExistingTagRow(TsxCustomRow* AParent, TsxCustomRow* ATag)
+{
+  TsxTreeRow* parent = TreeRow(AParent);
+  auto* tag = dynamic_cast<TsxCategoryRow*>(ATag);
+  if (!parent || !tag)
+    return nullptr;
+  for (int i = parent->ChildRowsCount() - 1; i >= 0; --i) {
+    TsxTreeRow* child = parent->ChildRow(i);
+    if (child && typeid(*child) == typeid(TsxMoneyControlTagRow) &&
+        static_cast<TsxMoneyControlTagRow*>(child)->ExternalID() == tag->ID())
+      return child;
+  }
+  return nullptr;
+}
+
+void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow,
+                                          const TsxMoneyOperationInfo& AInfo, const TsxBinding& b,
+                                          TsxOperationLinkContext c, TsxLoadRows* ALoadRows, const void* AResolved)
+{
+  // An operation without a date is held, and counts nowhere (year 0).
+  const int year = ARow->Year();
+  if (year <= 0) {
+    FPastFigures.Set(AInfo.OperationID, 0, {}, AGrid->IsReloaded());
+    return;
+  }
+  // As the all-years view counts it: its date among the periods shown.
+  c.MoneyDatePlace = TsxDatePlace::dpInside;
+  c.PortfolioDatePlace = TsxDatePlace::dpInside;
+  c.SameDayBringIn = false;
+  const auto collect = [&] {
+    TsxOperationLinks::Collect(AInfo, c, FPastLinks);
+    FiguresOfLinks(FPastLinks, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
+  };
+  FPastNoted.clear();
+  const auto note = [&](TsxCustomRow* ARowOf, bool APlan, double AValue) {
+    if (AValue != 0 && !ARowOf->HasZeroID())
+      FPastNoted.push_back({ARowOf->ID(), APlan, AValue});
+  };
+  if (ALoadRows && AResolved) {
+    // A load meets the same few kinds of operation again and again: which cells go where is
+    // worked out once for each.
+    const TsxLoadRows::TsxPastKey key{AResolved,
+                                      AInfo.TagList,
+                                      AInfo.AccountID,
+                                      AInfo.CurrencyID,
+                                      AInfo.OperationType,
+                                      AInfo.CommissCalcType,
+                                      AInfo.IsPlan,
+                                      !AInfo.ChequeID.isNull() && AInfo.ChequeID == AInfo.OperationID,
+                                      AInfo.ChargeCurrencySum != 0,
+                                      TsxOperationLinks::KeepsOtherHoldingAmount(AInfo, c.HoldingCurrencyID)};
+    auto found = ALoadRows->PastSteps.find(key);
+    if (found == ALoadRows->PastSteps.end()) {
+      TsxOperationLinks::Collect(AInfo, c, FPastLinks);
+      std::vector<TsxLoadRows::TsxPastStep> steps;
+      for (const TsxOperationLink& link : FPastLinks) {
+        if (link.Grid != TsxLinkGrid::lgMoneyControl ||
+            (link.Column != LC::lcPeriodFact && link.Column != LC::lcPeriodPlan) ||
+            link.Kind == TsxValueAggregation::vaNone)
+          continue;
+        // The rows as FiguresOfLinks finds them, each link alone.
+        FiguresOfLinks(TsxOperationLinkList{link}, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
+        if (!FPastRowFigures.empty())
+          steps.push_back({FPastRowFigures.front().Row, link.Source, link.Column == LC::lcPeriodPlan,
+                           link.Kind == TsxValueAggregation::vaSubstract});
+      }
+      found = ALoadRows->PastSteps.emplace(key, std::move(steps)).first;
+    }
+    for (const TsxLoadRows::TsxPastStep& step : found->second)
+      if (TsxCustomNode* node = ALoadRows->Node(ARow, step.Source))
+        note(step.Row, step.Plan, step.Negative ? -node->Value() : node->Value());
+  } else {
+    collect();
+    for (const TsxMoneyFigure& figure : FPastRowFigures)
+      note(figure.Row, figure.Plan, figure.Value);
+  }
+  FPastFigures.Set(AInfo.OperationID, year, FPastNoted, AGrid->IsReloaded());
+}
+
+void TsxBinderMoneyCoOps::NoteAllPastFigures()
+{
+  FPastFigures.Clear();
+  TsxHistoryOperations* history = FHistoryOperations;
+  if (!history)
+    return;
+  for (int i = 0; i < history->RowListCount(); ++i) {
+    const TsxMoneyOperationRow* row = history->GetOperationRows(i);
+    if (!row || row->HasZeroID() || row->OperationID().isNull())
+      continue;
+    const int year = row->Year();
+    FPastNoted.clear();
+    if (year > 0) {
+      MoneyControlFigures(history, i, FPastRowFigures, true);
+      for (const TsxMoneyFigure& figure : FPastRowFigures)
+        if (figure.Value != 0 && !figure.Row->HasZeroID())
+          FPastNoted.push_back({figure.Row->ID(), figure.Plan, figure.Value});
+    }
+    FPastFigures.Set(row->OperationID(), year, FPastNoted, true);
   }
 }
 
@@ -1497,8 +1663,11 @@ void TsxBinderMoneyCoOps::OperationDeleted(QObject* ASender, TsxMoneyOperationIn
   }
   if (AOperationInfo && FTagsControl)
     UpdateTagRows(AOperationInfo->TagList);
-  if (FHistoryOperations && ASender == FHistoryOperations.data())
+  if (FHistoryOperations && ASender == FHistoryOperations.data()) {
+    if (AOperationInfo)
+      FPastFigures.Remove(AOperationInfo->OperationID);
     PastOperationsChanged();
+  }
 }
 
 void TsxBinderMoneyCoOps::OperationsLoaded(QObject* ASender)

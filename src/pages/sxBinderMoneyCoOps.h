@@ -23,6 +23,7 @@
 // that dies with it, so a grid that outlives the binder calls nothing.
 
 #include "money/sxMoneyOperationInfo.h"
+#include "money/sxOperationLinks.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxCarriedInTotals.h"
 
@@ -146,8 +147,10 @@ public:
   // The figures the operation of AGrid's row ARow adds to the money control's own rows (its
   // category, the account's group, the loans' and accounts' expenses, the investments'
   // result), as the all-years view counts them and its year's stored totals sum them; the
-  // tag rows are left out. Reads the operation's cells as they are; changes nothing.
-  void MoneyControlFigures(TsxCustomMoneyOperations* AGrid, int ARow, std::vector<TsxMoneyFigure>& AOut) const;
+  // tag rows are left out (ATagRows: the rows of its tags under its category's parent, where
+  // they are, counted too). Reads the operation's cells as they are; changes nothing.
+  void MoneyControlFigures(TsxCustomMoneyOperations* AGrid, int ARow, std::vector<TsxMoneyFigure>& AOut,
+                           bool ATagRows = false) const;
 
   // The operation of AGrid's row ARow (the operations list or the history grid) is bound anew
   // as it stands: what it counts follows the currencies of its rows and the main currency,
@@ -227,6 +230,21 @@ private:
   void ForgetLoadRows();
   // The rows resolved while AGrid loads, made anew for another grid.
   TsxLoadRows& LoadRowsOf(const TsxCustomMoneyOperations* AGrid);
+  // The figures of the money control's own rows listed by ALinks (the links of the operation
+  // of row ARow with every date inside the shown periods), read from its cells.
+  void FiguresOfLinks(const TsxOperationLinkList& ALinks, const TsxBinding& b, TsxCustomMoneyOperations* AGrid,
+                      TsxMoneyOperationRow* ARow, TsxLoadRows* ALoadRows, bool ATagRows,
+                      std::vector<TsxMoneyFigure>& AOut) const;
+  // What the past operation just bound adds to the money control's own rows, kept for the
+  // carried-in totals (the binding resolved its rows already).
+  // With ALoadRows, AResolved is the entry of the rows the load resolved for it (null: none).
+  void NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo,
+                       const TsxBinding& b, TsxOperationLinkContext c, TsxLoadRows* ALoadRows,
+                       const void* AResolved);
+  // The past operations' figures made anew from every operation the history holds.
+  void NoteAllPastFigures();
+  // The tag row of ATag under AParent, when there is one.
+  static TsxCustomRow* ExistingTagRow(TsxCustomRow* AParent, TsxCustomRow* ATag);
   // The five counter rows of each tag show only while they count an operation, the tag's
   // no-operations row only while none does.
   void UpdateTagRows(const QByteArray& ATagList);
@@ -278,6 +296,12 @@ private:
   // whether it ran (the past years' changes then work it out again)
   sxCarriedInTotals::TsxWorkOut FWorkedOut;
   bool FCarriedInWorkedOut = false;
+  // What each operation of the history adds to the money control's own rows, noted as it is
+  // bound; and the lists a note is made in, lent to each
+  sxCarriedInTotals::TsxPastFigures FPastFigures;
+  TsxOperationLinkList FPastLinks;
+  std::vector<TsxMoneyFigure> FPastRowFigures;
+  std::vector<sxCarriedInTotals::TsxPastFigures::TsxFigure> FPastNoted;
   // The years whose stored totals the first work-out after the read replaced
   std::set<int> FRecomputedYears;
   // A work-out posted for a change of the past years, and the money control's data reads

@@ -1,15 +1,13 @@
 #include "pages/sxCarriedInTotals.h"
 
-#include "core/sxDateRoutines.h"
 #include "grid/sxNodeContainers.h"
 #include "grid/sxPeriodController.h"
-#include "money/sxCustomMoneyOperations.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
-#include "money/sxMoneyOperationRow.h"
-#include "pages/sxBinderMoneyCoOps.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -58,8 +56,143 @@ TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& 
   return result;
 }
 
-TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory, const TsxBinderMoneyCoOps& ABinder,
-                   const TsxWorkOut& AEarlier)
+namespace {
+
+std::uint64_t SumKey(std::uint32_t ARow, int AYear)
+{
+  return (std::uint64_t(ARow) << 32) | std::uint32_t(AYear);
+}
+
+} // namespace
+
+void TsxPastFigures::Count(const TsxOperation& AOperation, double ASign)
+{
+  if (FSumsStale)
+    return;
+  const bool adding = ASign > 0;
+  int& years = FYears[AOperation.Year];
+  years += adding ? 1 : -1;
+  if (years <= 0)
+    FYears.erase(AOperation.Year);
+  FTotalsStale = true;
+  for (std::uint32_t i = AOperation.First; i < AOperation.First + AOperation.Count; ++i) {
+    const TsxStored& figure = FFigures[i];
+    const std::uint64_t key = SumKey(figure.Row, AOperation.Year);
+    TsxSum& sum = FSums[key];
+    sum.Count += adding ? 1 : -1;
+    if (sum.Count <= 0) {
+      // The last figure of a row and year goes: nothing is left of it, not even a rounding.
+      FSums.erase(key);
+      continue;
+    }
+    (figure.Plan ? sum.Plan : sum.Fact) += ASign * figure.Value;
+  }
+}
+
+void TsxPastFigures::SumAgain()
+{
+  FSumsStale = false;
+  FTotalsStale = true;
+  FSums.clear();
+  FYears.clear();
+  for (const TsxOperation& operation : std::as_const(FOperations)) {
+    ++FYears[operation.Year];
+    for (std::uint32_t i = operation.First; i < operation.First + operation.Count; ++i) {
+      const TsxStored& figure = FFigures[i];
+      TsxSum& sum = FSums[SumKey(figure.Row, operation.Year)];
+      ++sum.Count;
+      (figure.Plan ? sum.Plan : sum.Fact) += figure.Value;
+    }
+  }
+}
+
+void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading)
+{
+  if (ALoading && !FSumsStale) {
+    FSumsStale = true;
+    FSums.clear();
+    FYears.clear();
+  }
+  TsxOperation& operation = FOperations[AOperation];
+  if (operation.Year >= 0)
+    Count(operation, -1);
+  operation.Year = std::max(AYear, 0);
+  // In its own places while they hold the figures, else after every other's.
+  const std::size_t count = std::min<std::size_t>(AFigures.size(), UINT16_MAX);
+  if (count > operation.Room) {
+    operation.First = static_cast<std::uint32_t>(FFigures.size());
+    operation.Room = static_cast<std::uint16_t>(count);
+    FFigures.resize(FFigures.size() + count);
+  }
+  operation.Count = static_cast<std::uint16_t>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TsxFigure& figure = AFigures[i];
+    FFigures[operation.First + i] = {RowIndex(figure.Row), figure.Plan, figure.Value};
+  }
+  Count(operation, 1);
+}
+
+std::uint32_t TsxPastFigures::RowIndex(const QUuid& ARow)
+{
+  for (std::uint32_t index : FRecent)
+    if (index < FRows.size() && FRows[index] == ARow)
+      return index;
+  auto [row, added] = FRowIndexes.try_emplace(ARow, static_cast<std::uint32_t>(FRows.size()));
+  if (added)
+    FRows.push_back(ARow);
+  FRecent[FRecentNext] = row->second;
+  FRecentNext = (FRecentNext + 1) % RecentRows;
+  return row->second;
+}
+
+void TsxPastFigures::Remove(const QUuid& AOperation)
+{
+  const auto found = FOperations.find(AOperation);
+  if (found == FOperations.end())
+    return;
+  Count(*found, -1);
+  FOperations.erase(found);
+}
+
+void TsxPastFigures::Clear()
+{
+  FRows.clear();
+  FRowIndexes.clear();
+  FRecentNext = 0;
+  FOperations.clear();
+  FFigures.clear();
+  FSums.clear();
+  FYears.clear();
+  FSumsStale = false;
+  FTotals.clear();
+  FTotalsStale = false;
+}
+
+const TsxYearTotals& TsxPastFigures::Totals()
+{
+  if (FSumsStale)
+    SumAgain();
+  if (FTotalsStale) {
+    FTotalsStale = false;
+    FTotals.clear();
+    for (const auto& [key, sum] : FSums)
+      FTotals.emplace(std::pair<QUuid, int>{FRows[key >> 32], static_cast<int>(std::uint32_t(key))},
+                      TsxYearFigures{sum.Fact, sum.Plan});
+  }
+  return FTotals;
+}
+
+std::set<int> TsxPastFigures::Years()
+{
+  if (FSumsStale)
+    SumAgain();
+  std::set<int> years;
+  for (const auto& [year, count] : FYears)
+    years.insert(year);
+  return years;
+}
+
+TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxPastFigures& APast, const TsxWorkOut& AEarlier)
 {
   TsxMoneyControlGridColumns* columns = AControl.Columns();
   if (!columns || !columns->IncomingTotals() || !columns->IncomingTotalsPlan())
@@ -85,28 +218,25 @@ TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory
   const bool allYears = periods && periods->AllYearsMode();
   const int first = allYears ? periods->MinPeriodValue() : AControl.Year();
   const int last = allYears ? periods->MaxPeriodValue() : AControl.Year();
-  const auto carried = [&](int AYear) { return AYear < first || AYear > last; };
+  const auto carried = [&](int AYear) { return AYear > 0 && (AYear < first || AYear > last); };
   TsxWorkOut result;
   for (int year : AEarlier.YearsWithOperations)
     if (carried(year))
       result.YearsWithOperations.insert(year);
+  for (int year : APast.Years())
+    if (carried(year))
+      result.YearsWithOperations.insert(year);
   TsxYearTotals operations;
-  std::vector<TsxBinderMoneyCoOps::TsxMoneyFigure> figures;
-  for (int i = 0; i < AHistory.RowListCount(); ++i) {
-    const TsxMoneyOperationRow* row = AHistory.GetOperationRows(i);
-    if (!row || row->HasZeroID())
+  // The rows that follow, each looked up once.
+  std::map<QUuid, bool> following;
+  for (const auto& [key, total] : APast.Totals()) {
+    if (!carried(key.second) || (total.Fact == 0 && total.Plan == 0))
       continue;
-    int year = 0, month = 0, day = 0;
-    if (!TsxDateRoutines::TryDecodeDate(row->OperationDate(), year, month, day) || !carried(year))
-      continue;
-    result.YearsWithOperations.insert(year);
-    ABinder.MoneyControlFigures(&AHistory, i, figures);
-    for (const TsxBinderMoneyCoOps::TsxMoneyFigure& figure : figures) {
-      if (figure.Value == 0 || !follows(figure.Row))
-        continue;
-      TsxYearFigures& total = operations[{figure.Row->ID(), year}];
-      (figure.Plan ? total.Plan : total.Fact) += figure.Value;
-    }
+    auto [found, added] = following.try_emplace(key.first, false);
+    if (added)
+      found->second = follows(AControl.RowByID(key.first));
+    if (found->second)
+      operations.emplace(key, total);
   }
   TsxYearTotals stored;
   for (const auto& [key, kept] : AControl.StoredTotals())

@@ -9,14 +9,15 @@
 
 #include "money/sxMoneyControl.h"
 
+#include <QHash>
 #include <QUuid>
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
-
-class TsxBinderMoneyCoOps;
-class TsxCustomMoneyOperations;
+#include <vector>
 
 namespace sxCarriedInTotals {
 
@@ -47,6 +48,88 @@ struct TsxFollowed
 TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& AOperations,
                              const std::set<int>& AYearsWithOperations);
 
+// What every operation of the years not shown adds to the money control's own rows, as the
+// all-years view counts it, and its sums by row and year. The binding of each such operation
+// tells it once (the operation's figures replace those it had); a deleted operation goes. The
+// sums follow each change at once, except while a load tells many operations: they are summed
+// again, once, when next asked for.
+class TsxPastFigures
+{
+public:
+  // One figure: the row (by ID), whether into its plan, and the signed amount.
+  struct TsxFigure
+  {
+    QUuid Row;
+    bool Plan = false;
+    double Value = 0;
+  };
+
+  // The operation AOperation of the year AYear adds AFigures (its earlier figures go). With
+  // ALoading the sums are left to be made again when next asked for.
+  void Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading);
+  void Remove(const QUuid& AOperation);
+  void Clear();
+  bool Holds(const QUuid& AOperation) const { return FOperations.contains(AOperation); }
+  std::size_t Count() const { return static_cast<std::size_t>(FOperations.size()); }
+
+  // The figures summed by row ID and year.
+  const TsxYearTotals& Totals();
+  // The years that hold an operation, with or without figures.
+  std::set<int> Years();
+
+private:
+  struct TsxStored
+  {
+    std::uint32_t Row; // in FRows
+    bool Plan;
+    double Value;
+  };
+  // An operation's figures lie in FFigures from First on: Count of them, in Room places.
+  struct TsxOperation
+  {
+    int Year = -1; // none yet: not held before
+    std::uint32_t First = 0;
+    std::uint16_t Count = 0;
+    std::uint16_t Room = 0;
+  };
+  struct TsxIDHash
+  {
+    std::size_t operator()(const QUuid& AID) const noexcept { return qHash(AID); }
+  };
+  void Count(const TsxOperation& AOperation, double ASign);
+  // The sums made again from every operation's figures, when a load left them.
+  void SumAgain();
+
+  // The index of a row's ID in FRows, made when first named.
+  std::uint32_t RowIndex(const QUuid& ARow);
+
+  // The rows figures name, each once (an operation keeps an index, not the ID), and the last
+  // few named (a file keeps a category's operations together)
+  std::vector<QUuid> FRows;
+  std::unordered_map<QUuid, std::uint32_t, TsxIDHash> FRowIndexes;
+  static constexpr std::size_t RecentRows = 4;
+  std::uint32_t FRecent[RecentRows] = {};
+  std::size_t FRecentNext = 0;
+  // A hundred thousand operations and more: one small record each, their figures side by side
+  QHash<QUuid, TsxOperation> FOperations;
+  std::vector<TsxStored> FFigures;
+  // The sums by row index and year (the index in the high half), each with how many figures
+  // it holds (one without any is gone: exactly 0); stale while a load sets figures
+  struct TsxSum
+  {
+    double Fact = 0;
+    double Plan = 0;
+    int Count = 0;
+  };
+  std::unordered_map<std::uint64_t, TsxSum> FSums;
+  // The operations of each year
+  std::map<int, int> FYears;
+  bool FSumsStale = false;
+  // The sums by row ID, made from FSums when asked for after a change
+  TsxYearTotals FTotals;
+  bool FTotalsStale = false;
+};
+
 // The result of a work-out over the grids.
 struct TsxWorkOut
 {
@@ -58,13 +141,12 @@ struct TsxWorkOut
 };
 
 // Takes AEarlier.Added (what the last work-out since the data read added) back from the
-// incoming totals of AControl's category rows, then adds what following the operations of
-// AHistory makes of the totals the file keeps (AControl.StoredTotals()); answers what it
-// added and which stored totals it replaced. Rows whose incoming totals sum links of their
-// own (groups, rows the past operations are linked into) are left as they count. Run once the
+// incoming totals of AControl's category rows, then adds what following the past operations
+// (APast) makes of the totals the file keeps (AControl.StoredTotals()); answers what it added
+// and which stored totals it replaced. Rows whose incoming totals sum links of their own
+// (groups, rows the past operations are linked into) are left as they count. Run once the
 // past years are read, and again whenever one of their operations changes, so that the
 // figures follow it as a fresh open shows them.
-TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxCustomMoneyOperations& AHistory, const TsxBinderMoneyCoOps& ABinder,
-                   const TsxWorkOut& AEarlier);
+TsxWorkOut WorkOut(TsxMoneyControl& AControl, TsxPastFigures& APast, const TsxWorkOut& AEarlier);
 
 } // namespace sxCarriedInTotals

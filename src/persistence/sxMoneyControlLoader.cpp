@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -303,12 +304,28 @@ void TsxMoneyControlLoader::ShownYears(int& AFirst, int& ALast) const
   }
 }
 
+namespace {
+
+// A year's total as the file keeps money, to the kopeck: a sum of amounts carries the last
+// places of the doubles it was added from (120455.11000000002), which depend on the order it
+// was added in. The reader sums the year's operations in another order; what both keep is the
+// kopecks. Past the magnitude where a double holds every kopeck the total stays as it is.
+double KeptTotal(double AValue)
+{
+  if (!(std::fabs(AValue) < sxXMLValues::KopeckExactMagnitude))
+    return AValue;
+  const double kept = std::nearbyint(AValue * 100) / 100;
+  return kept == 0 ? 0 : kept; // no "-0"
+}
+
+} // namespace
+
 void TsxMoneyControlLoader::AddTotals(pugi::xml_node ACategory, int AYear, double AFact, double APlan)
 {
   pugi::xml_node totals = ACategory.append_child("TotalsOfYear");
   SetInt(totals, "Year", AYear);
-  SetFloat(totals, "FactValue", AFact);
-  SetFloat(totals, "PlanValue", APlan);
+  SetFloat(totals, "FactValue", KeptTotal(AFact));
+  SetFloat(totals, "PlanValue", KeptTotal(APlan));
 }
 
 void TsxMoneyControlLoader::WriteRowValues(pugi::xml_node ACategory, TsxCustomRow* ARow)

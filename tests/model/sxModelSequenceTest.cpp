@@ -152,6 +152,33 @@ protected:
     sxSequencePages::SaveAndClose(Pages);
     Open(ADeferHistory);
   }
+  // "Все года" chosen in the year list, as the program shows it: what is unsaved is saved first
+  // (the user answers "Да"), then the range becomes the year before the one shown and that year
+  // (the others are carried in), and the data are read again. Back to the year view the same way.
+  void ShowAllYears(bool AAllYears)
+  {
+    const QString file = File();
+    if (Pages->DataChanged()) {
+      Pages->SaveConfig(file);
+      Pages->SaveData(file);
+      TsxFiles::FlushBuffers();
+    }
+    TsxPeriodController* periods = Pages->GetPeriodController();
+    periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(AAllYears ? Year - 1 : Year),
+                            TsxDateRoutines::LastDateOfAYear(Year));
+    periods->SetCurrentPeriodValue(AAllYears ? -1 : Year);
+    ASSERT_EQ(periods->AllYearsMode(), AAllYears);
+    Pages->SaveConfig(file);
+    Pages->LoadData(file);
+    ASSERT_TRUE(Pages->DataLoadOK());
+    Pages->EnsureHistoryLoaded();
+  }
+  // The years a fresh open of the file replaced the kept totals of (what it tells the user).
+  std::set<int> RecomputedYears() const
+  {
+    const auto* binder = dynamic_cast<const TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(Pages->Operations()));
+    return binder ? binder->RecomputedYears() : std::set<int>();
+  }
   QString File() const { return Pages->DataFilePathName(); }
 
   // The categories, holdings and tags of the sequence, made as the user makes them.
@@ -192,8 +219,10 @@ protected:
     std::vector<TsxModelOperation> all = Operations;
     // The past years count once they are read: the file keeps no totals of them, so the main
     // table works them out from their operations then.
-    if (!Pages->HistoryPending())
-      all.insert(all.end(), PastOperations.begin(), PastOperations.end());
+    // A year the file keeps totals of (saved while it was in view) counts from them before.
+    for (const TsxModelOperation& op : PastOperations)
+      if (!Pages->HistoryPending() || KeptYears.count(op.Year))
+        all.push_back(op);
     const TsxModelFigures model = Fold(Chart, all, Year);
     // A holding keeps its currency through a conversion: what it holds is in its own amounts.
     const TsxModelFigures own = Fold(Chart, InOwnAmounts(all), Year);
@@ -347,6 +376,8 @@ protected:
   std::vector<TsxModelOperation> Operations;
   // Operations of other years, in the history grid (the steps leave them as they are)
   std::vector<TsxModelOperation> PastOperations;
+  // The years not shown that the file keeps totals of
+  std::set<int> KeptYears;
 
 private:
   std::function<void(TsxMoneyOperationInfo&)> FDialog;
@@ -531,10 +562,18 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
 {
   MakeRows();
   TsxRandomSteps random(GetParam(), Rows, Year);
-  // A few operations of the years before and after, which a deferred load brings later.
-  for (const int year : {Year - 2, Year - 1, Year - 1, Year + 1}) {
+  // A few operations of the years before and after, which a deferred load brings later; an
+  // expense of each past year carries a tag, which rows under the expense groups count.
+  for (const int year : {Year - 2, Year - 1, Year - 1, Year + 1, Year - 2, Year - 1}) {
     TsxModelOperation op = random.NewOperation();
     op.Year = year;
+    if (PastOperations.size() >= 4) {
+      op.Type = TsxModelType::Expense;
+      op.Category = PastOperations.size() == 4 ? Rows.Food : Rows.Bread;
+      op.Holding = QUuid();
+      op.Sum = PastOperations.size() == 4 ? 1663.79 : 120455.11;
+      op.Tags = {Rows.Tags[PastOperations.size() % Rows.Tags.size()]};
+    }
     ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
     PastOperations.push_back(op);
   }
@@ -614,6 +653,17 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
     const std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << "seed " << GetParam() << ", step " << step << " (" << what << "):\n"
                                      << differences;
+    if (step == steps / 4 || step == 3 * steps / 4) {
+      // Saved with every year around the one shown in view ("Все года"): a fresh open tells
+      // nothing and shows what the model shows.
+      ShowAllYears(true);
+      SaveAndReopen();
+      KeptYears.insert(Year - 1);
+      const std::string loaded = Differences();
+      ASSERT_TRUE(loaded.empty()) << "seed " << GetParam() << ", after a save in all years and a load at step "
+                                  << step << ":\n"
+                                  << loaded;
+    }
     if (step == steps / 2 || step == steps) {
       // Half way the file opens as the program opens it: the steps that follow are made before
       // and between the past years' steps (the rest comes with the first page that needs them,
@@ -625,6 +675,7 @@ TEST_P(ModelSequence, EveryFigureEqualsTheModelAfterEveryStepAndAfterASaveAndALo
     }
   }
   Pages->EnsureHistoryLoaded();
+  EXPECT_EQ(RecomputedYears(), std::set<int>());
   const std::string loaded = Differences();
   ASSERT_TRUE(loaded.empty()) << "seed " << GetParam() << ", once every year is loaded:\n" << loaded;
 }

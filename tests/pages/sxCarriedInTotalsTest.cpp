@@ -4,6 +4,8 @@
 #include "pages/sxCarriedInTotals.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,63 @@ TEST(CarriedInTotals, TheOperationsOfAYearWinOverTheTotalsTheFileKeeps)
       const auto found = followed.Added.find(key);
       ASSERT_NE(found, followed.Added.end()) << c.Name;
       EXPECT_NEAR(found->second, value, 1e-9) << c.Name;
+    }
+  }
+}
+
+// The past operations' figures summed by row and year: an operation bound again replaces what
+// it added, a deleted one takes it away, and a load's figures are summed once when asked for;
+// whichever way they came, the sums are those of the figures held, a row and year without any
+// gone (not a rounding left).
+TEST(CarriedInTotals, ThePastOperationsFiguresSumByRowAndYearAsTheyStandNow)
+{
+  using sxCarriedInTotals::TsxPastFigures;
+  using TsxFigures = std::vector<TsxPastFigures::TsxFigure>;
+  const QUuid first = QUuid::fromString(QStringLiteral("{6B0C8F6E-1B7E-4E0B-9C1D-0000000000A1}"));
+  const QUuid second = QUuid::fromString(QStringLiteral("{6B0C8F6E-1B7E-4E0B-9C1D-0000000000A2}"));
+  struct TsxStep
+  {
+    const char* Name;
+    std::function<void(TsxPastFigures&)> Do;
+    TsxYearTotals Totals;
+    std::set<int> Years;
+  };
+  const TsxStep steps[] = {
+    {"a load tells two operations",
+     [&](TsxPastFigures& APast) {
+       APast.Set(first, 2022, TsxFigures{{cOwn, false, 0.1}, {cBuiltIn, false, -0.1}}, true);
+       APast.Set(second, 2022, TsxFigures{{cOwn, false, 0.2}, {cOwn, true, 5}}, true);
+     },
+     {{{cOwn, 2022}, {0.1 + 0.2, 5}}, {{cBuiltIn, 2022}, {-0.1, 0}}},
+     {2022}},
+    {"one bound again into another year",
+     [&](TsxPastFigures& APast) { APast.Set(first, 2021, TsxFigures{{cOwn, false, 0.1}}, false); },
+     {{{cOwn, 2022}, {0.2, 5}}, {{cOwn, 2021}, {0.1, 0}}},
+     {2021, 2022}},
+    {"the other bound again with another amount",
+     [&](TsxPastFigures& APast) { APast.Set(second, 2022, TsxFigures{{cOwn, false, 0.7}}, false); },
+     {{{cOwn, 2022}, {0.7, 0}}, {{cOwn, 2021}, {0.1, 0}}},
+     {2021, 2022}},
+    {"an operation without figures holds its year",
+     [&](TsxPastFigures& APast) { APast.Set(second, 2022, {}, false); },
+     {{{cOwn, 2021}, {0.1, 0}}},
+     {2021, 2022}},
+    {"deleted", [&](TsxPastFigures& APast) { APast.Remove(second); }, {{{cOwn, 2021}, {0.1, 0}}}, {2021}},
+    {"a delete of what is not held", [&](TsxPastFigures& APast) { APast.Remove(cOwn); }, {{{cOwn, 2021}, {0.1, 0}}},
+     {2021}},
+    {"cleared", [&](TsxPastFigures& APast) { APast.Clear(); }, {}, {}},
+  };
+  TsxPastFigures past;
+  for (const TsxStep& step : steps) {
+    step.Do(past);
+    EXPECT_EQ(past.Years(), step.Years) << step.Name;
+    const TsxYearTotals& totals = past.Totals();
+    ASSERT_EQ(totals.size(), step.Totals.size()) << step.Name;
+    for (const auto& [key, expected] : step.Totals) {
+      const auto found = totals.find(key);
+      ASSERT_NE(found, totals.end()) << step.Name;
+      EXPECT_NEAR(found->second.Fact, expected.Fact, 1e-9) << step.Name;
+      EXPECT_NEAR(found->second.Plan, expected.Plan, 1e-9) << step.Name;
     }
   }
 }

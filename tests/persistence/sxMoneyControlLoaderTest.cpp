@@ -422,3 +422,37 @@ TEST_F(MoneyControlLoader, AConfigurationWithoutRowsShowsTheDefaultRowsNotThoseO
     EXPECT_FALSE(dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByAppointment(code))->UserbyRemoved());
   }
 }
+
+// A year's total is the sum of its months as the doubles add up; the file keeps it to the
+// kopeck, as the reader makes it again from the operations in whatever order it adds them.
+TEST_F(MoneyControlLoader, AYearsTotalIsWrittenToTheKopeckNotWithTheTailOfItsSum)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    double January, February;
+    const char* Written;
+  };
+  const TsxCase cases[] = {
+    {"a sum with a binary tail", 0.1, 0.2, "0.3"},
+    {"an expense total with a tail", -0.2, -0.1, "-0.3"},
+    {"kopecks that add up exactly", 9000.3, 711.2, "9711.5"},
+    {"whole roubles", 120000, 455, "120455"},
+  };
+  TsxConfigurableMoneyCategoryRow* row = Category();
+  ASSERT_NE(row, nullptr);
+  TsxMoneyControlGridColumns* columns = FControl->Columns();
+  for (const TsxCase& c : cases) {
+    row->GetNode(columns->PeriodCol(false, Date(2023, 1, 1)))->SetValue(c.January);
+    row->GetNode(columns->PeriodCol(false, Date(2023, 2, 1)))->SetValue(c.February);
+    FControl->SaveData(FFile);
+    const pugi::xml_document saved = ReadBack();
+    const pugi::xml_node totals = saved.document_element()
+                                    .child("MoneyControlData")
+                                    .child("OperationsSummary")
+                                    .child("TemporalData")
+                                    .find_child_by_attribute("Category", "ID", CategoryID)
+                                    .find_child_by_attribute("TotalsOfYear", "Year", "2023");
+    EXPECT_STREQ(totals.attribute("FactValue").value(), c.Written) << c.Name;
+  }
+}

@@ -18,6 +18,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
+#include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxPortfolioLinker.h"
 #include "support/sxTestSupport.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -387,4 +389,81 @@ TEST_F(MoneyPagesTest, TheHistoryIsSavedAndLoggedOnlyWhenItChanged)
   // saved once, the change is applied: the next save leaves the history alone
   Pages->SaveData(File());
   EXPECT_EQ(savesLogged(), before + 1);
+}
+
+// Random operations of the year shown and the two before it, the expenses tagged in part (the
+// tag counts in a row under each expense group), saved with the year in view and again with
+// "Все года" in view: each fresh open tells of no recomputed totals and shows the same totals.
+TEST_F(MoneyPagesTest, TaggedOperationsOfPastYearsSavedInEitherViewOpenWithNothingToTell)
+{
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  TsxMoneyControl* control = Pages->MoneyControl();
+  std::vector<QUuid> expenses, accounts;
+  for (int i = 0; i < 3; ++i) {
+    TsxCustomRow* row = control->Expenses()->Kind(i);
+    row->SetID(QUuid::createUuid());
+    expenses.push_back(row->ID());
+  }
+  TsxCustomRow* job = control->Incomes()->JobIncomes();
+  job->SetID(QUuid::createUuid());
+  for (TsxCustomRow* row : {static_cast<TsxCustomRow*>(Pages->Portfolio()->AccountCurrents()->Cash()),
+                            static_cast<TsxCustomRow*>(Pages->Portfolio()->AccountCurrents()->BankAccount())}) {
+    row->SetID(QUuid::createUuid());
+    accounts.push_back(row->ID());
+  }
+  const QUuid tagID = Pages->Tags()->AddTag(QStringLiteral("отпуск"), QString(), QUuid())->ID();
+  const QByteArray tag = tagID.toString().toUpper().toLatin1();
+  const int year = Pages->GetPeriodController()->Year();
+  std::mt19937 random(125);
+  auto pick = [&](int AMax) { return std::uniform_int_distribution<int>(0, AMax)(random); };
+  for (int i = 0; i < 150; ++i) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    const bool income = pick(3) == 0;
+    info.OperationType = income ? MT::mtpIncomes : MT::mtpExpenses;
+    info.CategoryID = income ? job->ID() : expenses[static_cast<std::size_t>(pick(2))];
+    info.AccountID = accounts[static_cast<std::size_t>(pick(1))];
+    const int of = year - pick(2);
+    info.OperationDate = Date(of, 1 + pick(11), 1 + pick(27));
+    info.IsPlan = pick(9) == 0;
+    // Kopecks that add up with binary tails.
+    info.Sum = info.AccSum = info.CurrencySum = pick(100000) / 100.0 + 0.1;
+    if (!income && pick(2) == 0)
+      info.TagList = tag;
+    TsxCustomMoneyOperations* grid = of == year ? static_cast<TsxCustomMoneyOperations*>(Pages->Operations())
+                                                : static_cast<TsxCustomMoneyOperations*>(Pages->HystOps());
+    ASSERT_NE(grid->AddOperation(info), nullptr) << i;
+  }
+  const auto recomputed = [this] {
+    const auto* binder = dynamic_cast<const TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(Pages->Operations()));
+    return binder ? binder->RecomputedYears() : std::set<int>{-1};
+  };
+  const auto saveAndOpen = [&] {
+    Pages->SaveConfig(File());
+    Pages->SaveData(File());
+    TsxFiles::FlushBuffers();
+    Pages.reset();
+    TsxFiles::Clear();
+    SetUp();
+    Pages->LoadConfig(File());
+    Pages->LoadData(File());
+    ASSERT_TRUE(Pages->DataLoadOK());
+  };
+  saveAndOpen();
+  EXPECT_EQ(recomputed(), std::set<int>()) << "saved in the year view";
+  const std::vector<double> totals = Totals(Pages->MoneyControl());
+
+  // "Все года": the year before and the year shown in view, the data read again, then saved.
+  TsxPeriodController* periods = Pages->GetPeriodController();
+  periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(year - 1), TsxDateRoutines::LastDateOfAYear(year));
+  periods->SetCurrentPeriodValue(-1);
+  ASSERT_TRUE(periods->AllYearsMode());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  saveAndOpen();
+  EXPECT_EQ(recomputed(), std::set<int>()) << "saved in all years";
+  ExpectSameTotals(Totals(Pages->MoneyControl()), totals, "money control after a save in all years");
+  EXPECT_FALSE(Pages->DataChanged());
 }
