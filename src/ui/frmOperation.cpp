@@ -706,9 +706,11 @@ void TfrmOperation::ReadControls(TsxMoneyOperationInfo& AInfo, bool AIsPlan)
     AInfo.AccountID = QUuid();
 
   if (FPortfolioCategorizationUsed || FPortfolioAccounting) {
-    const TsxConvertedAmount transfer =
-      amountIn(FcbCategory->ItemCurrencyID(), {initial.TransferSum, initial.TransferRate},
-               changeOf(FcbCategory->ItemID() == FShownCategoryID));
+    // A box that shows the operation's category, not the holding, leaves the holding as it was
+    // whatever category is picked in it.
+    const bool holdingSame = !FPortfolioCategorizationUsed || FcbCategory->ItemID() == FShownCategoryID;
+    const TsxConvertedAmount transfer = amountIn(FcbCategory->ItemCurrencyID(),
+                                                 {initial.TransferSum, initial.TransferRate}, changeOf(holdingSame));
     AInfo.TransferSum = transfer.Sum;
     AInfo.TransferRate = transfer.Rate;
     if (AInfo.AccountID.isNull()) {

@@ -884,3 +884,54 @@ TEST(frmOperationTest, OneFieldChangedInEachKindOfOperation)
     EXPECT_EQ(got.PortfolioCategoryID, k.Holding);
   }
 }
+
+// An income linked to a holding (a dollar deposit's interest paid to the dollar card) shows its
+// category in the category box, not the holding. A category picked anew takes the main
+// currency (its own has none), so the 100 the box shows are roubles: the deposit receives them
+// at the dollar's rate the operation kept, not as 100 $; an OK on that result writes it back.
+TEST(frmOperationTest, AnotherCategoryOfAHoldingsIncomeReachesTheHoldingAtItsRate)
+{
+  const QUuid Interest = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000021}"));
+  const QUuid Deposit = QUuid::fromString(QStringLiteral("{B0000000-0000-0000-0000-000000000023}"));
+  TsxEditFixture f;
+  f.Categories = {Category(QStringLiteral("Доходы"), Expenses, QUuid(), 1),
+                  Category(QStringLiteral("Проценты"), Interest, QUuid(), 2),
+                  Category(QStringLiteral("Прочее"), Food, QUuid(), 2)};
+  TsxMoneyOperationInfo& op = f.Data.OperationEditData;
+  op.OperationID = QUuid::createUuid();
+  op.OperationType = TsxMoneyOperationType::mtpIncomes;
+  op.OperationDate = 46000;
+  op.CategoryID = Interest;
+  op.PortfolioCategoryID = Deposit;
+  op.CurrencyID = Usd;
+  op.CurrencyRate = 80;
+  op.CurrencySum = 100;
+  op.Sum = 8000;
+  op.UnitQuantity = 100;
+  op.UnitPrice = 80;
+  op.AccountID = UsdAccount;
+  op.AccSum = 100;
+  op.AccRate = 1;
+  op.TransferSum = 100;
+  op.TransferRate = 1;
+  for (const bool categoryPicked : {true, false}) {
+    SCOPED_TRACE(categoryPicked ? "another category" : "the result taken with OK unchanged");
+    TfrmOperation::SetExecHook([&](TfrmOperation& D) {
+      if (categoryPicked)
+        D.cbCategory()->UserSelect(D.cbCategory()->ItemIndexByID(Food));
+      return D.Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    TfrmOperation::EditOperation<TfrmMoneyOperation>(f.Data, QString(), QString());
+    TfrmOperation::SetExecHook(nullptr);
+    const TsxMoneyOperationInfo& got = f.Data.OperationEditData;
+    ASSERT_TRUE(got.Result);
+    EXPECT_EQ(got.CategoryID, Food);
+    EXPECT_EQ(got.PortfolioCategoryID, Deposit);
+    EXPECT_EQ(got.CurrencyID, MainCurrency());
+    EXPECT_EQ(got.AccountID, RubAccount);
+    EXPECT_DOUBLE_EQ(got.Sum, 100);
+    EXPECT_DOUBLE_EQ(got.AccSum, 100);
+    EXPECT_NEAR(got.TransferSum, 1.25, 1e-12);
+    EXPECT_NEAR(got.TransferRate, 0.0125, 1e-15);
+  }
+}
