@@ -682,6 +682,33 @@ QString Tab(TfrmMain* AForm)
       if (balance->isVisible())
         reply += Line(QStringLiteral("tab.balance.rect"), RectText(GlobalRect(balance, balance->rect())));
     }
+    // Every money figure the tab's header shows, left to right, with what shows of it: its
+    // text, or "cut" when the label is narrower than its text, "over" when it covers the one
+    // before, or "hidden".
+    QList<TsxMoneyLink*> links = smart->findChildren<TsxMoneyLink*>();
+    std::sort(links.begin(), links.end(), [](const TsxMoneyLink* A, const TsxMoneyLink* B) {
+      return A->mapToGlobal(QPoint()).x() < B->mapToGlobal(QPoint()).x();
+    });
+    QStringList figures;
+    QRect before;
+    for (TsxMoneyLink* link : links) {
+      // The text the last paint resolved (asking for it anew would take the values first).
+      const QString text = link->text();
+      if (text.trimmed().isEmpty())
+        continue;
+      const bool shown = link->isVisible() && !link->visibleRegion().isEmpty();
+      const bool whole = link->width() >= link->fontMetrics().horizontalAdvance(text);
+      const QRect rect = GlobalRect(link, link->rect());
+      const bool over = shown && before.intersects(rect);
+      figures << (!shown  ? QStringLiteral("hidden ")
+                  : !whole ? QStringLiteral("cut ")
+                  : over   ? QStringLiteral("over ")
+                           : QString()) +
+                   text;
+      if (shown)
+        before = rect;
+    }
+    reply += Line(QStringLiteral("tab.figures"), figures.join(QStringLiteral(" | ")));
   }
   if (auto* list = dynamic_cast<TsxAccountListTab*>(tab)) {
     TsxVisualGrid* review = list->AccGrid();
