@@ -417,8 +417,13 @@ TsxDragStatus TsxNavigatedGrid::GetDragStatus() const
 TsxNodeType TsxNavigatedGrid::GetNodesType(int ACol, int ARow)
 {
   TsxNodeType result = TsxFilteredGrid::GetNodesType(ACol, ARow);
-  if (FIsDragging && CanDropNodeAt(ACol, ARow))
-    result.Include(NDT::ndtDragnDropTarget);
+  // A drop rule reads what the cells are (a header, an editable node), and that reading comes
+  // back here: while a drop is weighed every cell answers its type without the drag's mark.
+  if (FIsDragging && !FWeighingDrop) {
+    const QScopedValueRollback<bool> weighing(FWeighingDrop, true);
+    if (CanDropNodeAt(ACol, ARow))
+      result.Include(NDT::ndtDragnDropTarget);
+  }
   return result;
 }
 

@@ -200,6 +200,8 @@ private:
   TsxResizeColData FResizeColData;
   bool FIsResizingColumn = false;
   bool FIsDragging = false;
+  // A drop is being weighed for a cell (see GetNodesType)
+  bool FWeighingDrop = false;
   bool FCanBeginDrag = false;
   bool FCanBeginResizeCol = false;
   // Dragging a node: the floating window, the node's picture, the offset and the node

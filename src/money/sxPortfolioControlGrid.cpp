@@ -8,6 +8,7 @@
 #include "core/sxMoneyInstruments.h"
 #include "core/sxNotificatorClass.h"
 #include "core/sxStringRoutines.h"
+#include "grid/sxColConfig.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxIPeriodControllerEventsPublisher.h"
@@ -196,8 +197,11 @@ void TsxPortfolioControlGrid::PeriodWidthChanged(QObject* /*Sender*/, int /*APer
 {
   TsxUpdateGuard update(*this);
   TsxLoadingGuard loading(*this);
+  // Another view of the periods leaves the widths the user gave the columns that stay.
+  const std::unique_ptr<TsxColConfig> widths = TsxColConfigFactory::SaveColConfigs(this);
   SetPeriodColCount();
   FColumns->SetupColumns();
+  widths->RestoreColConfigs();
   const int periods = FPeriodController ? FPeriodController->PeriodValuesCount() : 0;
   for (int r = RowCount() - 1; r >= HeaderRows; --r) {
     TsxCustomRow* row = GetRow(r);

@@ -83,8 +83,13 @@ TsxMoneyLink::TsxMoneyLink(QWidget* AParent)
   // Fresh from the start, so that the first summand that changes marks it stale and is heard.
   FFormula->Recalc();
   FFormula->SetOnFormulaResultChanged([this](IsxFormulaOwner*) { Refresh(); });
-  // A summand changed: the result is read when the link is next painted or asked.
-  FFormula->SetOnRequestRecalc([this](TsxFormula*) { update(); });
+  // A summand changed: the result is read when the link is next painted or asked, and once the
+  // changes in a row are over its text follows. A link that showed nothing so far takes no room
+  // and is never painted: without that its first figure would wait for a paint that never comes.
+  FFormula->SetOnRequestRecalc([this](TsxFormula*) {
+    update();
+    FollowStaleValues();
+  });
   SetOnGetDisplayText([this](QObject*, QString& AText) {
     if (FCategory && !FDestroying)
       AText = sxMoneyLinkText::Compose({FFactValue, FPlanValue, FShowPlan, FMoneyDisplayOptions,
@@ -238,6 +243,23 @@ void TsxMoneyLink::TakeStaleValues()
     return;
   FPlanValue = PlanValue();
   FFactValue = FactValue();
+}
+
+void TsxMoneyLink::FollowStaleValues()
+{
+  if (FFollowPending || FDestroying)
+    return;
+  FFollowPending = true;
+  QMetaObject::invokeMethod(
+    this,
+    [this] {
+      FFollowPending = false;
+      if (FDestroying)
+        return;
+      TakeStaleValues();
+      ControlChanged();
+    },
+    Qt::QueuedConnection);
 }
 
 void TsxMoneyLink::Refresh()

@@ -157,6 +157,8 @@ private:
   void TextChanged();
   // A summand changed since the values were last taken: they are read again.
   void TakeStaleValues();
+  // Takes the stale values and shows them, once, after the changes in a row.
+  void FollowStaleValues();
 
   // Values and currency
   double FPlanValue = 0;
@@ -178,6 +180,7 @@ private:
   bool FDestroying = false;
   // The link's new size is on its way (TextChanged)
   bool FResizePending = false;
+  bool FFollowPending = false;
 };
 
 // The totals of a category row of any grid, read through a new values object; null for a row

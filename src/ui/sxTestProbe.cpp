@@ -51,6 +51,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -464,6 +465,50 @@ QString Painted(TfrmMain* AForm, const QString& AName)
   return reply + lines;
 }
 
+// Where the program last saw the mouse (screen coordinates), whichever window had it: a walk
+// that moved the pointer there knows the events before have been handled.
+QPoint LastMousePos(-1, -1);
+
+class TsxMouseWatch : public QObject
+{
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+  {
+    const QEvent::Type type = AEvent->type();
+    if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
+      if (AWatched->isWidgetType())
+        LastMousePos = static_cast<QMouseEvent*>(AEvent)->globalPosition().toPoint();
+    return false;
+  }
+};
+
+// A node as its row and column index, "row.col"; empty without one.
+QString NodeKey(TsxCustomNode* ANode)
+{
+  return ANode ? QStringLiteral("%1.%2").arg(ANode->RowIndex()).arg(ANode->ColIndex()) : QString();
+}
+
+// What the pointer does over a grid: whether a node is being dragged (and which), the node
+// under the pointer as the hover marked it, the focused node, and whether a modal window is up.
+QString Pointer(TfrmMain* AForm, const QString& AName)
+{
+  TsxVisualGrid* grid = GridNamed(AForm, AName);
+  if (!grid)
+    return Line(QStringLiteral("error"), QStringLiteral("no grid ") + AName);
+  QWidget* modal = QApplication::activeModalWidget();
+  QString reply = Line(QStringLiteral("dragging"), grid->IsDragging() ? QStringLiteral("1") : QStringLiteral("0"));
+  reply += Line(QStringLiteral("dragnode"), NodeKey(grid->DragNode()));
+  reply += Line(QStringLiteral("hover"), NodeKey(grid->MouseOverNode()));
+  reply += Line(QStringLiteral("focused"), NodeKey(grid->FocusedNode()));
+  reply += Line(QStringLiteral("modal"), modal ? modal->windowTitle() : QString());
+  reply += Line(QStringLiteral("popup"), QApplication::activePopupWidget() ? QStringLiteral("1") : QStringLiteral("0"));
+  reply += Line(QStringLiteral("mouse"), QStringLiteral("%1,%2").arg(LastMousePos.x()).arg(LastMousePos.y()));
+  return reply;
+}
+
 // Where the cell of row ARow and column ACol (their indexes in the grid) shows on the screen,
 // within the grid's shown part; empty when it does not show.
 QString At(TfrmMain* AForm, const QString& AName, int ARow, int ACol)
@@ -637,6 +682,33 @@ QString Tab(TfrmMain* AForm)
       if (balance->isVisible())
         reply += Line(QStringLiteral("tab.balance.rect"), RectText(GlobalRect(balance, balance->rect())));
     }
+    // Every money figure the tab's header shows, left to right, with what shows of it: its
+    // text, or "cut" when the label is narrower than its text, "over" when it covers the one
+    // before, or "hidden".
+    QList<TsxMoneyLink*> links = smart->findChildren<TsxMoneyLink*>();
+    std::sort(links.begin(), links.end(), [](const TsxMoneyLink* A, const TsxMoneyLink* B) {
+      return A->mapToGlobal(QPoint()).x() < B->mapToGlobal(QPoint()).x();
+    });
+    QStringList figures;
+    QRect before;
+    for (TsxMoneyLink* link : links) {
+      // The text the last paint resolved (asking for it anew would take the values first).
+      const QString text = link->text();
+      if (text.trimmed().isEmpty())
+        continue;
+      const bool shown = link->isVisible() && !link->visibleRegion().isEmpty();
+      const bool whole = link->width() >= link->fontMetrics().horizontalAdvance(text);
+      const QRect rect = GlobalRect(link, link->rect());
+      const bool over = shown && before.intersects(rect);
+      figures << (!shown  ? QStringLiteral("hidden ")
+                  : !whole ? QStringLiteral("cut ")
+                  : over   ? QStringLiteral("over ")
+                           : QString()) +
+                   text;
+      if (shown)
+        before = rect;
+    }
+    reply += Line(QStringLiteral("tab.figures"), figures.join(QStringLiteral(" | ")));
   }
   if (auto* list = dynamic_cast<TsxAccountListTab*>(tab)) {
     TsxVisualGrid* review = list->AccGrid();
@@ -902,6 +974,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Toolbar(AForm);
     if (ARequest.startsWith(QLatin1String("painted ")))
       return Painted(AForm, ARequest.mid(8).trimmed());
+    if (ARequest.startsWith(QLatin1String("pointer ")))
+      return Pointer(AForm, ARequest.mid(8).trimmed());
     if (ARequest.startsWith(QLatin1String("at "))) {
       const QStringList parts = ARequest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
       if (parts.size() == 4)
@@ -927,6 +1001,7 @@ void InstallFromEnvironment(TfrmMain* AForm)
   if (folder.isEmpty() || !AForm)
     return;
   sxPaintedTexts::SetRecording(true);
+  qApp->installEventFilter(new TsxMouseWatch(AForm));
   auto* timer = new QTimer(AForm);
   QPointer<TfrmMain> form(AForm);
   QObject::connect(timer, &QTimer::timeout, AForm, [form, folder] {

@@ -1787,7 +1787,7 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
 
   for (int step = 0; step < actions; ++step) {
     QString page = program.Ask(QStringLiteral("state")).value(QStringLiteral("page"));
-    int kind = step == 0 ? 0 : pick(0, 12);
+    int kind = step == 0 ? 0 : pick(0, 13);
     // An amount is typed into the main table, or a cell's operations deleted there: the user
     // goes there first.
     if ((kind <= 3 || kind == 12) && page != QLatin1String("money")) {
@@ -2019,6 +2019,74 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
       for (int i = 0; i < notches; ++i)
         args << QStringLiteral("click") << button;
       ASSERT_TRUE(XDoTool(home, args));
+    } else if (kind == 13) {
+      // A figure of the page dragged with the left button onto another cell and let go. On
+      // the main table the target lies in another month (or no month), so a drop the table
+      // accepts asks before it copies; a question or a dialog the drop opens is answered
+      // with Escape, and the figures stay the model's.
+      std::vector<TsxPaintedCell> cells = PaintedCells(before);
+      const auto monthOf = [](const TsxPaintedCell& ACell) {
+        return ACell.Col.startsWith(QStringLiteral("Month:")) ? ACell.Col.mid(11).trimmed().toInt() : 0;
+      };
+      const TsxReply rest = program.Ask(QStringLiteral("pointer ") + page);
+      ASSERT_GE(cells.size(), 3u) << Describe(before);
+      const TsxPaintedCell from = cells[static_cast<size_t>(pick(0, static_cast<int>(cells.size()) - 1))];
+      std::vector<TsxPaintedCell> targets;
+      for (const TsxPaintedCell& cell : cells)
+        if (cell.Key != from.Key && (page != QLatin1String("money") || monthOf(cell) == 0 || monthOf(cell) != monthOf(from)))
+          targets.push_back(cell);
+      ASSERT_FALSE(targets.empty()) << Describe(before);
+      const TsxPaintedCell to = targets[static_cast<size_t>(pick(0, static_cast<int>(targets.size()) - 1))];
+      // Where the pointer rests afterwards: a cell with a figure, neither end of the drag nor the
+      // cell it hovered before, so that the grid marking it tells that the drag's events are
+      // handled.
+      const TsxPaintedCell* mark = nullptr;
+      for (const TsxPaintedCell& cell : cells)
+        if (!mark && cell.Key != from.Key && cell.Key != to.Key && cell.Key != rest.value(QStringLiteral("hover")) &&
+            FigureOf(cell.Text))
+          mark = &cell;
+      ASSERT_NE(mark, nullptr) << Describe(before);
+      action = QStringLiteral("drag %1 (%2) onto %3 (%4) on %5").arg(from.Key, from.Col, to.Key, to.Col, page);
+      SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(action).toStdString());
+      const auto centerOf = [&](const TsxPaintedCell& ACell) {
+        return RectOf(program.Ask(QStringLiteral("at %1 %2 %3").arg(page, ACell.Key.section(QLatin1Char('.'), 0, 0),
+                                                                 ACell.Key.section(QLatin1Char('.'), 1, 1)))
+                        .value(QStringLiteral("rect")))
+          .center();
+      };
+      const QPoint a = centerOf(from), b = centerOf(to), m = centerOf(*mark);
+      const auto move = [&](QPoint P) {
+        return XDoTool(home, {QStringLiteral("mousemove"), QString::number(P.x()), QString::number(P.y())});
+      };
+      ASSERT_TRUE(move(a));
+      ASSERT_TRUE(XDoTool(home, {QStringLiteral("mousedown"), QStringLiteral("1")}));
+      ASSERT_TRUE(move(a + QPoint(8, 4)));
+      ASSERT_TRUE(move((a + b) / 2));
+      ASSERT_TRUE(move(b));
+      ASSERT_TRUE(XDoTool(home, {QStringLiteral("mouseup"), QStringLiteral("1")}));
+      ASSERT_TRUE(move(m));
+      const QString markKey = mark->Key;
+      TsxReply after;
+      // A drag near the grid's edge scrolls it: the cell is then looked up again.
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        after = program.WaitFor(QStringLiteral("pointer ") + page, [&](const TsxReply& R) {
+          return R.value(QStringLiteral("hover")) == markKey || !R.value(QStringLiteral("modal")).isEmpty();
+        }, 10000);
+        if (after.value(QStringLiteral("hover")) == markKey || !after.value(QStringLiteral("modal")).isEmpty())
+          break;
+        const QPoint again = centerOf(*mark);
+        ASSERT_TRUE(move(again + QPoint(0, 40)));
+        ASSERT_TRUE(move(again));
+      }
+      if (!after.value(QStringLiteral("modal")).isEmpty()) {
+        ASSERT_TRUE(XDoTool(home, {QStringLiteral("key"), QStringLiteral("Escape")}));
+        after = program.WaitFor(QStringLiteral("state"),
+                                [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+        ASSERT_TRUE(after.value("modal").isEmpty()) << Describe(after);
+      } else {
+        ASSERT_EQ(after.value("hover"), markKey) << "the drag's events are not handled: " << Describe(after);
+      }
+      XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
     } else {
       maximised = !maximised;
       action = maximised ? QStringLiteral("maximise") : QStringLiteral("restore");
@@ -2063,7 +2131,7 @@ TEST(Program, ASeededSequenceOfUserActionsPaintsTheModelsFiguresOnEveryPage)
     for (const QString& page : {QStringLiteral("money"), QStringLiteral("operations"), QStringLiteral("portfolio")})
       EXPECT_GT(compared.value(page), 0) << "no figure of " << page.toStdString() << " was compared";
     for (const QString& kind : {QStringLiteral("type"), QStringLiteral("delete"), QStringLiteral("delete-cell"),
-                                QStringLiteral("edit-amount")})
+                                QStringLiteral("edit-amount"), QStringLiteral("drag")})
       EXPECT_GT(done.value(kind), 0) << "no action " << kind.toStdString();
   }
   EXPECT_FALSE(program.Output().contains(QStringLiteral("Recursive repaint")));

@@ -2,7 +2,8 @@
 // program chooses its zoom for the screen, 1.71 here): the tags page shows its figures' columns
 // whole, "Ближайшая" too; the year list is as large as its items, each of them whole on the
 // screen; the portfolio cuts no title or figure it shows, and after a close and a fresh start
-// every one of its columns has the width it had.
+// every one of its columns has the width it had. All years shown and the year again leave the
+// portfolio's widths as they were, on the screen and in the file.
 
 #include "sxWalkSupport.h"
 
@@ -153,4 +154,85 @@ TEST(WidthsWalk, TheTagsFiguresTheYearListAndThePortfolioWidthsHoldInAWindow1280
   EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-widths-restart.png"));
+}
+
+namespace {
+
+// The widths the data file stores for the portfolio's columns, by code: every "DataCol" of the
+// portfolio's configuration.
+std::map<QString, int> StoredPortfolioWidths(const QString& AFile)
+{
+  pugi::xml_document document;
+  std::map<QString, int> widths;
+  if (!ParseDataFile(AFile, document))
+    return widths;
+  for (const pugi::xpath_node& found : document.select_nodes("//GridConfig[@ConfigName='TsxPortfolioControl']//DataCol"))
+    widths[QString::fromUtf8(found.node().attribute("Appointment").as_string())] = found.node().attribute("Width").as_int();
+  return widths;
+}
+
+// Widths by code as one line, "code width; ...".
+std::string WidthsText(const std::map<QString, int>& AWidths)
+{
+  QStringList parts;
+  for (const auto& [code, width] : AWidths)
+    parts << QStringLiteral("%1 %2").arg(code).arg(width);
+  return parts.join(QStringLiteral("; ")).toStdString();
+}
+
+// The year link's caption once it ends with AEnd.
+bool CaptionEnds(TsxProgram& AProgram, const QString& AEnd)
+{
+  return AProgram
+    .WaitFor(QStringLiteral("year"), [&](const TsxReply& R) { return R.value(QStringLiteral("caption")).endsWith(AEnd); },
+             60000)
+    .value(QStringLiteral("caption"))
+    .endsWith(AEnd);
+}
+
+} // namespace
+
+TEST(WidthsWalk, AllYearsAndBackLeaveThePortfoliosWidthsOnTheScreenAndInTheFile)
+{
+  TsxScreen screen(QStringLiteral("widths-views"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("300"), QStringLiteral("--portfolio")},
+                    screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  const QString file = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const std::map<QString, int> stored = StoredPortfolioWidths(file);
+  ASSERT_FALSE(stored.empty()) << "no portfolio columns in the file";
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  Place(screen, started.value(QStringLiteral("window")));
+  const QString year = QString::number(QDate::currentDate().year());
+  ASSERT_TRUE(CaptionEnds(program, QLatin1Char(' ') + year));
+  QStringList cut;
+  const std::map<QString, int> before = PortfolioWidths(program, screen, cut);
+  ASSERT_GE(before.size(), 5u);
+  const QStringList cutBefore = cut;
+
+  // Ctrl+Shift+U shows all years, and again the year: the portfolio's columns as they were.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 3000);
+  ASSERT_TRUE(CaptionEnds(program, QStringLiteral(" Все года")));
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 3000);
+  ASSERT_TRUE(CaptionEnds(program, QLatin1Char(' ') + year));
+  cut.clear();
+  const std::map<QString, int> after = PortfolioWidths(program, screen, cut);
+  EXPECT_EQ(WidthsText(after), WidthsText(before)) << "the portfolio's widths changed with the views";
+  EXPECT_EQ(cut.join(QStringLiteral("; ")).toStdString(), cutBefore.join(QStringLiteral("; ")).toStdString())
+    << "the views cut other texts";
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-widths-views.png"));
+
+  // Closed (saved when asked): the file keeps the widths it had.
+  ASSERT_TRUE(Close(screen, program)) << "the program did not end";
+  const std::map<QString, int> saved = StoredPortfolioWidths(file);
+  EXPECT_EQ(WidthsText(saved), WidthsText(stored)) << "the file's widths of the portfolio changed (\"%\" is Yield)";
 }

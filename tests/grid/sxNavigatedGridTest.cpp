@@ -29,6 +29,15 @@ public:
   void ScrollHorz(int ADelta) override { HorzScrolls.push_back(ADelta); }
   void ScrollVert(int ADelta) override { VertScrolls.push_back(ADelta); }
   double RealSizeOf(int ALength) override { return ALength * RealScale; }
+  // A drop rule that reads the target cell's type, as the rules of the finance grids do.
+  bool CanDropNodeAt(int ACol, int ARow) override
+  {
+    if (!TsxNavigatedGrid::CanDropNodeAt(ACol, ARow))
+      return false;
+    const TsxCustomNode* node = GetGridNode(ACol, ARow);
+    return !DropsOnEditableOnly || (node && node->IsEditable());
+  }
+  bool DropsOnEditableOnly = false;
   std::vector<int> HorzScrolls;
   std::vector<int> VertScrolls;
   double RealScale = 1.0;
@@ -385,6 +394,54 @@ TEST_F(NavGridFixture, EscapeEndsADragWithoutDropAndNothingDragsWhenDisabled)
   EXPECT_FALSE(FGrid->IsDragging());
   Release(Center(3, 3));
   EXPECT_EQ(drops, 0);
+}
+
+TEST_F(NavGridFixture, ADropRuleThatReadsTheCellsTypesDecidesEveryPairOfCellKinds)
+{
+  FGrid->DropsOnEditableOnly = true;
+  FGrid->SetDraggingEnabled(true);
+  std::vector<std::pair<TsxVisualNode*, TsxVisualNode*>> drops;
+  FGrid->SetOnDragDropNode([&](QObject*, TsxVisualNode* ASrc, TsxVisualNode* ADst) { drops.emplace_back(ASrc, ADst); });
+  Node(2, 2)->SetReadonly(true);
+  Node(3, 2)->SetEnabled(false);
+  FGrid->GetRow(3)->SetReadonly(true);
+
+  struct Cell
+  {
+    const char* Kind;
+    int Col;
+    int Row;
+    bool Editable;
+  };
+  const std::vector<Cell> sources{{"plain", 1, 1, true}, {"read-only", 2, 2, false}, {"read-only row", 1, 3, false}};
+  const std::vector<Cell> targets{{"plain", 3, 1, true},
+                                  {"read-only", 2, 2, false},
+                                  {"disabled", 3, 2, false},
+                                  {"read-only row", 2, 3, false},
+                                  {"another plain", 2, 1, true}};
+  for (const Cell& from : sources)
+    for (const Cell& to : targets) {
+      if (from.Col == to.Col && from.Row == to.Row)
+        continue;
+      SCOPED_TRACE(std::string(from.Kind) + " -> " + to.Kind);
+      drops.clear();
+      Press(Center(from.Col, from.Row));
+      Move(Center(to.Col, to.Row), Qt::LeftButton);
+      ASSERT_TRUE(FGrid->IsDragging());
+      // Painting asks every cell whether it is a target.
+      for (int c = 0; c < FGrid->ColCount(); ++c)
+        for (int r = 0; r < FGrid->RowCount(); ++r)
+          EXPECT_EQ(FGrid->GetNodesType(c, r).Contains(TsxNodeTypes::ndtDragnDropTarget), FGrid->CanDropNodeAt(c, r));
+      FGrid->repaint();
+      EXPECT_EQ(FGrid->GetNodesType(to.Col, to.Row).Contains(TsxNodeTypes::ndtDragnDropTarget), to.Editable);
+      Release(Center(to.Col, to.Row));
+      EXPECT_FALSE(FGrid->IsDragging());
+      ASSERT_EQ(drops.size(), to.Editable ? 1u : 0u);
+      if (to.Editable) {
+        EXPECT_EQ(drops[0].first, Node(from.Col, from.Row));
+        EXPECT_EQ(drops[0].second, Node(to.Col, to.Row));
+      }
+    }
 }
 
 TEST_F(NavGridFixture, LeavingTheGridEndsADragAndAResize)

@@ -21,6 +21,8 @@
 #include "sxTestPlanRelay.h"
 #include "sxTestDate.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <map>
@@ -435,6 +437,83 @@ TEST_F(MoneyControlTest, FocusAndDropRules)
   };
   for (const Case& c : cases)
     EXPECT_EQ(Grid()->DropAllowed(node(c.from, c.fromCol), c.toCol, c.to->GetIndex()), c.allowed) << c.name;
+}
+
+TEST_F(MoneyControlTest, ADragFromEachKindOfCellOntoEachOtherEndsAsTheDropRulesSay)
+{
+  TsxMoneyCategoryGroup* other = Grid()->Incomes()->OtherIncomes();
+  TsxMoneyControlCategoryRow* gift = FFed->AddCategory(other);
+  TsxMoneyControlCategoryRow* prize = FFed->AddCategory(other);
+  TsxMoneyControlCategoryRow* rent = FFed->AddCategory(Grid()->Incomes()->JobIncomes());
+  TsxMoneyControlCategoryRow* interest = FFed->AddCategory(Grid()->Incomes()->Investment());
+  TsxMoneyControlCategoryRow* food = FFed->AddCategory(Grid()->Expenses()->Kind(0));
+  FPlans.SetShowPlan(true);
+  Grid()->SetDraggingEnabled(true);
+  FParent->resize(3600, 1400);
+  Grid()->setGeometry(0, 0, 3600, 1400);
+  FParent->show();
+  Grid()->SetColOrderChanged();
+  Grid()->SetRowOrderChanged();
+  Grid()->UpdateColAndRowPositions();
+  std::vector<std::pair<TsxVisualNode*, TsxVisualNode*>> drops;
+  Grid()->SetOnDragDropNode([&](QObject*, TsxVisualNode* ASrc, TsxVisualNode* ADst) { drops.emplace_back(ASrc, ADst); });
+
+  struct Cell
+  {
+    const char* Kind;
+    TsxCustomRow* Row;
+    int Col;
+    bool FromFigure; // what a drop of the figure of (gift, 6) onto this cell does
+  };
+  const std::vector<Cell> cells{
+    {"a category's fact", gift, 6, false},
+    {"the same category's plan", gift, 5, true},
+    {"the same category's other month", gift, 8, true},
+    {"a sibling's fact", prize, 6, true},
+    {"a category of another group", rent, 6, false},
+    {"a category under the investment group", interest, 8, false},
+    {"an expense category", food, 6, false},
+    {"the incomes row", Grid()->Incomes(), 6, false},
+    {"the expenses row", Grid()->Expenses(), 6, false},
+    {"the saldo row", Grid()->Saldo(), 6, false},
+    {"the movement row", Grid()->Movement(), 6, false},
+    {"a group with children", other, 6, false},
+    {"a year total", gift, 26, false},
+    {"a category title", gift, 0, false},
+    {"a column header", Grid()->GetRow(0), 6, false},
+  };
+  const auto center = [&](const Cell& ACell) {
+    return Grid()->NodeDisplayRect(Grid()->GetGridNode(ACell.Col, ACell.Row->GetIndex())).center();
+  };
+  const auto mouse = [&](QEvent::Type AType, QPoint APos, Qt::MouseButton AButton, Qt::MouseButtons AButtons) {
+    QMouseEvent event(AType, QPointF(APos), QPointF(Grid()->mapToGlobal(APos)), AButton, AButtons, Qt::NoModifier);
+    QCoreApplication::sendEvent(Grid(), &event);
+  };
+  int dragged = 0;
+  for (const Cell& from : cells)
+    for (const Cell& to : cells) {
+      if (&from == &to)
+        continue;
+      SCOPED_TRACE(std::string(from.Kind) + " -> " + to.Kind);
+      drops.clear();
+      mouse(QEvent::MouseButtonPress, center(from), Qt::LeftButton, Qt::LeftButton);
+      mouse(QEvent::MouseMove, center(to), Qt::NoButton, Qt::LeftButton);
+      const bool dragging = Grid()->IsDragging();
+      bool target = false;
+      if (dragging) {
+        ++dragged;
+        Grid()->repaint();
+        target = Grid()->GetNodesType(to.Col, to.Row->GetIndex()).Contains(TsxNodeTypes::ndtDragnDropTarget);
+        EXPECT_EQ(target, Grid()->CanDropNodeAt(to.Col, to.Row->GetIndex()));
+      }
+      mouse(QEvent::MouseButtonRelease, center(to), Qt::LeftButton, Qt::NoButton);
+      EXPECT_FALSE(Grid()->IsDragging());
+      EXPECT_EQ(drops.size(), target ? 1u : 0u);
+      if (from.Row == gift && from.Col == 6) {
+        EXPECT_EQ(target, to.FromFigure);
+      }
+    }
+  EXPECT_GT(dragged, 0);
 }
 
 TEST_F(MoneyControlTest, ARowMovedUnderAnotherCategory)

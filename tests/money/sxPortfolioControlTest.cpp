@@ -15,6 +15,7 @@
 #include "money/sxMoneyEntity.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "sxTestDate.h"
 #include "sxTestEntity.h"
 #include "sxTestPeriodRelay.h"
 #include "sxTestPortfolioFixture.h"
@@ -562,6 +563,26 @@ TEST_F(PortfolioControlFixture, LoadedHoldingsAndGroupsHaveEntitiesUntilTheyGo)
   // A new structure starts with no entities.
   FGrid->ClearGrid();
   EXPECT_TRUE(repository->IsEmpty());
+}
+
+TEST_F(PortfolioControlFixture, AnotherViewOfThePeriodsKeepsTheWidthsTheUserGave)
+{
+  const std::vector<std::pair<ColGetter, int>> given{
+    {&Columns::CurrentPercentage, 30}, {&Columns::Rate, 45}, {&Columns::CurrentSum, 120}, {&Columns::BringIn, 95}};
+  for (const auto& [column, width] : given)
+    (Cols()->*column)()->SetWidth(width);
+  const int singleYear = FGrid->ColCount();
+  FController.SetPeriodWidth(sxTest::Date(2020, 1, 1), sxTest::Date(2024, 12, 31));
+  FController.SetCurrentPeriodValue(-1);
+  ASSERT_TRUE(FController.AllYearsMode());
+  ASSERT_NE(FGrid->ColCount(), singleYear) << "the view did not change";
+  for (const auto& [column, width] : given)
+    EXPECT_EQ((Cols()->*column)()->Width(), width) << (Cols()->*column)()->Appointment().constData();
+  FController.SetCurrentPeriodValue(2024);
+  ASSERT_FALSE(FController.AllYearsMode());
+  ASSERT_EQ(FGrid->ColCount(), singleYear);
+  for (const auto& [column, width] : given)
+    EXPECT_EQ((Cols()->*column)()->Width(), width) << (Cols()->*column)()->Appointment().constData();
 }
 
 TEST_F(PortfolioControlFixture, HoldingsBecomeMoneyEntitiesOfTheirGroup)
