@@ -8,6 +8,8 @@
 #   make install      install the program, its launcher and its icon under PREFIX (~/.local)
 
 BUILD_DIR ?= build
+# Further options of the first configure of $(BUILD_DIR), e.g. -DTALLYRA_SANITIZED_TESTS_ELSEWHERE=ON.
+CMAKE_OPTIONS ?=
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES  := cmake ninja-build g++ ccache qt6-base-dev libpugixml-dev zlib1g-dev libjpeg-dev \
              nettle-dev libcurl4-openssl-dev libssl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core \
@@ -29,7 +31,7 @@ deps:
 
 configure: deps
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
-	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTIONS); \
 	fi
 
 build: configure
