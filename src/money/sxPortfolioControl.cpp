@@ -453,8 +453,17 @@ void TsxPortfolioControl::CheckForMainCurrencyDefaultAccount()
   // 3. else a new cash account
   const TsxCurrencyList* list = GridCurrencyList();
   const TsxCurrency* currency = list ? list->MainCurrency() : nullptr;
-  const TsxAppointment appointment{cash->Appointment() + ':' + (currency ? currency->Code() : QByteArray()),
-                                   QStringLiteral("Наличные")};
+  // An appointment names one row: the account first coded after this currency may still be
+  // there, relabelled into another one by an earlier change and holding its operations. Given
+  // the same code, the file would keep two rows of it and a later open take one for the other.
+  QByteArray code = cash->Appointment() + ':' + (currency ? currency->Code() : QByteArray());
+  if (RowByAppointment(code)) {
+    int n = 2;
+    while (RowByAppointment(code + ':' + QByteArray::number(n)))
+      ++n;
+    code += ':' + QByteArray::number(n);
+  }
+  const TsxAppointment appointment{code, QStringLiteral("Наличные")};
   auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(GetRow(AddNewRow(&appointment, cash)));
   if (!row)
     return;

@@ -470,6 +470,7 @@ void TsxTreeGridLoader::ReadConfigBody(const pugi::xml_node& AConfig)
   // Every configuration starts from the grid's default rows, made here once: one that holds
   // no rows shows the defaults, never the rows of the file loaded before.
   FGrid->ClearGrid();
+  FReadRows.clear();
   if (!ReplacesRows(AConfig))
     return;
   const pugi::xml_node categories = AConfig.child("Categories");
@@ -511,10 +512,20 @@ bool TsxTreeGridLoader::AcceptsMissingRow(const pugi::xml_node& AElement) const
 TsxCustomRow* TsxTreeGridLoader::FindOrAddRow(const pugi::xml_node& AElement, TsxCustomRow* AParentRow)
 {
   const QByteArray code(AElement.attribute("Appointment").value());
+  const QByteArray id(AElement.attribute("ID").value());
+  bool another = false;
   if (!code.isEmpty())
-    if (TsxCustomRow* row = FGrid->RowByAppointment(code))
-      return row;
-  if (!AcceptsMissingRow(AElement))
+    if (TsxCustomRow* row = FGrid->RowByAppointment(code)) {
+      const auto read = FReadRows.constFind(row);
+      if (read == FReadRows.cend() || id.isEmpty() || read.value().isEmpty() ||
+          TextToGUID(read.value()) == TextToGUID(id)) {
+        FReadRows.insert(row, id);
+        return row;
+      }
+      // The file's second row of this appointment: both are loaded, each with its own ID.
+      another = true;
+    }
+  if (!another && !AcceptsMissingRow(AElement))
     return nullptr;
   TsxRowClass rowClass = FGrid->RowClass();
   if (const pugi::xml_attribute name = AElement.attribute("RowClassName"); name && *name.value()) {
@@ -525,7 +536,10 @@ TsxCustomRow* TsxTreeGridLoader::FindOrAddRow(const pugi::xml_node& AElement, Ts
     if (const auto* rowClassObject = dynamic_cast<const TsxRowClassObject*>(found))
       rowClass = rowClassObject->RowClass();
   }
-  return FGrid->GetRow(FGrid->AddNewCustomRow(rowClass, nullptr, AParentRow));
+  TsxCustomRow* row = FGrid->GetRow(FGrid->AddNewCustomRow(rowClass, nullptr, AParentRow));
+  if (row)
+    FReadRows.insert(row, id);
+  return row;
 }
 
 void TsxTreeGridLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)

@@ -15,6 +15,7 @@
 #include "grid/sxCustomGridLoader.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <mutex>
@@ -182,6 +183,11 @@ protected:
 
 private:
   void CheckConfigRows(const pugi::xml_node& AParent);
+
+  // The rows the reading under way has given an element, with that element's "ID": a second
+  // element of the same appointment but another ID is a row of its own, never read over the
+  // first (operations may point to either).
+  QHash<const TsxCustomRow*, QByteArray> FReadRows;
 
   TsxTreeGrid* FGrid; // the owner, not owned
   // The loader's locks: a load and a save of one grid never interleave

@@ -500,7 +500,18 @@ protected:
       Titles[row] = ATitle;
       return row;
     };
-    Accounts.push_back(account(portfolio->AccountCurrents()->Cash(), QStringLiteral("Наличные"), "RUB"));
+    // The rouble cash is the account a new file is given, coded after the rouble: a change may
+    // make another one for a main currency of that code.
+    TsxConfigurableMoneyCategoryRow* cashKind = portfolio->AccountCurrents()->Cash();
+    auto* ownCash = dynamic_cast<TsxMoneyCategoryRow*>(portfolio->RowByAppointment(cashKind->Appointment() + ":RUB"));
+    ASSERT_NE(ownCash, nullptr);
+    ASSERT_EQ(ownCash->CurrencyID(), Currency("RUB"));
+    if (ownCash->ID().isNull())
+      ownCash->SetID(QUuid::createUuid());
+    Chart.Accounts.insert(ownCash->ID());
+    AccountCodes[ownCash->ID()] = "RUB";
+    Titles[ownCash->ID()] = ownCash->Title();
+    Accounts.push_back(ownCash->ID());
     Accounts.push_back(account(portfolio->AccountCurrents()->BankAccount(), QStringLiteral("Карта"), "RUB"));
     Dollars = ADollars;
     if (ADollars) {
@@ -1524,6 +1535,11 @@ protected:
     for (const TsxCurrencyOperation& o : Ops) {
       TsxMoneyOperationInfo info;
       ASSERT_TRUE(Stored(o.Op.ID, info)) << AWhen;
+      // No row an operation points to is ever gone.
+      EXPECT_NE(Pages->Portfolio()->RowByID(info.AccountID), nullptr)
+        << AWhen << ", the account of " << o.Own << " " << o.Code.constData();
+      EXPECT_NE(Pages->MoneyControl()->RowByID(info.CategoryID), nullptr)
+        << AWhen << ", the category of " << o.Own << " " << o.Code.constData();
       EXPECT_EQ(info.CurrencyID, Currency(o.Code)) << AWhen << ", " << o.Own << " " << o.Code.constData();
       EXPECT_NEAR(info.Sum, o.Op.Sum, 1e-9) << AWhen << ", " << o.Own << " " << o.Code.constData();
       EXPECT_NEAR(info.CurrencyRate, o.Rate, 1e-12) << AWhen << ", " << o.Own << " " << o.Code.constData();
@@ -1617,6 +1633,10 @@ TEST_P(CurrencyRoundTrip, EachOperationAndEveryKeptTotalAfterEachAnswerThereAndB
     ASSERT_NO_FATAL_FAILURE(Check(when, roubles, step.RoublesRate, step.RoublesSum, dollars, step.Dollars));
     ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
     ASSERT_NO_FATAL_FAILURE(Check(when + ", after a save and a fresh open", roubles, step.RoublesRate, step.RoublesSum,
+                                  dollars, step.Dollars));
+    // What a fresh open read is what the next save writes.
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    ASSERT_NO_FATAL_FAILURE(Check(when + ", after a second save and open", roubles, step.RoublesRate, step.RoublesSum,
                                   dollars, step.Dollars));
   }
 }

@@ -132,6 +132,32 @@ TEST_F(PortfolioControlFixture, NewFileGetsOneVisibleCashAccountInTheMainCurrenc
   EXPECT_FALSE(FGrid->DataChanged());
 }
 
+// The account first made for the main currency, relabelled into another one, keeps its code:
+// the account made anew for the main currency gets a code of its own, so that a file never
+// holds two rows of one code (a later open would take one for the other).
+TEST_F(PortfolioControlFixture, ACashAccountMadeAgainForTheMainCurrencyTakesACodeNoRowHas)
+{
+  LoadEmptyConfig();
+  std::vector<TsxPortfolioCategoryRow*> shown = FGrid->Holdings(Cash());
+  ASSERT_EQ(shown.size(), 1u);
+  TsxPortfolioCategoryRow* relabelled = shown.front();
+  const QByteArray code = Cash()->Appointment() + ":RUB";
+  ASSERT_EQ(relabelled->Appointment(), code);
+  for (int round = 2; round <= 3; ++round) {
+    const QByteArray kept = relabelled->Appointment();
+    relabelled->SetCurrencyID(CurrencyID("USD"));
+    FGrid->CheckForMainCurrencyDefaultAccount();
+    shown = FGrid->Holdings(Cash());
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(round));
+    TsxPortfolioCategoryRow* made = shown.back() == relabelled ? shown.front() : shown.back();
+    EXPECT_EQ(made->CurrencyID(), CurrencyID("RUB"));
+    EXPECT_EQ(made->Appointment(), code + ':' + QByteArray::number(round));
+    EXPECT_EQ(relabelled->Appointment(), kept);
+    EXPECT_EQ(FGrid->RowByAppointment(kept), relabelled);
+    relabelled = made;
+  }
+}
+
 TEST_F(PortfolioControlFixture, HiddenCashAccountIsShownInsteadOfAddingOne)
 {
   TsxPortfolioCategoryRow* wallet = FGrid->AddHolding("Wallet", QStringLiteral("Кошелёк"), Cash());

@@ -365,6 +365,34 @@ TEST_F(PortfolioLoader, APortfolioBuiltThroughTheAPIComesBackWholeFromItsFile)
   EXPECT_EQ(Differences(Entries(*fresh->Metals), Entries(*FPortfolio->Metals)), "");
 }
 
+// Two holdings of one appointment (a cash account relabelled into another currency beside the
+// one made for the main currency under its old code) each come back with their own ID and
+// currency, through one save and open and through the next: operations may point to either.
+TEST_F(PortfolioLoader, TwoHoldingsOfOneAppointmentBothComeBackThroughEverySave)
+{
+  TsxPortfolioControl* grid = FPortfolio->Grid;
+  LoadNothing(grid);
+  TsxConfigurableMoneyCategoryRow* cash = grid->AccountCurrents()->Cash();
+  TsxPortfolioCategoryRow* first = AddHolding(grid, cash, "EUR", QStringLiteral("Наличные"));
+  TsxPortfolioCategoryRow* second = AddHolding(grid, cash, "EUR", QStringLiteral("Наличные"));
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->Appointment(), second->Appointment());
+  first->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID());
+  second->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency("EUR")->ID());
+  const std::map<std::string, std::string> saved = Rows(grid);
+  TsxPortfolioControl* from = grid;
+  for (const char* when : {"the first open", "the second open"}) {
+    from->SaveConfig(FFile);
+    TsxFiles::Clear();
+    TsxPortfolioControl* fresh = NewPortfolio()->Grid;
+    fresh->LoadConfig(FFile);
+    EXPECT_EQ(Differences(Rows(fresh), saved), "") << when;
+    EXPECT_NE(fresh->RowByID(first->ID()), nullptr) << when;
+    EXPECT_NE(fresh->RowByID(second->ID()), nullptr) << when;
+    from = fresh;
+  }
+}
+
 TEST_F(PortfolioLoader, TheRoublesAndTheSecuritiesOldCodesAreReadAsTodays)
 {
   TsxPortfolioControl* grid = FPortfolio->Grid;
