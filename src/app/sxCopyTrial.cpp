@@ -163,9 +163,17 @@ int TimeLimitMs(qint64 AFileSize)
 TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QString& AHomeParent, int ATimeLimitMs,
                      QWidget* AProgress)
 {
+  return Try(AProgram, AFile, AHomeParent, ATimeLimitMs, AProgress).Verdict;
+}
+
+TsxTrialOutcome Try(const QString& AProgram, const QString& AFile, const QString& AHomeParent, int ATimeLimitMs,
+                    QWidget* AProgress)
+{
   TsxCopyTrialRun run(AProgram, AFile, AHomeParent, ATimeLimitMs);
-  if (!AProgress)
-    return run.Start() ? run.Wait() : TsxCopyVerdict::cvNoVerdict;
+  if (!AProgress) {
+    const TsxCopyVerdict verdict = run.Start() ? run.Wait() : TsxCopyVerdict::cvNoVerdict;
+    return {verdict, run.End()};
+  }
   // The window stays painted and answering; the box can cancel the trial.
   QProgressDialog box(QStringLiteral("Проверяется, открывается ли резервная копия…"), QStringLiteral("Отмена"), 0,
                       0, AProgress);
@@ -194,18 +202,18 @@ TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QStrin
   QObject::connect(&box, &QProgressDialog::canceled, &loop, cancel);
   QObject::connect(&box, &QDialog::rejected, &loop, cancel);
   if (!run.Start())
-    return TsxCopyVerdict::cvNoVerdict;
+    return {TsxCopyVerdict::cvNoVerdict, run.End()};
   // A trial that could not start has answered already.
   if (!answered) {
     box.show();
     loop.exec();
   }
-  return verdict;
+  return {verdict, run.End()};
 }
 
-TsxCopyVerdict VerdictShowingProgress(const QString& AFile, QWidget* AParent)
+TsxTrialOutcome TryShowingProgress(const QString& AFile, QWidget* AParent)
 {
-  return Judge(Program(), AFile, sxFolders::UserFilesFolder(), 0, AParent);
+  return Try(Program(), AFile, sxFolders::UserFilesFolder(), 0, AParent);
 }
 
 void RemoveLeftoverHomes(const QString& AFolder)
@@ -238,7 +246,7 @@ TsxCopyTrialRun::TsxCopyTrialRun(const QString& AProgram, const QString& AFile, 
   FLimit.setSingleShot(true);
   QObject::connect(&FLimit, &QTimer::timeout, this, [this] {
     sxNotificator::LogEvent(QStringLiteral("Trial out of time: ") + FFile);
-    Finish(false);
+    Finish(false, TsxTrialEnd::teOutOfTime);
   });
 }
 
@@ -299,7 +307,7 @@ bool TsxCopyTrialRun::Start()
   QObject::connect(FProcess.get(), &QProcess::finished, this, [this] { Finish(true); });
   QObject::connect(FProcess.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError AError) {
     if (AError == QProcess::FailedToStart)
-      Finish(false);
+      Finish(false, TsxTrialEnd::teNotStarted);
   });
   FLimit.start(FTimeLimitMs);
   FProcess->start(FProgram, {sxCopyTrial::cArgument, copy});
@@ -310,26 +318,30 @@ TsxCopyVerdict TsxCopyTrialRun::Wait()
 {
   FOnVerdict = nullptr;
   // The process tells its end from inside the waits (Finish): the verdict is kept there.
-  const bool finished = FProcess && FProcess->waitForStarted(std::min(FTimeLimitMs, 30000)) &&
-                        FProcess->waitForFinished(FTimeLimitMs);
-  Finish(finished);
+  const bool started = FProcess && FProcess->waitForStarted(std::min(FTimeLimitMs, 30000));
+  const bool finished = started && FProcess->waitForFinished(FTimeLimitMs);
+  Finish(finished, started ? TsxTrialEnd::teOutOfTime : TsxTrialEnd::teNotStarted);
   return FVerdict;
 }
 
 void TsxCopyTrialRun::Cancel()
 {
-  Finish(false);
+  Finish(false, TsxTrialEnd::teCancelled);
 }
 
-void TsxCopyTrialRun::Finish(bool AFinished)
+void TsxCopyTrialRun::Finish(bool AFinished, TsxTrialEnd AWhy)
 {
   if (FDone)
     return;
   FDone = true;
   FLimit.stop();
-  if (AFinished)
+  if (AFinished) {
     FVerdict = sxCopyTrial::verdictOf(*FProcess, FFile);
-  else if (FProcess && FProcess->state() != QProcess::NotRunning) {
+    FEnd = FVerdict == TsxCopyVerdict::cvNoVerdict ? TsxTrialEnd::teNoAnswer : TsxTrialEnd::teAnswered;
+  } else {
+    FEnd = AWhy;
+  }
+  if (!AFinished && FProcess && FProcess->state() != QProcess::NotRunning) {
     FProcess->kill();
     FProcess->waitForFinished(10000);
   }
