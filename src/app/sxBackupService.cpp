@@ -768,21 +768,99 @@ void TsxBackupService::ThinBackups()
   JudgeNextWantedCopy();
 }
 
+namespace {
+
+// "<copy>.~tlraverdict": the verdict on a backup's copy, kept beside it, so that no later start
+// tries the copy again. It holds the verdict, the copy's time and its size and hash: a copy
+// changed since is tried again.
+QString verdictFileName(const QString& ACopy)
+{
+  return ACopy + QStringLiteral(".~tlraverdict");
+}
+
+const std::pair<TsxCopyVerdict, QByteArray> cVerdictWords[] = {{TsxCopyVerdict::cvLoads, "loads"},
+                                                               {TsxCopyVerdict::cvDoesNotLoad, "does not load"},
+                                                               {TsxCopyVerdict::cvNewerProgram, "newer program"}};
+
+QByteArray copyStamp(const QFileInfo& ACopy)
+{
+  return QByteArray::number(ACopy.lastModified().toMSecsSinceEpoch()) + '\n' + fileProof(ACopy.filePath());
+}
+
+std::optional<TsxCopyVerdict> rememberedVerdict(const QString& ACopy)
+{
+  QFile remembered(verdictFileName(ACopy));
+  if (!remembered.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QByteArray word = remembered.readLine(64).trimmed();
+  const QByteArray stamp = remembered.readAll();
+  const QFileInfo copy(ACopy);
+  // The cheap checks first: the copy's time and size, then its hash.
+  if (!stamp.startsWith(QByteArray::number(copy.lastModified().toMSecsSinceEpoch()) + '\n' +
+                        QByteArray::number(copy.size()) + ' ') ||
+      stamp != copyStamp(copy))
+    return std::nullopt;
+  for (const auto& [verdict, text] : cVerdictWords)
+    if (word == text)
+      return verdict;
+  return std::nullopt;
+}
+
+void rememberVerdict(const QString& ACopy, TsxCopyVerdict AVerdict)
+{
+  for (const auto& [verdict, text] : cVerdictWords)
+    if (verdict == AVerdict) {
+      // Only a help for the next start: a failure costs another trial then.
+      try {
+        TsxSafeFileSaver::Save(verdictFileName(ACopy), text + '\n' + copyStamp(QFileInfo(ACopy)));
+      } catch (const std::exception& E) {
+        sxNotificator::LogException(E, QStringLiteral("Copy verdict not kept: "));
+      }
+    }
+}
+
+} // namespace
+
 TsxCopyVerdict TsxBackupService::KnownVerdict(const QString& AFile)
 {
   const QFileInfo file(AFile);
   const auto known = FVerdicts.find(AFile);
   if (known != FVerdicts.end() && known->second.Size == file.size() && known->second.Modified == file.lastModified())
     return known->second.Verdict;
+  if (const std::optional<TsxCopyVerdict> remembered = rememberedVerdict(AFile)) {
+    FVerdicts[AFile] = TsxKnownVerdict{file.size(), file.lastModified(), *remembered};
+    return *remembered;
+  }
   if (!FWanted.contains(AFile))
     FWanted.append(AFile);
   return TsxCopyVerdict::cvNoVerdict;
+}
+
+void TsxBackupService::Judged(const QString& AFile, TsxCopyVerdict AVerdict)
+{
+  const QFileInfo file(AFile);
+  // A copy without a verdict is not tried again in this run: its period stays as it is.
+  FVerdicts[AFile] = TsxKnownVerdict{file.size(), file.lastModified(), AVerdict};
+  if (AVerdict != TsxCopyVerdict::cvNoVerdict)
+    rememberVerdict(AFile, AVerdict);
 }
 
 void TsxBackupService::JudgeNextWantedCopy()
 {
   if (FTrial || FWanted.isEmpty())
     return;
+  // A newer program's copy says so in its header: no trial is needed to know it.
+  bool judgedByHeader = false;
+  while (!FWanted.isEmpty() && sxCopyTrial::WrittenByNewerProgram(FWanted.first())) {
+    Judged(FWanted.takeFirst(), TsxCopyVerdict::cvNewerProgram);
+    judgedByHeader = true;
+  }
+  if (FWanted.isEmpty()) {
+    // Those verdicts may decide a period: it is thinned now, and may want other copies tried.
+    if (judgedByHeader)
+      ThinAgain();
+    return;
+  }
   const QString file = FWanted.takeFirst();
   FTrial = std::make_unique<TsxCopyTrialRun>(sxCopyTrial::Program(), file, sxFolders::UserFilesFolder());
   FTrial->SetOnVerdict([this, file](TsxCopyVerdict AVerdict) {
@@ -796,9 +874,7 @@ void TsxBackupService::JudgeNextWantedCopy()
 void TsxBackupService::CopyJudged(const QString& AFile, TsxCopyVerdict AVerdict)
 {
   FTrial.reset();
-  const QFileInfo file(AFile);
-  // A copy without a verdict is not tried again in this run: its period stays as it is.
-  FVerdicts[AFile] = TsxKnownVerdict{file.size(), file.lastModified(), AVerdict};
+  Judged(AFile, AVerdict);
   if (!FWanted.isEmpty())
     JudgeNextWantedCopy();
   else

@@ -156,7 +156,8 @@ public:
 protected:
   // With a program that tries copies, the thinning deletes only what the verdicts known so far
   // decide, and the copies it still wants judged are tried in the background, one at a time,
-  // the program answering meanwhile; each verdict thins again. A copy is tried once a run.
+  // the program answering meanwhile; each verdict thins again. A copy is tried once: its
+  // verdict is kept beside it for the later starts.
   void ThinBackups() override;
 
 private:
@@ -165,6 +166,8 @@ private:
   TsxCopyVerdict KnownVerdict(const QString& AFile);
   void JudgeNextWantedCopy();
   void CopyJudged(const QString& AFile, TsxCopyVerdict AVerdict);
+  // Keeps the verdict for this run and, when there is one, beside the copy for the next starts.
+  void Judged(const QString& AFile, TsxCopyVerdict AVerdict);
   // Thins again with the verdicts known, unless a restore is going on.
   void ThinAgain();
 

@@ -5,8 +5,10 @@
 #include "core/sxCommonTypes.h"
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -214,6 +217,46 @@ TsxTrialOutcome Try(const QString& AProgram, const QString& AFile, const QString
 TsxTrialOutcome TryShowingProgress(const QString& AFile, QWidget* AParent)
 {
   return Try(Program(), AFile, sxFolders::UserFilesFolder(), 0, AParent);
+}
+
+bool WrittenByNewerProgram(const QString& AFile)
+{
+  // The root element and its attributes come first: the first pieces of the text hold them.
+  constexpr qsizetype cHeadSize = 64 * 1024;
+  QByteArray head;
+  try {
+    QFile file(AFile);
+    if (!file.open(QIODevice::ReadOnly))
+      return false;
+    // The compressed form: four bytes, the header text, then the compressed text.
+    const QByteArray header = sxCompressedForm::HeaderText();
+    const QByteArray start = file.read(4 + header.size());
+    if (start.mid(4) == header) {
+      file.seek(0);
+      sxCompressedForm::TsxDecoder decoder(file.readAll());
+      head.resize(cHeadSize);
+      qsizetype got = 0;
+      while (got < cHeadSize) {
+        const qsizetype piece = decoder.Read(head.data() + got, cHeadSize - got);
+        if (piece <= 0)
+          break;
+        got += piece;
+      }
+      head.truncate(got);
+    } else if (start.trimmed().startsWith('<')) {
+      head = start + file.read(cHeadSize);
+    }
+  } catch (const std::exception&) {
+    return false; // damaged: the trial tells
+  }
+  static const QRegularExpression root(
+    QStringLiteral("<TallyraFile\\b[^>]*\\bAppVersionNumber\\s*=\\s*[\"']([^\"']*)[\"']"));
+  const QRegularExpressionMatch match = root.match(QString::fromUtf8(head));
+  if (!match.hasMatch())
+    return false;
+  const std::optional<TsxFileVersionNumber> stored = TsxFileVersionNumber::CreateFromString(match.captured(1));
+  const quint32 own = TsxFileVersionInfo::Own().Version().Major();
+  return stored && stored->Major() != 0 && own != 0 && stored->Major() > own;
 }
 
 void RemoveLeftoverHomes(const QString& AFolder)

@@ -85,6 +85,11 @@ TsxTrialOutcome Try(const QString& AProgram, const QString& AFile, const QString
 // box over AParent. No program set: a trial that could not start.
 TsxTrialOutcome TryShowingProgress(const QString& AFile, QWidget* AParent);
 
+// The copy's header names a program of a newer major version than this one: the answer of a
+// trial, read from the start of the file alone. False when the header says otherwise or cannot
+// be read so (a trial decides then).
+bool WrittenByNewerProgram(const QString& AFile);
+
 // Removes the folders trials cut short left in AFolder; the folders of trials running in this
 // program stay.
 void RemoveLeftoverHomes(const QString& AFolder);

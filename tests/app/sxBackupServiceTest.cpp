@@ -844,6 +844,74 @@ TEST_F(BackupServiceTest, TheStartsThinningWaitsForNoTrial)
 
 // The hourly backup
 
+// A copy is tried once: its verdict is kept beside it, and no later start tries it again
+// unless the copy changed; a newer program's copy says so in its header and is never tried.
+TEST_F(BackupServiceTest, AVerdictIsKeptWithItsCopyAndNeverAskedTwice)
+{
+  // The trial: tells that the copy loads, and notes each copy it was given.
+  const QString tried = path(sxTest::HomeFolder(), QStringLiteral("tried.txt"));
+  const QString program = path(sxTest::HomeFolder(), QStringLiteral("trial.sh"));
+  sxTest::WriteFile(program, "#!/bin/sh\nmd5sum < \"$2\" >> '" + tried.toUtf8() + "'\necho 'TRIAL loaded'\n");
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  struct TsxProgramSet
+  {
+    explicit TsxProgramSet(const QString& AProgram) { sxCopyTrial::SetProgram(AProgram); }
+    ~TsxProgramSet() { sxCopyTrial::SetProgram(QString()); }
+  } programSet(program);
+  sxFolders::SetUserFilesFolder(dataFolder);
+  const QString morning = path(root, QStringLiteral("2024-06-14 08.00.00/iCurrentUserData.idt"));
+  const QString newer = path(root, QStringLiteral("2024-06-14 18.00.00/iCurrentUserData.idt"));
+  writeLoadingCopy(morning);
+  writeLoadingCopy(newer);
+  {
+    pugi::xml_document document;
+    ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(document, newer));
+    document.document_element().attribute("AppVersionNumber") = "99.0.0.0";
+    TsxCustomDataFileLoader::SaveTo(document, newer);
+  }
+  writeLoadingCopy(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")));
+
+  // Each start thins as the program's start does, and waits for its trials.
+  const auto start = [&] {
+    TsxBackupService run;
+    run.SetBackupRootFolder(root);
+    run.InitBackup();
+    QElapsedTimer waited;
+    waited.start();
+    while (run.JudgingCopies() && waited.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    return QString::fromUtf8(sxTest::ReadFile(tried)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+  };
+  const struct
+  {
+    const char* Name;
+    std::function<void()> Before;
+    int Trials; // all trials so far
+  } starts[] = {
+    {"the first start tries the morning copy only", [] {}, 1},
+    {"the next start tries nothing", [] {}, 1},
+    {"a copy changed since is tried again",
+     [&] {
+       QByteArray bytes = sxTest::ReadFile(morning);
+       sxTest::WriteFile(morning, bytes);
+       QFile file(morning);
+       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+       file.setFileTime(QDateTime(QDate(2024, 6, 14), QTime(9, 0)), QFileDevice::FileModificationTime);
+     },
+     2},
+    {"and then no more", [] {}, 2},
+  };
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.Name);
+    c.Before();
+    EXPECT_EQ(start(), c.Trials);
+  }
+  // The newer program's copy stays beside the morning's, never tried.
+  EXPECT_TRUE(QFileInfo::exists(newer));
+  EXPECT_TRUE(QFileInfo::exists(morning));
+}
+
 TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)
 {
   EXPECT_EQ(service.BackupTimer().interval(), 3600000);
