@@ -8,7 +8,7 @@
 //     copies were tried; trial_cpu_ms: the processor time of those trials (user and system, of
 //     the child processes); kept: the backup folders left; then a second start over the same
 //     folders: second_trials and second_trial_cpu_ms.
-// The data file is made by make_data_file (beside this program) in a child process. Run with
+// The data files are made by make_data_file (beside this program) in child processes. Run with
 // the program built (the trials are the program's own), e.g.
 //   backups_bench --benchmark_filter='BM_StartWith30Backups/15000'
 
@@ -80,7 +80,7 @@ void BM_StartWith30Backups(benchmark::State& AState)
   const int n = static_cast<int>(AState.range(0));
   const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tallyra");
   const QString made = BenchFolder + QStringLiteral("/made%1").arg(n);
-  if (!QFileInfo::exists(program) || !MakeDataFile(made, n)) {
+  if (!QFileInfo::exists(program) || !QFileInfo::exists(made + QStringLiteral("/iCurrentUserData.idt"))) {
     AState.SkipWithError("no program or no data file");
     return;
   }
@@ -108,7 +108,7 @@ void BM_StartWith30Backups(benchmark::State& AState)
     service.SetBackupRootFolder(root);
     service.InitBackup();
     while (service.JudgingCopies())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
   };
   int trials = 0;
@@ -139,6 +139,10 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   QTemporaryDir folder;
   BenchFolder = folder.path();
+  // The data files are made before this process starts its modules: one instance of the
+  // program at a time holds them.
+  for (const int n : {15000, 150000})
+    MakeDataFile(BenchFolder + QStringLiteral("/made%1").arg(n), n);
   sxBench::SandboxPlaces();
   sxModules::InitialiseAll();
   benchmark::Initialize(&argc, argv);
