@@ -10,7 +10,9 @@
 // deletes it. An empty folder the program made is removed whatever its comment, unless it is
 // the folder now in use. Of the backups of one day, week, month or of the years before, a copy
 // that loads is kept before a newer one that does not; the copies are tried newest first, and
-// only as far as the first that loads. Whether a copy loads is the one verdict the restore
+// only as far as the first that loads: the rest of the period goes untried (unless its header
+// names a newer program). A period within a longer one that still waits for a verdict asks
+// none of its own, and a folder with the user's comment, which stays anyway, is never tried. Whether a copy loads is the one verdict the restore
 // asks too (sxCopyTrial): a copy written by a newer program is never deleted, and a period
 // where a verdict is missing keeps all its backups until it comes.
 
