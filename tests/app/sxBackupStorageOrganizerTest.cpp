@@ -613,9 +613,11 @@ TEST(BackupThinning, TriesOnlyCopiesWhoseVerdictDecidesWhatIsKept)
         return c.Damaged.contains(AFolder) ? TsxCopyVerdict::cvDoesNotLoad : TsxCopyVerdict::cvLoads;
       });
     const QStringList left = QDir(rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& folder : tried)
-      if (!c.Damaged.contains(folder))
+    for (const QString& folder : tried) {
+      if (!c.Damaged.contains(folder)) {
         EXPECT_TRUE(left.contains(folder)) << folder.toStdString() << " was tried, then deleted";
+      }
+    }
     EXPECT_LE(tried.size(), c.MostTrials) << lines(tried);
     // Settled: the next start tries nothing more.
     EXPECT_EQ(triedUntilSettled(c.Today, [](const QString&) { return TsxCopyVerdict::cvLoads; }).size(), 0)
