@@ -594,7 +594,7 @@ void TsxAppManagerAggregated::SetOnBackupRestored(TsxBackupFolderEvent AEvent)
     service->SetOnBackupRestored(std::move(AEvent));
 }
 
-void TsxAppManagerAggregated::SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent)
+void TsxAppManagerAggregated::SetOnBackupRestoreFailed(TsxBackupRestoreFailedEvent AEvent)
 {
   if (auto* service = dynamic_cast<TsxBackupService*>(Service(TsxAppServiceKind::askBackup)))
     service->SetOnBackupRestoreFailed(std::move(AEvent));

@@ -202,7 +202,7 @@ public:
   // The backup service's events around a restore.
   void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent);
   void SetOnBackupRestored(TsxBackupFolderEvent AEvent);
-  void SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent);
+  void SetOnBackupRestoreFailed(TsxBackupRestoreFailedEvent AEvent);
   // The data-file service's events.
   void SetOnConfirmBackupBeforeAction(TsxDataFileService::TsxConfirmBackupEvent AEvent);
   void SetAfterConfigLoad(TsxDataFileService::TsxNotifyEvent AEvent);

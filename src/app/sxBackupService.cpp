@@ -2,12 +2,14 @@
 
 #include "app/sxBackupStorageOrganizer.h"
 #include "app/sxCopyTrial.h"
+#include "app/sxRestoreRefusal.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "platform/sxClock.h"
 #include "platform/sxErrorTexts.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxPlatformFiles.h"
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +128,52 @@ QString keptFileName(const QString& ATarget)
 QString proofFileName(const QString& ATarget)
 {
   return besideTarget(ATarget, QLatin1StringView(".~tlraproof"));
+}
+
+// Whatever stands at a name the restore writes beside the data file (its kept copy, the proof,
+// the temporary file of each write) and is no plain file: a folder, a link, a pipe. No write
+// of the restore could ever go there.
+bool isNoFile(const QString& APath)
+{
+  struct stat entry
+  {};
+  return ::lstat(QFile::encodeName(APath).constData(), &entry) == 0 && !S_ISREG(entry.st_mode);
+}
+
+// Clears the names the restore writes beside ATarget of what is no file: what holds nothing (an
+// empty folder, a link, a pipe) goes; a folder with contents is renamed beside, kept for the
+// user. Raises EOSError naming the place and the reason when that cannot be done.
+void clearRestoreNames(const QString& ATarget)
+{
+  for (const QString& name : {keptFileName(ATarget), proofFileName(ATarget), TsxSafeFileSaver::TempFileName(ATarget)}) {
+    if (!isNoFile(name))
+      continue;
+    const QByteArray path = QFile::encodeName(name);
+    struct stat entry
+    {};
+    ::lstat(path.constData(), &entry);
+    errno = 0;
+    if (S_ISDIR(entry.st_mode) ? ::rmdir(path.constData()) == 0 : ::unlink(path.constData()) == 0) {
+      sxNotificator::LogEvent(QStringLiteral("RESTORE name cleared of what was no file: ") + name);
+      continue;
+    }
+    int code = errno;
+    if (S_ISDIR(entry.st_mode) && (code == ENOTEMPTY || code == EEXIST)) {
+      const QString aside =
+        name + QStringLiteral(" (убрано %1)").arg(sxClock::Now().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
+      errno = 0;
+      if (!QFileInfo::exists(aside) && ::rename(path.constData(), QFile::encodeName(aside).constData()) == 0) {
+        sxNotificator::LogEvent(QStringLiteral("RESTORE name cleared, the folder there set aside as ") + aside);
+        continue;
+      }
+      code = errno != 0 ? errno : EEXIST;
+    }
+    throw EOSError(QStringLiteral("на месте служебного файла восстановления «%1» находится не файл, а %2, и убрать "
+                                  "это не удалось (%3): уберите это вручную")
+                     .arg(name,
+                          S_ISDIR(entry.st_mode) ? QStringLiteral("папка") : QStringLiteral("ссылка или другой объект"),
+                          sxErrorTexts::SystemErrorText(code)));
+  }
 }
 
 // A file's size and SHA-256 as one line; empty when it cannot be read.
@@ -528,6 +578,11 @@ void TsxCustomBackupService::ReplaceDataFile(const QString& ABackupFolder, const
 
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   const QString source = BackupFilePath(ABackupFolder, ABackupFileName);
+  try {
+    clearRestoreNames(target);
+  } catch (const std::exception& E) {
+    RefuseRestore(ABackupFolder, sxExceptionMessage(E));
+  }
   // The backup is copied beside the data file and renamed over it in one step: whenever the
   // program stops, the data file is the old one or the restored one, never missing or half
   // written. The restore's stage (where the program lets the data file go and takes it up
@@ -582,6 +637,13 @@ bool TsxCustomBackupService::PutBackInterruptedRestore(const QString& ADataFile)
 {
   // No trial runs yet: what is left of one was cut short.
   sxCopyTrial::RemoveLeftoverHomes(QFileInfo(ADataFile).absolutePath());
+  // A folder (or a link) at a name the restore writes would block every restore for good.
+  try {
+    clearRestoreNames(ADataFile);
+  } catch (const std::exception& E) {
+    sxNotificator::Error<EsxFileOperationError>(
+      QStringLiteral("Восстановление резервных копий невозможно: %1.").arg(sxExceptionMessage(E)));
+  }
   const QString kept = keptFileName(ADataFile);
   const QString proof = proofFileName(ADataFile);
   if (!QFileInfo::exists(kept)) {
@@ -656,17 +718,20 @@ bool TsxCustomBackupService::RestoreConfirmed(const QString& ABackupFolder, cons
                                               const QString& ADstFolder, const TsxBeforeReplace& ABeforeReplace,
                                               const std::function<bool()>& /*ALoaded*/)
 {
-  return !RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace) &&
+  return RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace).isNull() &&
          TsxCustomBackupService::Restore(ABackupFolder, ABackupFileName, ADstFolder);
 }
 
-bool TsxCustomBackupService::RefusedBeforeReplace(const QString& ABackupFolder, const QString& ABackupFileName,
-                                                  const TsxBeforeReplace& ABeforeReplace) const
+QString TsxCustomBackupService::RefusedBeforeReplace(const QString& ABackupFolder, const QString& ABackupFileName,
+                                                     const TsxBeforeReplace& ABeforeReplace) const
 {
-  if (!ABeforeReplace || ABeforeReplace(BackupFilePath(ABackupFolder, ABackupFileName)))
-    return false;
+  if (!ABeforeReplace)
+    return QString();
+  const QString refusal = ABeforeReplace(BackupFilePath(ABackupFolder, ABackupFileName));
+  if (refusal.isEmpty())
+    return QString();
   sxNotificator::LogEvent(QStringLiteral("RESTORE refused ") + ABackupFolder);
-  return true;
+  return refusal;
 }
 
 // TsxBackupService
@@ -703,21 +768,99 @@ void TsxBackupService::ThinBackups()
   JudgeNextWantedCopy();
 }
 
+namespace {
+
+// "<copy>.~tlraverdict": the verdict on a backup's copy, kept beside it, so that no later start
+// tries the copy again. It holds the verdict, the copy's time and its size and hash: a copy
+// changed since is tried again.
+QString verdictFileName(const QString& ACopy)
+{
+  return ACopy + QStringLiteral(".~tlraverdict");
+}
+
+const std::pair<TsxCopyVerdict, QByteArray> cVerdictWords[] = {{TsxCopyVerdict::cvLoads, "loads"},
+                                                               {TsxCopyVerdict::cvDoesNotLoad, "does not load"},
+                                                               {TsxCopyVerdict::cvNewerProgram, "newer program"}};
+
+QByteArray copyStamp(const QFileInfo& ACopy)
+{
+  return QByteArray::number(ACopy.lastModified().toMSecsSinceEpoch()) + '\n' + fileProof(ACopy.filePath());
+}
+
+std::optional<TsxCopyVerdict> rememberedVerdict(const QString& ACopy)
+{
+  QFile remembered(verdictFileName(ACopy));
+  if (!remembered.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QByteArray word = remembered.readLine(64).trimmed();
+  const QByteArray stamp = remembered.readAll();
+  const QFileInfo copy(ACopy);
+  // The cheap checks first: the copy's time and size, then its hash.
+  if (!stamp.startsWith(QByteArray::number(copy.lastModified().toMSecsSinceEpoch()) + '\n' +
+                        QByteArray::number(copy.size()) + ' ') ||
+      stamp != copyStamp(copy))
+    return std::nullopt;
+  for (const auto& [verdict, text] : cVerdictWords)
+    if (word == text)
+      return verdict;
+  return std::nullopt;
+}
+
+void rememberVerdict(const QString& ACopy, TsxCopyVerdict AVerdict)
+{
+  for (const auto& [verdict, text] : cVerdictWords)
+    if (verdict == AVerdict) {
+      // Only a help for the next start: a failure costs another trial then.
+      try {
+        TsxSafeFileSaver::Save(verdictFileName(ACopy), text + '\n' + copyStamp(QFileInfo(ACopy)));
+      } catch (const std::exception& E) {
+        sxNotificator::LogException(E, QStringLiteral("Copy verdict not kept: "));
+      }
+    }
+}
+
+} // namespace
+
 TsxCopyVerdict TsxBackupService::KnownVerdict(const QString& AFile)
 {
   const QFileInfo file(AFile);
   const auto known = FVerdicts.find(AFile);
   if (known != FVerdicts.end() && known->second.Size == file.size() && known->second.Modified == file.lastModified())
     return known->second.Verdict;
+  if (const std::optional<TsxCopyVerdict> remembered = rememberedVerdict(AFile)) {
+    FVerdicts[AFile] = TsxKnownVerdict{file.size(), file.lastModified(), *remembered};
+    return *remembered;
+  }
   if (!FWanted.contains(AFile))
     FWanted.append(AFile);
   return TsxCopyVerdict::cvNoVerdict;
+}
+
+void TsxBackupService::Judged(const QString& AFile, TsxCopyVerdict AVerdict)
+{
+  const QFileInfo file(AFile);
+  // A copy without a verdict is not tried again in this run: its period stays as it is.
+  FVerdicts[AFile] = TsxKnownVerdict{file.size(), file.lastModified(), AVerdict};
+  if (AVerdict != TsxCopyVerdict::cvNoVerdict)
+    rememberVerdict(AFile, AVerdict);
 }
 
 void TsxBackupService::JudgeNextWantedCopy()
 {
   if (FTrial || FWanted.isEmpty())
     return;
+  // A newer program's copy says so in its header: no trial is needed to know it.
+  bool judgedByHeader = false;
+  while (!FWanted.isEmpty() && sxCopyTrial::WrittenByNewerProgram(FWanted.first())) {
+    Judged(FWanted.takeFirst(), TsxCopyVerdict::cvNewerProgram);
+    judgedByHeader = true;
+  }
+  if (FWanted.isEmpty()) {
+    // Those verdicts may decide a period: it is thinned now, and may want other copies tried.
+    if (judgedByHeader)
+      ThinAgain();
+    return;
+  }
   const QString file = FWanted.takeFirst();
   FTrial = std::make_unique<TsxCopyTrialRun>(sxCopyTrial::Program(), file, sxFolders::UserFilesFolder());
   FTrial->SetOnVerdict([this, file](TsxCopyVerdict AVerdict) {
@@ -731,9 +874,7 @@ void TsxBackupService::JudgeNextWantedCopy()
 void TsxBackupService::CopyJudged(const QString& AFile, TsxCopyVerdict AVerdict)
 {
   FTrial.reset();
-  const QFileInfo file(AFile);
-  // A copy without a verdict is not tried again in this run: its period stays as it is.
-  FVerdicts[AFile] = TsxKnownVerdict{file.size(), file.lastModified(), AVerdict};
+  Judged(AFile, AVerdict);
   if (!FWanted.isEmpty())
     JudgeNextWantedCopy();
   else
@@ -799,15 +940,21 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
   } restoring(*this);
   // A backup refused before it replaces anything (its file does not load, say) leaves the data
   // file as it is; the user is told the restore failed.
-  if (RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace)) {
-    if (const TsxBackupFolderEvent failedEvent = GetOnBackupRestoreFailed())
-      failedEvent(this, ABackupFolder);
+  if (const QString refusal = RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace);
+      !refusal.isNull()) {
+    if (const TsxBackupRestoreFailedEvent failedEvent = GetOnBackupRestoreFailed())
+      failedEvent(this, ABackupFolder, refusal);
     return false;
   }
   // Only a restore whose load is checked can give way: the file in place is kept until then.
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   std::optional<TsxKeptDataFile> kept;
   if (ALoaded) {
+    try {
+      clearRestoreNames(target);
+    } catch (const std::exception& E) {
+      RefuseRestore(ABackupFolder, sxExceptionMessage(E));
+    }
     // The kept file of an earlier restore that the start could not deal with holds data that
     // may exist nowhere else: it is never written over.
     try {
@@ -868,8 +1015,10 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
       kept->PutBack();
       sxNotificator::LogEvent(QStringLiteral("RESTORE undone"));
     }
-    if (const TsxBackupFolderEvent failedEvent = GetOnBackupRestoreFailed())
-      failedEvent(this, ABackupFolder);
+    if (const TsxBackupRestoreFailedEvent failedEvent = GetOnBackupRestoreFailed())
+      failedEvent(this, ABackupFolder,
+                  sxRestoreRefusal::Reason(loaded ? TsxRestoreRefusal::rrKeptNotRemoved
+                                                  : TsxRestoreRefusal::rrDoesNotLoad));
     return false;
   }
   if (const TsxBackupFolderEvent restoredEvent = GetOnBackupRestored())

@@ -27,7 +27,7 @@ public:
 
   // IsxBackupsController
   QString GetBackupRootFolder() const override { return FBackupRootFolder; }
-  TsxBackupFolderEvent GetOnBackupRestoreFailed() const override { return FOnBackupRestoreFailed; }
+  TsxBackupRestoreFailedEvent GetOnBackupRestoreFailed() const override { return FOnBackupRestoreFailed; }
   TsxBackupFolderEvent GetOnBackupRestored() const override { return FOnBackupRestored; }
   TsxBackupRestoreConfirmEvent GetOnBackupRestoreConfirm() const override { return FOnBackupRestoreConfirm; }
   void ListRestorableBackups(QStringList& AList) const override;
@@ -76,7 +76,7 @@ public:
   void SetOnRestore(TsxRestoreEvent AEvent) { FOnRestore = std::move(AEvent); }
   void SetOnBackupRestoreConfirm(TsxBackupRestoreConfirmEvent AEvent) { FOnBackupRestoreConfirm = std::move(AEvent); }
   void SetOnBackupRestored(TsxBackupFolderEvent AEvent) { FOnBackupRestored = std::move(AEvent); }
-  void SetOnBackupRestoreFailed(TsxBackupFolderEvent AEvent) { FOnBackupRestoreFailed = std::move(AEvent); }
+  void SetOnBackupRestoreFailed(TsxBackupRestoreFailedEvent AEvent) { FOnBackupRestoreFailed = std::move(AEvent); }
 
   static constexpr qint64 MaxLogSize = 3000000;
   static constexpr qint64 LogTailSize = 5000;
@@ -96,9 +96,10 @@ protected:
   // is given to ATakeBack, when there is one, within that stage.
   void ReplaceDataFile(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder,
                        const TsxTakeBack& ATakeBack);
-  // ABeforeReplace, when given, refused the backup's file (logged): nothing may be written.
-  bool RefusedBeforeReplace(const QString& ABackupFolder, const QString& ABackupFileName,
-                            const TsxBeforeReplace& ABeforeReplace) const;
+  // Why ABeforeReplace, when given, refused the backup's file (logged): nothing may be written
+  // then. Null when it was not refused.
+  QString RefusedBeforeReplace(const QString& ABackupFolder, const QString& ABackupFileName,
+                               const TsxBeforeReplace& ABeforeReplace) const;
   // A backup folder already holds a copy of the file, with its bytes, set aside under a
   // marked name of this prefix and suffix (of any day).
   bool IsSetAsideAlready(const QString& AFileName, const QString& AMarkedPrefix, const QString& ASuffix) const;
@@ -130,7 +131,7 @@ private:
   TsxRestoreEvent FOnRestore;
   TsxBackupRestoreConfirmEvent FOnBackupRestoreConfirm;
   TsxBackupFolderEvent FOnBackupRestored;
-  TsxBackupFolderEvent FOnBackupRestoreFailed;
+  TsxBackupRestoreFailedEvent FOnBackupRestoreFailed;
 };
 
 // The backup service of the application: the hourly backup and the confirmation and result
@@ -155,7 +156,8 @@ public:
 protected:
   // With a program that tries copies, the thinning deletes only what the verdicts known so far
   // decide, and the copies it still wants judged are tried in the background, one at a time,
-  // the program answering meanwhile; each verdict thins again. A copy is tried once a run.
+  // the program answering meanwhile; each verdict thins again. A copy is tried once: its
+  // verdict is kept beside it for the later starts.
   void ThinBackups() override;
 
 private:
@@ -164,6 +166,8 @@ private:
   TsxCopyVerdict KnownVerdict(const QString& AFile);
   void JudgeNextWantedCopy();
   void CopyJudged(const QString& AFile, TsxCopyVerdict AVerdict);
+  // Keeps the verdict for this run and, when there is one, beside the copy for the next starts.
+  void Judged(const QString& AFile, TsxCopyVerdict AVerdict);
   // Thins again with the verdicts known, unless a restore is going on.
   void ThinAgain();
 

@@ -207,15 +207,18 @@ bool TsxBackupStorageOrganizer::DeleteFolder(const TsxBackupOrganizeInfo& AInfo)
   if (IsProtectedFolder(AInfo.Folder, *FNamer))
     return false;
   // A copy this program cannot judge (of a newer program, or not judged yet) is not thinned.
-  if (FVerdict) {
-    const TsxCopyVerdict verdict = FolderVerdict(AInfo);
-    if (verdict == TsxCopyVerdict::cvNewerProgram || verdict == TsxCopyVerdict::cvNoVerdict)
-      return false;
-  }
+  // The keeper of the folder's period is proven: a copy not asked about yet goes untried, unless
+  // its header names a newer program.
+  const auto known = FVerdicts.find(AInfo.Folder);
+  if (known != FVerdicts.end() &&
+      (known->second == TsxCopyVerdict::cvNewerProgram || known->second == TsxCopyVerdict::cvNoVerdict))
+    return false;
   // A damaged file set aside is kept for the user to rescue, whatever its folder's name says.
   const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, AInfo.Folder));
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-    if (IsSetAsideCopy(name))
+    if (IsSetAsideCopy(name) ||
+        (FVerdict && known == FVerdicts.end() && name.endsWith(QStringLiteral(".idt"), Qt::CaseInsensitive) &&
+         sxCopyTrial::WrittenByNewerProgram(folder.filePath(name))))
       return false;
   return RemoveFolder(AInfo);
 }
@@ -274,6 +277,7 @@ void TsxBackupStorageOrganizer::OrganizeTemporalStorage(const QString& ARootFold
   FYearKeeperDate = 0;
   FMonthKeepersFrom = 0;
   FLastBeforeToday = 0;
+  FUndecided.clear();
 
   RemoveLeftoverCopies();
   CleanEmptyFolders();
@@ -440,18 +444,24 @@ void TsxBackupStorageOrganizer::ThinDays()
 std::optional<const TsxBackupOrganizeInfo*>
 TsxBackupStorageOrganizer::KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups, TDateTime ABorder)
 {
+  // A folder with the user's comment stays whatever is kept beside it: it is no candidate, and
+  // reading it decides nothing.
+  std::erase_if(ABackups,
+                [this](const TsxBackupOrganizeInfo* AInfo) { return IsProtectedFolder(AInfo->Folder, *FNamer); });
   // Nothing of the period is thinned: no copy needs reading.
   if (std::none_of(ABackups.begin(), ABackups.end(),
                    [ABorder](const TsxBackupOrganizeInfo* AInfo) { return AInfo->Date < ABorder; }))
     return std::nullopt;
-  // Of two backups of the same second, the commented one (the user's, or what a restore left)
-  // counts as the older: it stays anyway, and the other, the run's own copy, is kept beside it.
-  const auto older = [this](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) {
-    if (A->Date != B->Date)
-      return A->Date < B->Date;
-    return IsProtectedFolder(A->Folder, *FNamer) && !IsProtectedFolder(B->Folder, *FNamer);
-  };
-  std::stable_sort(ABackups.begin(), ABackups.end(), older);
+  // Inside a longer period whose keeper waits for a verdict, nothing is read: that verdict may
+  // delete this period's backups.
+  if (std::any_of(ABackups.begin(), ABackups.end(), [this](const TsxBackupOrganizeInfo* AInfo) {
+        return std::any_of(FUndecided.begin(), FUndecided.end(), [AInfo](const std::pair<TDateTime, TDateTime>& ASpan) {
+          return AInfo->Date >= ASpan.first && AInfo->Date <= ASpan.second;
+        });
+      }))
+    return std::nullopt;
+  std::stable_sort(ABackups.begin(), ABackups.end(),
+                   [](const TsxBackupOrganizeInfo* A, const TsxBackupOrganizeInfo* B) { return A->Date < B->Date; });
   // A lone backup is kept unread.
   if (ABackups.size() < 2)
     return ABackups.back();
@@ -461,7 +471,9 @@ TsxBackupStorageOrganizer::KeeperOf(std::vector<const TsxBackupOrganizeInfo*> AB
       case TsxCopyVerdict::cvLoads:
         return *it;
       case TsxCopyVerdict::cvNoVerdict:
-        // Which copy loads is not known yet: the period stays as it is until it is.
+        // Which copy loads is not known yet: the period stays as it is until it is, and so
+        // does every shorter period within it.
+        FUndecided.emplace_back(ABackups.front()->Date, ABackups.back()->Date);
         return std::nullopt;
       case TsxCopyVerdict::cvNewerProgram:
         break;

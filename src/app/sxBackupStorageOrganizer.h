@@ -10,7 +10,9 @@
 // deletes it. An empty folder the program made is removed whatever its comment, unless it is
 // the folder now in use. Of the backups of one day, week, month or of the years before, a copy
 // that loads is kept before a newer one that does not; the copies are tried newest first, and
-// only as far as the first that loads. Whether a copy loads is the one verdict the restore
+// only as far as the first that loads: the rest of the period goes untried (unless its header
+// names a newer program). A period within a longer one that still waits for a verdict asks
+// none of its own, and a folder with the user's comment, which stays anyway, is never tried. Whether a copy loads is the one verdict the restore
 // asks too (sxCopyTrial): a copy written by a newer program is never deleted, and a period
 // where a verdict is missing keeps all its backups until it comes.
 
@@ -21,6 +23,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class IsxBackupService;
@@ -87,8 +90,10 @@ private:
   // file that failed, and is none.
   TsxCopyVerdict FolderVerdict(const TsxBackupOrganizeInfo& AInfo);
   // The one backup a period is thinned to: its newest copy that loads, else its newest not of
-  // a newer program. None when no backup of the period is dated before ABorder, or when a
-  // verdict it needs is missing: nothing of it is thinned then. A lone backup is kept unread.
+  // a newer program; folders with the user's comment are no candidates (they stay anyway).
+  // None when no other backup of the period is dated before ABorder, when the period lies in
+  // a longer one still waiting for a verdict, or when a verdict it needs is missing: nothing of
+  // it is thinned then. A lone backup is kept unread.
   std::optional<const TsxBackupOrganizeInfo*> KeeperOf(std::vector<const TsxBackupOrganizeInfo*> ABackups,
                                                        TDateTime ABorder);
   std::vector<TsxBackupOrganizeInfo> List() const;
@@ -110,4 +115,6 @@ private:
   TDateTime FYearKeeperDate = 0;   // K: the keeper of everything before the yearly border
   TDateTime FMonthKeepersFrom = 0; // M: where the weekly pass starts
   TDateTime FLastBeforeToday = 0;  // L: the newest backup before today
+  // the spans of the periods whose keeper waits for a verdict (first and last backup)
+  std::vector<std::pair<TDateTime, TDateTime>> FUndecided;
 };

@@ -5,8 +5,10 @@
 #include "core/sxCommonTypes.h"
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -163,9 +166,17 @@ int TimeLimitMs(qint64 AFileSize)
 TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QString& AHomeParent, int ATimeLimitMs,
                      QWidget* AProgress)
 {
+  return Try(AProgram, AFile, AHomeParent, ATimeLimitMs, AProgress).Verdict;
+}
+
+TsxTrialOutcome Try(const QString& AProgram, const QString& AFile, const QString& AHomeParent, int ATimeLimitMs,
+                    QWidget* AProgress)
+{
   TsxCopyTrialRun run(AProgram, AFile, AHomeParent, ATimeLimitMs);
-  if (!AProgress)
-    return run.Start() ? run.Wait() : TsxCopyVerdict::cvNoVerdict;
+  if (!AProgress) {
+    const TsxCopyVerdict verdict = run.Start() ? run.Wait() : TsxCopyVerdict::cvNoVerdict;
+    return {verdict, run.End()};
+  }
   // The window stays painted and answering; the box can cancel the trial.
   QProgressDialog box(QStringLiteral("Проверяется, открывается ли резервная копия…"), QStringLiteral("Отмена"), 0,
                       0, AProgress);
@@ -194,18 +205,58 @@ TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QStrin
   QObject::connect(&box, &QProgressDialog::canceled, &loop, cancel);
   QObject::connect(&box, &QDialog::rejected, &loop, cancel);
   if (!run.Start())
-    return TsxCopyVerdict::cvNoVerdict;
+    return {TsxCopyVerdict::cvNoVerdict, run.End()};
   // A trial that could not start has answered already.
   if (!answered) {
     box.show();
     loop.exec();
   }
-  return verdict;
+  return {verdict, run.End()};
 }
 
-TsxCopyVerdict VerdictShowingProgress(const QString& AFile, QWidget* AParent)
+TsxTrialOutcome TryShowingProgress(const QString& AFile, QWidget* AParent)
 {
-  return Judge(Program(), AFile, sxFolders::UserFilesFolder(), 0, AParent);
+  return Try(Program(), AFile, sxFolders::UserFilesFolder(), 0, AParent);
+}
+
+bool WrittenByNewerProgram(const QString& AFile)
+{
+  // The root element and its attributes come first: the first pieces of the text hold them.
+  constexpr qsizetype cHeadSize = 64 * 1024;
+  QByteArray head;
+  try {
+    QFile file(AFile);
+    if (!file.open(QIODevice::ReadOnly))
+      return false;
+    // The compressed form: four bytes, the header text, then the compressed text.
+    const QByteArray header = sxCompressedForm::HeaderText();
+    const QByteArray start = file.read(4 + header.size());
+    if (start.mid(4) == header) {
+      file.seek(0);
+      sxCompressedForm::TsxDecoder decoder(file.readAll());
+      head.resize(cHeadSize);
+      qsizetype got = 0;
+      while (got < cHeadSize) {
+        const qsizetype piece = decoder.Read(head.data() + got, cHeadSize - got);
+        if (piece <= 0)
+          break;
+        got += piece;
+      }
+      head.truncate(got);
+    } else if (start.trimmed().startsWith('<')) {
+      head = start + file.read(cHeadSize);
+    }
+  } catch (const std::exception&) {
+    return false; // damaged: the trial tells
+  }
+  static const QRegularExpression root(
+    QStringLiteral("<TallyraFile\\b[^>]*\\bAppVersionNumber\\s*=\\s*[\"']([^\"']*)[\"']"));
+  const QRegularExpressionMatch match = root.match(QString::fromUtf8(head));
+  if (!match.hasMatch())
+    return false;
+  const std::optional<TsxFileVersionNumber> stored = TsxFileVersionNumber::CreateFromString(match.captured(1));
+  const quint32 own = TsxFileVersionInfo::Own().Version().Major();
+  return stored && stored->Major() != 0 && own != 0 && stored->Major() > own;
 }
 
 void RemoveLeftoverHomes(const QString& AFolder)
@@ -238,7 +289,7 @@ TsxCopyTrialRun::TsxCopyTrialRun(const QString& AProgram, const QString& AFile, 
   FLimit.setSingleShot(true);
   QObject::connect(&FLimit, &QTimer::timeout, this, [this] {
     sxNotificator::LogEvent(QStringLiteral("Trial out of time: ") + FFile);
-    Finish(false);
+    Finish(false, TsxTrialEnd::teOutOfTime);
   });
 }
 
@@ -299,7 +350,7 @@ bool TsxCopyTrialRun::Start()
   QObject::connect(FProcess.get(), &QProcess::finished, this, [this] { Finish(true); });
   QObject::connect(FProcess.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError AError) {
     if (AError == QProcess::FailedToStart)
-      Finish(false);
+      Finish(false, TsxTrialEnd::teNotStarted);
   });
   FLimit.start(FTimeLimitMs);
   FProcess->start(FProgram, {sxCopyTrial::cArgument, copy});
@@ -310,26 +361,30 @@ TsxCopyVerdict TsxCopyTrialRun::Wait()
 {
   FOnVerdict = nullptr;
   // The process tells its end from inside the waits (Finish): the verdict is kept there.
-  const bool finished = FProcess && FProcess->waitForStarted(std::min(FTimeLimitMs, 30000)) &&
-                        FProcess->waitForFinished(FTimeLimitMs);
-  Finish(finished);
+  const bool started = FProcess && FProcess->waitForStarted(std::min(FTimeLimitMs, 30000));
+  const bool finished = started && FProcess->waitForFinished(FTimeLimitMs);
+  Finish(finished, started ? TsxTrialEnd::teOutOfTime : TsxTrialEnd::teNotStarted);
   return FVerdict;
 }
 
 void TsxCopyTrialRun::Cancel()
 {
-  Finish(false);
+  Finish(false, TsxTrialEnd::teCancelled);
 }
 
-void TsxCopyTrialRun::Finish(bool AFinished)
+void TsxCopyTrialRun::Finish(bool AFinished, TsxTrialEnd AWhy)
 {
   if (FDone)
     return;
   FDone = true;
   FLimit.stop();
-  if (AFinished)
+  if (AFinished) {
     FVerdict = sxCopyTrial::verdictOf(*FProcess, FFile);
-  else if (FProcess && FProcess->state() != QProcess::NotRunning) {
+    FEnd = FVerdict == TsxCopyVerdict::cvNoVerdict ? TsxTrialEnd::teNoAnswer : TsxTrialEnd::teAnswered;
+  } else {
+    FEnd = AWhy;
+  }
+  if (!AFinished && FProcess && FProcess->state() != QProcess::NotRunning) {
     FProcess->kill();
     FProcess->waitForFinished(10000);
   }

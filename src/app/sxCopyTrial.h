@@ -29,6 +29,22 @@ enum class TsxCopyVerdict
   cvNoVerdict     // the trial could not start, ended without a word, ran out of time or was cancelled
 };
 
+// How a trial ended: a trial without a verdict says why there is none.
+enum class TsxTrialEnd
+{
+  teAnswered,   // it told its verdict
+  teNoAnswer,   // it ended without telling one (it crashed or was killed)
+  teOutOfTime,  // it ran past its time limit and was stopped
+  teCancelled,  // the user cancelled it
+  teNotStarted  // it could not start (no folder or copy for it, no program)
+};
+
+struct TsxTrialOutcome
+{
+  TsxCopyVerdict Verdict = TsxCopyVerdict::cvNoVerdict;
+  TsxTrialEnd End = TsxTrialEnd::teNotStarted;
+};
+
 // The verdict as a function of the copy's path.
 using TsxCopyVerdictFunc = std::function<TsxCopyVerdict(const QString& AFile)>;
 
@@ -61,10 +77,18 @@ int TimeLimitMs(qint64 AFileSize);
 // window stays answering while it waits: a box says what is going on and can cancel the trial.
 TsxCopyVerdict Judge(const QString& AProgram, const QString& AFile, const QString& AHomeParent, int ATimeLimitMs = 0,
                      QWidget* AProgress = nullptr);
+// The same, with how the trial ended.
+TsxTrialOutcome Try(const QString& AProgram, const QString& AFile, const QString& AHomeParent, int ATimeLimitMs = 0,
+                    QWidget* AProgress = nullptr);
 
-// The verdict on a copy: its trial by the program set, in a folder beside the data file, with
-// the progress box over AParent. No program set: no verdict.
-TsxCopyVerdict VerdictShowingProgress(const QString& AFile, QWidget* AParent);
+// The trial of a copy by the program set, in a folder beside the data file, with the progress
+// box over AParent. No program set: a trial that could not start.
+TsxTrialOutcome TryShowingProgress(const QString& AFile, QWidget* AParent);
+
+// The copy's header names a program of a newer major version than this one: the answer of a
+// trial, read from the start of the file alone. False when the header says otherwise or cannot
+// be read so (a trial decides then).
+bool WrittenByNewerProgram(const QString& AFile);
 
 // Removes the folders trials cut short left in AFolder; the folders of trials running in this
 // program stay.
@@ -93,9 +117,12 @@ public:
   TsxCopyVerdict Wait();
   // The trial ends now without a verdict (OnVerdict is called with none).
   void Cancel();
+  // How the trial ended (teNotStarted until it has).
+  TsxTrialEnd End() const { return FEnd; }
 
 private:
-  void Finish(bool AFinished);
+  // AFinished: the process ended by itself; else it is stopped, and AWhy says why.
+  void Finish(bool AFinished, TsxTrialEnd AWhy = TsxTrialEnd::teNoAnswer);
   // The trial's folder goes (no longer one of a running trial).
   void ReleaseHome();
 
@@ -109,4 +136,5 @@ private:
   std::function<void(TsxCopyVerdict)> FOnVerdict;
   bool FDone = false;
   TsxCopyVerdict FVerdict = TsxCopyVerdict::cvNoVerdict;
+  TsxTrialEnd FEnd = TsxTrialEnd::teNotStarted;
 };

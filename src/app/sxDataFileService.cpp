@@ -2,6 +2,7 @@
 
 #include "app/sxBackgroundSave.h"
 #include "app/sxBackupService.h"
+#include "app/sxRestoreRefusal.h"
 #include "core/sxAppSingleInstance.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
@@ -1072,21 +1073,21 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
   const QScopedValueRollback<bool> trialEnd(FRestoredCopyOnTrial);
   // A backup that does not read would put a file the program cannot open in place of the
   // data: it is refused before the data file or the backups change.
-  const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) {
+  const auto beforeReplace = [this, answer, &ABackupName](const QString& ABackupFile) -> QString {
     // A copy whose data do not load is refused while the program still holds its own: the
     // data file, the cache and the changes not yet saved stay as they are, and no copy is made.
     // The trial reads what a read check reads and loads the rest; a trial that gives no verdict
     // (it crashed, could not start, ran out of time or was cancelled) proves nothing either.
     if (FCopyTrial) {
-      const std::optional<bool> loads = FCopyTrial(ABackupFile);
-      if (loads != true) {
-        LogEvent((loads ? QStringLiteral("Does not load as a data file: ")
-                        : QStringLiteral("No verdict on the copy, not restored: ")) +
+      if (const auto refusal = sxRestoreRefusal::Of(FCopyTrial(ABackupFile))) {
+        LogEvent((*refusal == TsxRestoreRefusal::rrDoesNotLoad || *refusal == TsxRestoreRefusal::rrNewerProgram
+                    ? QStringLiteral("Does not load as a data file: ")
+                    : QStringLiteral("No verdict on the copy, not restored: ")) +
                  ABackupFile);
-        return false;
+        return sxRestoreRefusal::Reason(*refusal);
       }
     } else if (!DataFileReads(ABackupFile))
-      return false;
+      return sxRestoreRefusal::Reason(TsxRestoreRefusal::rrDoesNotLoad);
     if (answer == IDYES) {
       try {
         BackupCurrentData(QStringLiteral("Перед восстановлением ") + ABackupName);
@@ -1098,7 +1099,7 @@ bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& AB
     // The copy just made holds all that a closing copy would: no twin of it.
     FlushDataCacheOnClose(answer != IDYES);
     FRestoredCopyOnTrial = true;
-    return true;
+    return QString();
   };
   // A backup that reads but whose data the grids refuse (a past year too, which a load may
   // leave for later) did not load: the data file that was there is put back and taken up again.

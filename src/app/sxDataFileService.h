@@ -4,6 +4,7 @@
 // by a new file, backed up before risky actions, restored from backups.
 
 #include "app/sxAppServicesIntf.h"
+#include "app/sxCopyTrial.h"
 #include "app/sxCustomAppService.h"
 #include "app/sxDataFileSearch.h"
 #include "core/sxCommonTypes.h"
@@ -122,9 +123,9 @@ public:
   // How the data file is deleted for a new one (tests make it fail).
   void SetFileRemover(std::function<bool(const QString& APath)> ARemover) { FFileRemover = std::move(ARemover); }
   // Whether a backup's file loads as the program loads the data file, found out without
-  // touching the data in use: true, false, or nothing when no verdict could be had (then the
-  // restored copy is tried in place, the data file kept beside it until it has loaded).
-  using TsxCopyTrial = std::function<std::optional<bool>(const QString& AFile)>;
+  // touching the data in use: the trial's verdict and how it ended (a restore goes on only
+  // with a copy that loads).
+  using TsxCopyTrial = std::function<TsxTrialOutcome(const QString& AFile)>;
   void SetCopyTrial(TsxCopyTrial ATrial) { FCopyTrial = std::move(ATrial); }
 
   // IsxDataFileService

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace sxFolders {
 namespace {
@@ -139,12 +141,37 @@ bool sxFileSystemRoutines::PathExists(const QString& AFolder)
   return QFileInfo(AFolder).isDir();
 }
 
+namespace {
+
+// Why a folder could not be made: the system's answer to making the first folder of the path
+// that is missing (a read-only disk, no rights, a file on the way).
+int folderNotMadeCode(const QString& AFolder)
+{
+  QString missing = QDir::cleanPath(QFileInfo(AFolder).absoluteFilePath());
+  for (QString parent = QFileInfo(missing).path(); parent != missing && !QFileInfo::exists(parent);
+       parent = QFileInfo(missing).path())
+    missing = parent;
+  const QByteArray path = QFile::encodeName(missing);
+  errno = 0;
+  if (::mkdir(path.constData(), 0777) != 0)
+    return errno;
+  // Made now after all: the failure was for a moment only, and nothing of this try stays.
+  ::rmdir(path.constData());
+  return 0;
+}
+
+} // namespace
+
 void sxFileSystemRoutines::ForceDirectories(const QString& AFolder)
 {
   if (AFolder.isEmpty() || PathExists(AFolder))
     return;
-  if (!sxKillPoint::Counted([&] { return QDir().mkpath(AFolder); }))
-    throw EOSError(QStringLiteral("Не удалось создать папку \"%1\"").arg(AFolder));
+  if (sxKillPoint::Counted([&] { return QDir().mkpath(AFolder); }))
+    return;
+  const int code = folderNotMadeCode(AFolder);
+  throw EOSError(QStringLiteral("Не удалось создать папку \"%1\": %2")
+                   .arg(AFolder, code != 0 ? sxErrorTexts::SystemErrorText(code)
+                                           : QStringLiteral("система не назвала причину")));
 }
 
 void sxFileSystemRoutines::CreateFileIfNotExists(const QString& APath)

@@ -16,6 +16,10 @@ using TsxRestoreEvent = std::function<void(QObject* ASender, bool AStarting, boo
 using TsxBackupRestoreConfirmEvent = std::function<void(QObject* ASender, const QString& AFolder, bool& AAllow)>;
 // Something happened to the restore of a backup folder.
 using TsxBackupFolderEvent = std::function<void(QObject* ASender, const QString& AFolder)>;
+// The restore of a backup folder was refused, the data file left as it was; AReason says why in
+// the user's words, with what the user can do (empty when there is nothing more to say).
+using TsxBackupRestoreFailedEvent =
+  std::function<void(QObject* ASender, const QString& AFolder, const QString& AReason)>;
 
 class IsxBackupsController
 {
@@ -23,7 +27,7 @@ public:
   virtual ~IsxBackupsController() = default;
 
   virtual QString GetBackupRootFolder() const = 0;
-  virtual TsxBackupFolderEvent GetOnBackupRestoreFailed() const = 0;
+  virtual TsxBackupRestoreFailedEvent GetOnBackupRestoreFailed() const = 0;
   virtual TsxBackupFolderEvent GetOnBackupRestored() const = 0;
   virtual TsxBackupRestoreConfirmEvent GetOnBackupRestoreConfirm() const = 0;
   // Clears the list and adds one line per backup folder of the root:

@@ -36,9 +36,9 @@ public:
   virtual bool Restore(const QString& ABackupFolder, const QString& ABackupFileName, const QString& ADstFolder) = 0;
   // Asks whether the backup may replace the data (allowed when nobody asks).
   virtual bool ConfirmRestore(const QString& ABackupFolder) = 0;
-  // Runs before a backup's file replaces anything, given the path of that file; false refuses
-  // the restore.
-  using TsxBeforeReplace = std::function<bool(const QString& ABackupFile)>;
+  // Runs before a backup's file replaces anything, given the path of that file: a refusal of
+  // the restore answers why, in the user's words; an empty answer lets it go on.
+  using TsxBeforeReplace = std::function<QString(const QString& ABackupFile)>;
   // Restores a backup already confirmed. ABeforeReplace, when given, runs first: when it
   // refuses, nothing is written, the failure event fires and the result is false. ALoaded,
   // when given, tells after the restore whether the restored file loaded: when it did not, the

@@ -510,8 +510,9 @@ void TfrmMain::WireManager()
   });
   FApp->SetOnPeriodWidthChanged([this] { PeriodWidthChanged(); });
   FApp->SetAfterConfigLoad([this](TsxDataFileService*) { AppAfterConfigLoad(); });
-  FApp->SetOnBackupRestoreFailed(
-    [](QObject*, const QString& AFileName) { sxWndDialogs::NotifyBackupRestoreFailed(AFileName); });
+  FApp->SetOnBackupRestoreFailed([](QObject*, const QString& AFileName, const QString& AReason) {
+    sxWndDialogs::NotifyBackupRestoreFailed(AFileName, AReason);
+  });
 }
 
 bool TfrmMain::CopyOperationsConfirm(TsxCustomNode* ASrcNode, bool AToPlan, int ACount, int AOption,

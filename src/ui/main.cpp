@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 
 int main(int argc, char** argv)
@@ -64,18 +63,8 @@ int main(int argc, char** argv)
     // A backup is tried by the program started once more on a copy of it, before it replaces
     // the data file (the window answers meanwhile, and the trial can be cancelled).
     if (TsxDataFileService* dataFile = mainForm->App()->DataFileService())
-      dataFile->SetCopyTrial([form = mainForm.get()](const QString& AFile) -> std::optional<bool> {
-        switch (sxCopyTrial::VerdictShowingProgress(AFile, form)) {
-          case TsxCopyVerdict::cvLoads:
-            return true;
-          case TsxCopyVerdict::cvDoesNotLoad:
-          case TsxCopyVerdict::cvNewerProgram:
-            return false;
-          case TsxCopyVerdict::cvNoVerdict:
-            break;
-        }
-        return std::nullopt;
-      });
+      dataFile->SetCopyTrial(
+        [form = mainForm.get()](const QString& AFile) { return sxCopyTrial::TryShowingProgress(AFile, form); });
     mainForm->show();
     exitCode = TsxApplication::exec();
   }

@@ -1,5 +1,6 @@
 #include "ui/sxWndDialogs.h"
 
+#include "app/sxRestoreRefusal.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxNotificatorClass.h"
@@ -249,13 +250,11 @@ void NotifyBackupRestored(const QString& AFileName)
   Box(QStringLiteral("Резервная копия успешно восстановлена\r\n") + AFileName, cRestore, 64);
 }
 
-void NotifyBackupRestoreFailed(const QString& AFileName)
+void NotifyBackupRestoreFailed(const QString& AFileName, const QString& AReason)
 {
   // Every restore that fails leaves the data file as it was (a copy that did not load gives way
   // to it again).
-  Box(QStringLiteral("Не удалось восстановить резервную копию\r\n") + AFileName +
-        QStringLiteral("\r\nДанные остались прежними."),
-      cRestore, 48);
+  Box(sxRestoreRefusal::Message(AFileName, AReason), cRestore, 48);
 }
 
 int AskBackupBeforeAction(const QString& ACaption)

@@ -67,7 +67,7 @@ void NotifyNewDataFile();
 void NotifyExportImpossible();
 void NotifyStartYearImpossible(int AYear, int AEarliestYear);
 void NotifyBackupRestored(const QString& AFileName);
-void NotifyBackupRestoreFailed(const QString& AFileName);
+void NotifyBackupRestoreFailed(const QString& AFileName, const QString& AReason = QString());
 int AskBackupBeforeAction(const QString& ACaption);
 void NotifyMainCurrencyChanged(const QString& ACode);
 bool ConfirmWaitForUpdate();

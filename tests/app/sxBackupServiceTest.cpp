@@ -248,7 +248,7 @@ protected:
     sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "backup bytes");
     service.SetOnRestore([this](QObject*, bool AStarting, bool) { stages.append(AStarting ? "start" : "end"); });
     service.SetOnBackupRestored([this](QObject*, const QString& AFolder) { restored.append(AFolder); });
-    service.SetOnBackupRestoreFailed([this](QObject*, const QString& AFolder) { failed.append(AFolder); });
+    service.SetOnBackupRestoreFailed([this](QObject*, const QString& AFolder, const QString&) { failed.append(AFolder); });
   }
 
   bool restore(const QString& AFolder = QStringLiteral("2024-06-19 10.00.00"))
@@ -387,7 +387,7 @@ TEST_F(BackupRestoreTest, ARestoredFileThatDoesNotLoadIsReportedAsAFailure)
                 folder, QStringLiteral("iCurrentUserData.idt"), dataFolder,
                 [&](const QString& ABackupFile) {
                   asked = ABackupFile;
-                  return c.Reads;
+                  return c.Reads ? QString() : QStringLiteral("не читается");
                 },
                 [&] {
                   loadedFrom = sxTest::ReadFile(dataFile);
@@ -592,6 +592,81 @@ TEST_F(BackupRestoreTest, AStartPutsBackOnlyOverTheCopyTheKeptFileWasMadeFor)
   }
 }
 
+// Something that is no file at a name the restore writes beside the data file (a folder left by
+// another program or by hand, a link) would refuse every restore: the start clears it (what
+// holds nothing goes, a folder with contents is set aside beside), and the next restore goes
+// through. Where it cannot be cleared, the refusal names the place.
+TEST_F(BackupRestoreTest, WhatIsNoFileAtARestoreNameIsClearedByTheStart)
+{
+  const QString aside = QStringLiteral(" (убрано %1)").arg(sxClock::Now().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
+  struct Kind
+  {
+    const char* Name;
+    std::function<void(const QString& AAt)> Make;
+    bool SetAside; // kept beside under another name, its contents with it
+  };
+  const Kind kinds[] = {
+    {"an empty folder", [](const QString& AAt) { ASSERT_TRUE(QDir().mkpath(AAt)); }, false},
+    {"a folder with a file", [](const QString& AAt) { sxTest::WriteFile(AAt + QStringLiteral("/notes.txt"), "mine"); },
+     true},
+    {"a link to a folder",
+     [this](const QString& AAt) {
+       ASSERT_TRUE(QDir().mkpath(sxTest::HomeFolder() + QStringLiteral("/elsewhere")));
+       ASSERT_TRUE(QFile::link(sxTest::HomeFolder() + QStringLiteral("/elsewhere"), AAt));
+     },
+     false},
+    {"a link to nothing", [](const QString& AAt) { ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent"), AAt)); },
+     false},
+  };
+  for (const char* name : {"iCurrentUserData.~tlrakeep", "iCurrentUserData.~tlraproof", "iCurrentUserData.~tlratemp"})
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(name) + ", " + kind.Name);
+      const QString at = path(dataFolder, QString::fromLatin1(name));
+      sxTest::WriteFile(dataFile, "version 1");
+      kind.Make(at);
+      EXPECT_FALSE(service.PutBackInterruptedRestore(dataFile));
+      EXPECT_FALSE(QFileInfo(at).exists() || QFileInfo(at).isSymLink());
+      if (kind.SetAside) {
+        EXPECT_EQ(sxTest::ReadFile(at + aside + QStringLiteral("/notes.txt")), "mine");
+        QDir(at + aside).removeRecursively();
+      }
+      failed.clear();
+      EXPECT_TRUE(service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"),
+                                           dataFolder, nullptr, [] { return true; }));
+      EXPECT_EQ(sxTest::ReadFile(dataFile), "backup bytes");
+      EXPECT_EQ(failed, QStringList());
+    }
+
+  // The folder there cannot be set aside (its new name is taken): the start and the restore
+  // name the place, and the data file stays.
+  const QString proof = path(dataFolder, QStringLiteral("iCurrentUserData.~tlraproof"));
+  sxTest::WriteFile(dataFile, "version 1");
+  sxTest::WriteFile(proof + QStringLiteral("/notes.txt"), "mine");
+  sxTest::WriteFile(proof + aside, "taken");
+  const QString told = QStringLiteral("на месте служебного файла восстановления «%1» находится не файл, а папка, и "
+                                      "убрать это не удалось (файл или папка с таким именем уже существуют): уберите "
+                                      "это вручную")
+                         .arg(proof);
+  try {
+    service.PutBackInterruptedRestore(dataFile);
+    ADD_FAILURE() << "the start did not tell";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Восстановление резервных копий невозможно: %1.").arg(told));
+  }
+  try {
+    service.RestoreConfirmed(QStringLiteral("2024-06-19 10.00.00"), QStringLiteral("iCurrentUserData.idt"), dataFolder,
+                             nullptr, [] { return true; });
+    ADD_FAILURE() << "the restore was not refused";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(),
+              QStringLiteral("Резервная копия «2024-06-19 10.00.00» не восстановлена: %1.\r\n\r\nДанные остались "
+                             "прежними.")
+                .arg(told));
+  }
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_EQ(sxTest::ReadFile(proof + QStringLiteral("/notes.txt")), "mine");
+}
+
 // A start whose put-back fails runs on the restored copy; once the user saved over it, no later
 // start puts the old data back over the saved work (they stay in the backups).
 TEST_F(BackupRestoreTest, AFailedPutBackNeverOverwritesWorkSavedLater)
@@ -768,6 +843,74 @@ TEST_F(BackupServiceTest, TheStartsThinningWaitsForNoTrial)
 }
 
 // The hourly backup
+
+// A copy is tried once: its verdict is kept beside it, and no later start tries it again
+// unless the copy changed; a newer program's copy says so in its header and is never tried.
+TEST_F(BackupServiceTest, AVerdictIsKeptWithItsCopyAndNeverAskedTwice)
+{
+  // The trial: tells that the copy loads, and notes each copy it was given.
+  const QString tried = path(sxTest::HomeFolder(), QStringLiteral("tried.txt"));
+  const QString program = path(sxTest::HomeFolder(), QStringLiteral("trial.sh"));
+  sxTest::WriteFile(program, "#!/bin/sh\nmd5sum < \"$2\" >> '" + tried.toUtf8() + "'\necho 'TRIAL loaded'\n");
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  struct TsxProgramSet
+  {
+    explicit TsxProgramSet(const QString& AProgram) { sxCopyTrial::SetProgram(AProgram); }
+    ~TsxProgramSet() { sxCopyTrial::SetProgram(QString()); }
+  } programSet(program);
+  sxFolders::SetUserFilesFolder(dataFolder);
+  const QString morning = path(root, QStringLiteral("2024-06-14 08.00.00/iCurrentUserData.idt"));
+  const QString newer = path(root, QStringLiteral("2024-06-14 18.00.00/iCurrentUserData.idt"));
+  writeLoadingCopy(morning);
+  writeLoadingCopy(newer);
+  {
+    pugi::xml_document document;
+    ASSERT_TRUE(TsxCustomDataFileLoader::LoadFrom(document, newer));
+    document.document_element().attribute("AppVersionNumber") = "99.0.0.0";
+    TsxCustomDataFileLoader::SaveTo(document, newer);
+  }
+  writeLoadingCopy(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")));
+
+  // Each start thins as the program's start does, and waits for its trials.
+  const auto start = [&] {
+    TsxBackupService run;
+    run.SetBackupRootFolder(root);
+    run.InitBackup();
+    QElapsedTimer waited;
+    waited.start();
+    while (run.JudgingCopies() && waited.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    return QString::fromUtf8(sxTest::ReadFile(tried)).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+  };
+  const struct
+  {
+    const char* Name;
+    std::function<void()> Before;
+    int Trials; // all trials so far
+  } starts[] = {
+    {"the first start tries the morning copy only", [] {}, 1},
+    {"the next start tries nothing", [] {}, 1},
+    {"a copy changed since is tried again",
+     [&] {
+       QByteArray bytes = sxTest::ReadFile(morning);
+       sxTest::WriteFile(morning, bytes);
+       QFile file(morning);
+       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+       file.setFileTime(QDateTime(QDate(2024, 6, 14), QTime(9, 0)), QFileDevice::FileModificationTime);
+     },
+     2},
+    {"and then no more", [] {}, 2},
+  };
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.Name);
+    c.Before();
+    EXPECT_EQ(start(), c.Trials);
+  }
+  // The newer program's copy stays beside the morning's, never tried.
+  EXPECT_TRUE(QFileInfo::exists(newer));
+  EXPECT_TRUE(QFileInfo::exists(morning));
+}
 
 TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)
 {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
+#include <map>
 #include <optional>
 #include <QFile>
 #include <QFileInfo>
@@ -542,6 +543,85 @@ TEST(BackupThinning, TheThinningAndTheRestoreShareOneVerdictOnEveryDamage)
     if (restore != TsxCopyVerdict::cvLoads)
       survivors << QStringLiteral("2024-06-14 08.00.00");
     EXPECT_EQ(remainingEntries(), lines(survivors));
+  }
+}
+
+// The starts of the program as the backup service runs them: each thinning wants the verdicts
+// it does not know; they are tried (each copy answers AVerdictOf its folder), and the thinning
+// runs again, until it wants none. Answers the folders tried, in order.
+QStringList triedUntilSettled(const QDate& AToday,
+                              const std::function<TsxCopyVerdict(const QString& AFolder)>& AVerdictOf)
+{
+  std::map<QString, TsxCopyVerdict> known;
+  QStringList tried;
+  for (int round = 0; round < 100; ++round) {
+    QStringList wanted;
+    TsxBackupStorageOrganizer([&](const QString& AFile) {
+      const QString folder = QFileInfo(AFile).dir().dirName();
+      if (const auto it = known.find(folder); it != known.end())
+        return it->second;
+      if (!wanted.contains(folder))
+        wanted << folder;
+      return TsxCopyVerdict::cvNoVerdict;
+    }).OrganizeTemporalStorage(rootFolder(), TsxBackupFolderNamer(), AToday);
+    if (wanted.isEmpty())
+      break;
+    for (const QString& folder : std::as_const(wanted)) {
+      known[folder] = AVerdictOf(folder);
+      tried << folder;
+    }
+  }
+  return tried;
+}
+
+// A copy is tried only when its verdict decides what is kept: never one that a longer period's
+// keeper deletes anyway, never where the one other backup is the user's (which stays whatever
+// is kept beside it).
+TEST(BackupThinning, TriesOnlyCopiesWhoseVerdictDecidesWhatIsKept)
+{
+  const auto threeADay = [](int AFirstDay) {
+    QStringList folders;
+    for (int day = AFirstDay; day < AFirstDay + 10; ++day)
+      for (const char* hour : {"08", "13", "18"})
+        folders << QStringLiteral("2024-06-%1 %2.00.00").arg(day, 2, 10, QLatin1Char('0')).arg(QLatin1String(hour));
+    return folders;
+  };
+  QStringList monthsWithTheUsersCopy;
+  for (int month = 1; month <= 6; ++month)
+    monthsWithTheUsersCopy << QStringLiteral("2024-%1-15 10.00.00").arg(month, 2, 10, QLatin1Char('0'))
+                           << QStringLiteral("2024-%1-15 10.00.00 - Перед заменой валюты").arg(month, 2, 10, QLatin1Char('0'));
+  const struct
+  {
+    const char* Name;
+    QDate Today;
+    QStringList Folders;
+    QStringList Damaged; // the copies that do not load; every other one loads
+    int MostTrials;
+  } cases[] = {
+    {"thirty copies, three a day over the last ten days: each day's newest", QDate(2024, 6, 20), threeADay(10), {}, 8},
+    {"thirty copies, three a day over ten days two weeks ago: each week's newest", QDate(2024, 6, 27), threeADay(6), {},
+     2},
+    {"the same, a week's newest damaged", QDate(2024, 6, 27), threeADay(6), {QStringLiteral("2024-06-15 18.00.00")}, 3},
+    {"six months, each with a copy of the user's beside a plain one", QDate(2024, 7, 20), monthsWithTheUsersCopy, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(QDir(rootFolder()).removeRecursively());
+    makeFolders(c.Folders);
+    const QStringList tried = triedUntilSettled(
+      c.Today, [&](const QString& AFolder) {
+        return c.Damaged.contains(AFolder) ? TsxCopyVerdict::cvDoesNotLoad : TsxCopyVerdict::cvLoads;
+      });
+    const QStringList left = QDir(rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : tried) {
+      if (!c.Damaged.contains(folder)) {
+        EXPECT_TRUE(left.contains(folder)) << folder.toStdString() << " was tried, then deleted";
+      }
+    }
+    EXPECT_LE(tried.size(), c.MostTrials) << lines(tried);
+    // Settled: the next start tries nothing more.
+    EXPECT_EQ(triedUntilSettled(c.Today, [](const QString&) { return TsxCopyVerdict::cvLoads; }).size(), 0)
+      << "a start after the verdicts are in";
   }
 }
 

@@ -62,24 +62,25 @@ TEST(CopyTrial, OnlyATrialThatSaysItsVerdictGivesOne)
     const char* Name;
     QByteArray Body; // empty: the program cannot be started
     TsxCopyVerdict Verdict;
+    TsxTrialEnd End;
   };
   // Every place a trial could write to lies in its own folder (its working folder).
   const QByteArray inItsFolder =
     "for v in \"$HOME\" \"$XDG_CONFIG_HOME\" \"$XDG_DATA_HOME\" \"$XDG_CACHE_HOME\" \"$XDG_STATE_HOME\" \"$TMPDIR\" "
     "\"$XDG_RUNTIME_DIR\" \"$XDG_DOCUMENTS_DIR\"; do case \"$v\" in \"$PWD\"|\"$PWD\"/*) ;; *) exit 1;; esac; done\n";
   const Case cases[] = {
-    {"loads", "echo 'TRIAL loaded'", TsxCopyVerdict::cvLoads},
-    {"does not load", "echo 'TRIAL not loaded'; exit 1", TsxCopyVerdict::cvDoesNotLoad},
-    {"a newer program's copy", "echo 'TRIAL newer program'; exit 1", TsxCopyVerdict::cvNewerProgram},
+    {"loads", "echo 'TRIAL loaded'", TsxCopyVerdict::cvLoads, TsxTrialEnd::teAnswered},
+    {"does not load", "echo 'TRIAL not loaded'; exit 1", TsxCopyVerdict::cvDoesNotLoad, TsxTrialEnd::teAnswered},
+    {"a newer program's copy", "echo 'TRIAL newer program'; exit 1", TsxCopyVerdict::cvNewerProgram, TsxTrialEnd::teAnswered},
     {"its copy and every folder it may write to are its own",
      inItsFolder + "test \"$2\" = \"$PWD/iCurrentUserData.idt\" && cmp -s \"$2\" \"$HOME/../../Backup/2024-06-19 "
                    "10.00.00/iCurrentUserData.idt\" && echo 'TRIAL loaded'",
-     TsxCopyVerdict::cvLoads},
-    {"crashes", "kill -SEGV $$", TsxCopyVerdict::cvNoVerdict},
-    {"crashes after it said it loaded", "echo 'TRIAL loaded'; kill -KILL $$", TsxCopyVerdict::cvNoVerdict},
-    {"says nothing", "exit 0", TsxCopyVerdict::cvNoVerdict},
-    {"hangs", "exec sleep 30", TsxCopyVerdict::cvNoVerdict},
-    {"cannot start", "", TsxCopyVerdict::cvNoVerdict},
+     TsxCopyVerdict::cvLoads, TsxTrialEnd::teAnswered},
+    {"crashes", "kill -SEGV $$", TsxCopyVerdict::cvNoVerdict, TsxTrialEnd::teNoAnswer},
+    {"crashes after it said it loaded", "echo 'TRIAL loaded'; kill -KILL $$", TsxCopyVerdict::cvNoVerdict, TsxTrialEnd::teNoAnswer},
+    {"says nothing", "exit 0", TsxCopyVerdict::cvNoVerdict, TsxTrialEnd::teNoAnswer},
+    {"hangs", "exec sleep 30", TsxCopyVerdict::cvNoVerdict, TsxTrialEnd::teOutOfTime},
+    {"cannot start", "", TsxCopyVerdict::cvNoVerdict, TsxTrialEnd::teNotStarted},
   };
   const QString copy = copyToJudge();
   for (const Case& c : cases) {
@@ -88,7 +89,9 @@ TEST(CopyTrial, OnlyATrialThatSaysItsVerdictGivesOne)
                                              : trialProgram(c.Body);
     QElapsedTimer took;
     took.start();
-    EXPECT_EQ(sxCopyTrial::Judge(program, copy, homeParent(), 1500), c.Verdict);
+    const TsxTrialOutcome outcome = sxCopyTrial::Try(program, copy, homeParent(), 1500);
+    EXPECT_EQ(outcome.Verdict, c.Verdict);
+    EXPECT_EQ(outcome.End, c.End);
     EXPECT_LT(took.elapsed(), 12000);
     EXPECT_EQ(trialFolders(), QStringList());
   }
@@ -126,7 +129,9 @@ TEST(CopyTrial, TheBoxWhileATrialRunsCancelsIt)
   ticks.start(20);
   QElapsedTimer took;
   took.start();
-  EXPECT_EQ(sxCopyTrial::Judge(program, copy, homeParent(), 30000, &window), TsxCopyVerdict::cvNoVerdict);
+  const TsxTrialOutcome outcome = sxCopyTrial::Try(program, copy, homeParent(), 30000, &window);
+  EXPECT_EQ(outcome.Verdict, TsxCopyVerdict::cvNoVerdict);
+  EXPECT_EQ(outcome.End, TsxTrialEnd::teCancelled);
   EXPECT_LT(took.elapsed(), 10000);
   EXPECT_GT(eventsWhileWaiting, 5);
   EXPECT_FALSE(boxText.isEmpty());

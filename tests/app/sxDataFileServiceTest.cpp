@@ -1,5 +1,6 @@
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
+#include "app/sxRestoreRefusal.h"
 #include "core/sxAppSingleInstance.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxErrorLogger.h"
@@ -750,7 +751,7 @@ TEST_F(DataFileServiceTest, ARestoredCopyThatFailsToLoadIsNoSuccess)
   });
   QStringList told;
   backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
-  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
+  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&, const QString&) { told << QStringLiteral("не удалось"); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString damaged = QStringLiteral("2024-06-19 10.00.00 - ") + QString::fromLatin1(c.Name);
@@ -805,7 +806,7 @@ TEST_F(DataFileServiceTest, ABackupThatReadsButDoesNotLoadGivesWayToTheDataFileT
   QStringList reported;
   service.SetOnLoadFailed([&](TsxDataFileService*, const QString& AMessage) { reported << AMessage; });
   backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
-  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
+  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&, const QString&) { told << QStringLiteral("не удалось"); });
   const struct
   {
     const char* Name;
@@ -863,27 +864,39 @@ TEST_F(DataFileServiceTest, ACopyItsTrialRefusesReplacesNothingAndKeepsTheUnsave
   });
   QStringList told;
   backups.SetOnBackupRestored([&](QObject*, const QString&) { told << QStringLiteral("успешно"); });
-  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&) { told << QStringLiteral("не удалось"); });
+  QString reason;
+  backups.SetOnBackupRestoreFailed([&](QObject*, const QString&, const QString& AReason) {
+    told << QStringLiteral("не удалось");
+    reason = AReason;
+  });
   QStringList tried;
-  std::optional<bool> verdict;
-  service.SetCopyTrial([&](const QString& AFile) -> std::optional<bool> {
+  TsxTrialOutcome outcome;
+  service.SetCopyTrial([&](const QString& AFile) {
     tried << AFile;
-    return verdict;
+    return outcome;
   });
   // A trial without a verdict (it crashed, hung, could not start or was cancelled) proves no
-  // more than one that refused.
+  // more than one that refused; the user is told which it was.
+  using V = TsxCopyVerdict;
+  using E = TsxTrialEnd;
+  using R = TsxRestoreRefusal;
   const struct
   {
     const char* Name;
     int Answer; // to the copy before the restore
-    std::optional<bool> Verdict;
-  } cases[] = {{"Нет, refused", IDNO, false},
-               {"Да, refused", IDYES, false},
-               {"Нет, no verdict", IDNO, std::nullopt},
-               {"Да, no verdict", IDYES, std::nullopt}};
+    TsxTrialOutcome Outcome;
+    TsxRestoreRefusal Told;
+  } cases[] = {{"Нет, refused", IDNO, {V::cvDoesNotLoad, E::teAnswered}, R::rrDoesNotLoad},
+               {"Да, refused", IDYES, {V::cvDoesNotLoad, E::teAnswered}, R::rrDoesNotLoad},
+               {"Нет, a newer program's copy", IDNO, {V::cvNewerProgram, E::teAnswered}, R::rrNewerProgram},
+               {"Нет, the trial crashed", IDNO, {V::cvNoVerdict, E::teNoAnswer}, R::rrTrialNoAnswer},
+               {"Да, the trial ran out of time", IDYES, {V::cvNoVerdict, E::teOutOfTime}, R::rrTrialOutOfTime},
+               {"Нет, the trial cancelled", IDNO, {V::cvNoVerdict, E::teCancelled}, R::rrTrialCancelled},
+               {"Да, the trial could not start", IDYES, {V::cvNoVerdict, E::teNotStarted}, R::rrTrialNotStarted}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    verdict = c.Verdict;
+    outcome = c.Outcome;
+    reason.clear();
     service.SetOnConfirmBackupBeforeAction(
       [&c](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = c.Answer; });
     pages.Value = 150;
@@ -895,6 +908,7 @@ TEST_F(DataFileServiceTest, ACopyItsTrialRefusesReplacesNothingAndKeepsTheUnsave
     tried.clear();
     EXPECT_FALSE(service.DoRestoreBackup(nullptr, damaged));
     EXPECT_EQ(told, QStringList({QStringLiteral("не удалось")}));
+    EXPECT_EQ(reason, sxRestoreRefusal::Reason(c.Told));
     EXPECT_EQ(QFileInfo(tried.value(0)).canonicalFilePath(), QFileInfo(damagedFile).canonicalFilePath());
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(pages.Value, 150);
@@ -1373,7 +1387,10 @@ const std::vector<TsxWritePath>& writePaths()
      [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
        typeUnsaved(P);
        answerCopyQuestion(S, IDYES);
-       S.SetCopyTrial([](const QString& AFile) -> std::optional<bool> { return decodedValue(AFile) != 13; });
+       S.SetCopyTrial([](const QString& AFile) {
+         return TsxTrialOutcome{decodedValue(AFile) != 13 ? TsxCopyVerdict::cvLoads : TsxCopyVerdict::cvDoesNotLoad,
+                                TsxTrialEnd::teAnswered};
+       });
        S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 11.00.00"));
      },
      {4}, {}, 1},
@@ -1381,7 +1398,7 @@ const std::vector<TsxWritePath>& writePaths()
      [](TsxDataFileService& S, TsxPages& P, TsxBackupService&) {
        typeUnsaved(P);
        answerCopyQuestion(S, IDYES);
-       S.SetCopyTrial([](const QString&) -> std::optional<bool> { return std::nullopt; });
+       S.SetCopyTrial([](const QString&) { return TsxTrialOutcome{TsxCopyVerdict::cvNoVerdict, TsxTrialEnd::teNoAnswer}; });
        S.DoRestoreBackup(nullptr, QStringLiteral("2024-06-19 10.00.00"));
      },
      {4}, {}, 1},

@@ -257,6 +257,33 @@ TEST(FileSystemRoutinesRemove, RemoveFileAndForceRemoveDir)
   EXPECT_TRUE(R::ForceRemoveDir(folder));
 }
 
+// A folder that cannot be made is named with the system's reason, in Russian (a read-only disk,
+// no rights, a file where a folder should be).
+TEST(FileSystemRoutines, AFolderNotMadeIsNamedWithItsReason)
+{
+  makeFile(QStringLiteral("plain.txt"), "x");
+  const struct
+  {
+    const char* Name;
+    QString Folder;
+    QString Reason;
+  } cases[] = {
+    {"a file on the way", homeFile(QStringLiteral("plain.txt/Backup/2024-06-19 10.00.00")),
+     QStringLiteral("на месте одной из папок пути лежит файл")},
+    {"a name too long", homeFile(QStringLiteral("Backup/") + QString(300, QLatin1Char('a'))),
+     QStringLiteral("слишком длинное имя файла или путь")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      R::ForceDirectories(c.Folder);
+      ADD_FAILURE() << "made";
+    } catch (const EsxException& E) {
+      EXPECT_EQ(E.Message(), QStringLiteral("Не удалось создать папку \"%1\": %2").arg(c.Folder, c.Reason));
+    }
+  }
+}
+
 TEST(FileSystemRoutinesRemove, ForceRemoveDirOfALinkKeepsWhatItPointsAt)
 {
   const QString kept = makeFile(QStringLiteral("kept/a.xml"), "a");

@@ -439,6 +439,10 @@ TEST(DamagedFile, ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere)
     << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_TRUE(texts.last().contains(QStringLiteral("Данные остались прежними.")))
     << texts.join(QStringLiteral(" | ")).toStdString();
+  // It says why, and what the user can do.
+  EXPECT_TRUE(texts.last().contains(QStringLiteral("Копия повреждена: программа не может её загрузить. Выберите другую "
+                                                    "резервную копию.")))
+    << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(ReadAll(dataFile), good) << "the data file does not hold the data that were there";
   EXPECT_EQ(program.Ask(QStringLiteral("state")).value("page"), "backups") << "the restore left the backups page";
   // The pages are free and show the data that were there, with the expense not saved: the
@@ -548,6 +552,9 @@ TEST(DamagedFile, ARestoreWhoseTrialCannotRunKeepsTheDataAndTheUnsavedWork)
   ASSERT_FALSE(texts.isEmpty());
   EXPECT_TRUE(texts.last().contains(failed)) << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_TRUE(texts.last().contains(QStringLiteral("Данные остались прежними.")))
+    << texts.join(QStringLiteral(" | ")).toStdString();
+  // It says why, and what the user can do.
+  EXPECT_TRUE(texts.last().contains(QStringLiteral("Не удалось запустить проверку копии")))
     << texts.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(ReadAll(dataFile), before) << "the data file changed";
   const QStringList leftBeside = QDir(screen.DataFolder())

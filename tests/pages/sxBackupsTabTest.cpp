@@ -80,7 +80,7 @@ class TsxFakeController : public IsxBackupsController
 {
 public:
   QString GetBackupRootFolder() const override { return Root; }
-  TsxBackupFolderEvent GetOnBackupRestoreFailed() const override { return {}; }
+  TsxBackupRestoreFailedEvent GetOnBackupRestoreFailed() const override { return {}; }
   TsxBackupFolderEvent GetOnBackupRestored() const override { return {}; }
   TsxBackupRestoreConfirmEvent GetOnBackupRestoreConfirm() const override { return {}; }
   void ListRestorableBackups(QStringList& AList) const override { AList = Lines; }
