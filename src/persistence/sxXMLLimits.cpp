@@ -3,8 +3,14 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace sxXMLLimits {
 
@@ -55,8 +61,146 @@ void TsxDocumentSizeCheck::Refuse(const QString& AReason) const
   refuseRead(AReason);
 }
 
+void TsxDocumentSizeCheck::PassRun(qint64 ALength)
+{
+  FRun += ALength;
+  if (FRun > MaxTextRun)
+    Refuse(QStringLiteral("текст без разметки длиннее %1 МБ").arg(MaxTextRun >> 20));
+}
+
+void TsxDocumentSizeCheck::CountMarkup(qint64 AStarts)
+{
+  FMarkup += AStarts;
+  if (FMarkup > MaxMarkup)
+    Refuse(QStringLiteral("в документе больше %1 элементов").arg(MaxMarkup));
+}
+
+namespace {
+
+// The quick count over whole steps of 64 bytes, from AAt on: the "=" summed in byte counters
+// emptied before they can overflow (four a step, 63 steps), the "<" only tested, and placed
+// (AStarts, with the run before the first) when there are any: in one step of four in a file
+// of ours. Returns where it stopped.
+template <typename TStarts>
+const unsigned char* countSteps(const unsigned char* AAt, const unsigned char* AEnd, qint64& ARun, qint64& AEquals,
+                                TStarts AStarts)
+{
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<'), eq = _mm_set1_epi8('=');
+  const auto mask = [](__m128i AFound) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(AFound)));
+  };
+  while (AEnd - AAt >= 64) {
+    const unsigned char* const stop = AAt + std::min<qsizetype>((AEnd - AAt) / 64, 63) * 64;
+    __m128i equals = _mm_setzero_si128();
+    for (; AAt < stop; AAt += 64) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt + 32));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt + 48));
+      const __m128i ab = _mm_add_epi8(_mm_cmpeq_epi8(a, eq), _mm_cmpeq_epi8(b, eq));
+      const __m128i cd = _mm_add_epi8(_mm_cmpeq_epi8(c, eq), _mm_cmpeq_epi8(d, eq));
+      equals = _mm_sub_epi8(equals, _mm_add_epi8(ab, cd));
+      const __m128i la = _mm_cmpeq_epi8(a, lt), lb = _mm_cmpeq_epi8(b, lt), lc = _mm_cmpeq_epi8(c, lt),
+                    ld = _mm_cmpeq_epi8(d, lt);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(la, lb), _mm_or_si128(lc, ld))) == 0) {
+        ARun += 64;
+        if (ARun > MaxTextRun)
+          AStarts(0);
+        continue;
+      }
+      AStarts(mask(la) | mask(lb) << 16 | mask(lc) << 32 | mask(ld) << 48);
+    }
+    const __m128i sums = _mm_sad_epu8(equals, _mm_setzero_si128());
+    AEquals += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+  }
+#else
+  Q_UNUSED(AEnd)
+  Q_UNUSED(ARun)
+  Q_UNUSED(AEquals)
+  Q_UNUSED(AStarts)
+#endif
+  return AAt;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SX_QUICK_AVX2 1
+// The same, 32 bytes a load, where the processor has them.
+template <typename TStarts>
+__attribute__((target("avx2"))) const unsigned char*
+countStepsAvx2(const unsigned char* AAt, const unsigned char* AEnd, qint64& ARun, qint64& AEquals, TStarts AStarts)
+{
+  const __m256i lt = _mm256_set1_epi8('<'), eq = _mm256_set1_epi8('=');
+  while (AEnd - AAt >= 64) {
+    const unsigned char* const stop = AAt + std::min<qsizetype>((AEnd - AAt) / 64, 127) * 64;
+    __m256i equals = _mm256_setzero_si256();
+    for (; AAt < stop; AAt += 64) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt + 32));
+      equals = _mm256_sub_epi8(equals, _mm256_add_epi8(_mm256_cmpeq_epi8(a, eq), _mm256_cmpeq_epi8(b, eq)));
+      const __m256i la = _mm256_cmpeq_epi8(a, lt), lb = _mm256_cmpeq_epi8(b, lt);
+      if (_mm256_testz_si256(_mm256_or_si256(la, lb), _mm256_or_si256(la, lb))) {
+        ARun += 64;
+        if (ARun > MaxTextRun)
+          AStarts(0);
+        continue;
+      }
+      AStarts(static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(la))) |
+              static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lb))) << 32);
+    }
+    const __m256i sums = _mm256_sad_epu8(equals, _mm256_setzero_si256());
+    AEquals += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) + _mm256_extract_epi64(sums, 2) +
+               _mm256_extract_epi64(sums, 3);
+  }
+  return AAt;
+}
+
+bool hasAvx2()
+{
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+} // namespace
+
+void TsxDocumentSizeCheck::CountQuickly(const char* AData, qsizetype ASize)
+{
+  const auto* at = reinterpret_cast<const unsigned char*>(AData);
+  const unsigned char* const end = at + ASize;
+  // A step with a "<" in it: the run before the first is checked, the markup starts counted,
+  // and the run goes on after the last. A run past the bound comes with no start.
+  const auto starts = [this](std::uint64_t AStarts) {
+    if (AStarts == 0) {
+      PassRun(0);
+      return;
+    }
+    PassRun(std::countr_zero(AStarts));
+    CountMarkup(std::popcount(AStarts));
+    FRun = std::countl_zero(AStarts);
+  };
+#if defined(SX_QUICK_AVX2)
+  if (hasAvx2())
+    at = countStepsAvx2(at, end, FRun, FEquals, starts);
+#endif
+  at = countSteps(at, end, FRun, FEquals, starts);
+  for (; at < end; ++at) {
+    if (*at == '<') {
+      CountMarkup(1);
+      FRun = 0;
+    } else {
+      PassRun(1);
+      FEquals += *at == '=';
+    }
+  }
+}
+
 void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
 {
+  if (FPace == TPace::Quick) {
+    CountQuickly(AData, ASize);
+    return;
+  }
   const char* const end = AData + ASize;
   if (FScan == TScan::Start && ASize > 0) {
     // The walk below reads markup byte by byte. In a text of two or four bytes a character
@@ -69,15 +213,11 @@ void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
   CountAttributes(AData, end);
   for (const char* at = AData; at < end;) {
     const auto* next = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
-    const char* runEnd = next ? next : end;
-    FRun += runEnd - at;
-    if (FRun > MaxTextRun)
-      Refuse(QStringLiteral("текст без разметки длиннее %1 МБ").arg(MaxTextRun >> 20));
+    PassRun((next ? next : end) - at);
     if (!next)
       break;
     FRun = 0;
-    if (++FMarkup > MaxMarkup)
-      Refuse(QStringLiteral("в документе больше %1 элементов").arg(MaxMarkup));
+    CountMarkup(1);
     at = next + 1;
   }
 }
@@ -236,28 +376,30 @@ bool CheckDocumentSize(const char* AData, qsizetype ASize)
   return check.FollowsNesting();
 }
 
+void BoundDocumentSize(const char* AData, qsizetype ASize)
+{
+  TsxDocumentSizeCheck check(TsxDocumentSizeCheck::TSide::Reading, TsxDocumentSizeCheck::TPace::Quick);
+  check.Feed(AData, ASize);
+  if (check.NeedsExactWalk())
+    CheckDocumentSize(AData, ASize);
+}
+
 void CheckDepth(const pugi::xml_document& ADocument)
 {
-  int depth = 0; // elements from the top down to the current node, the node included
-  pugi::xml_node node = ADocument.first_child();
-  while (node) {
-    if (node.type() == pugi::node_element) {
-      if (++depth > MaxDepth)
-        refuseRead(depthReason());
-      if (const pugi::xml_node child = node.first_child()) {
-        node = child;
-        continue;
-      }
-      --depth;
+  // The library walks the tree without recursion and keeps the depth; an element at the
+  // walker's depth d stands under d elements.
+  struct TsxDepthWalker : pugi::xml_tree_walker
+  {
+    bool TooDeep = false;
+    bool for_each(pugi::xml_node& ANode) override
+    {
+      TooDeep = depth() >= MaxDepth && ANode.type() == pugi::node_element;
+      return !TooDeep;
     }
-    while (!node.next_sibling()) {
-      node = node.parent();
-      if (!node || node.type() == pugi::node_document)
-        return;
-      --depth; // only elements have children
-    }
-    node = node.next_sibling();
-  }
+  } walker;
+  const_cast<pugi::xml_document&>(ADocument).traverse(walker);
+  if (walker.TooDeep)
+    refuseRead(depthReason());
 }
 
 QString ParseStatusText(pugi::xml_parse_status AStatus)

@@ -740,6 +740,64 @@ TEST_F(FileLoaders, FiveTimesTheOperationsTheProgramIsBuiltForFilledInEveryField
     EXPECT_NO_THROW(check.Feed(period.constData(), period.size())) << i;
 }
 
+// A file is counted as it inflates at the speed of a memory scan, 64 bytes a step: the runs,
+// the markup starts and the "=" come out as a walk of every byte would count them, wherever the
+// edges fall against the steps and the pieces; past the bound on attributes the text is walked
+// exactly.
+TEST_F(FileLoaders, TheQuickCountOfATextAgreesWithAWalkOfEveryByteAtEveryAlignment)
+{
+  using TCheck = sxXMLLimits::TsxDocumentSizeCheck;
+  // The outcome of a check fed the text in pieces: "" or the reason of the refusal.
+  const auto outcome = [](TCheck::TPace APace, const QByteArray& AText, qsizetype APiece, bool* ANeedsWalk = nullptr) {
+    TCheck check(TCheck::TSide::Reading, APace);
+    try {
+      for (qsizetype at = 0; at < AText.size(); at += APiece)
+        check.Feed(AText.constData() + at, std::min(APiece, AText.size() - at));
+    } catch (const EsxFileCorrupt& E) {
+      return E.Message().toStdString();
+    }
+    if (ANeedsWalk)
+      *ANeedsWalk = check.NeedsExactWalk();
+    return std::string();
+  };
+  const qsizetype pieces[] = {1 << 30, 4093, 64};
+  for (const int shift : {0, 1, 31, 32, 63, 64, 65}) {
+    // "<a>" and the run: the bytes between two "<" are "a>" and the x's.
+    for (const qint64 run : {sxXMLLimits::MaxTextRun, sxXMLLimits::MaxTextRun + 1}) {
+      const QByteArray text = QByteArray(shift, ' ') + "<a>" + QByteArray(run - 2, 'x') + "</a>";
+      for (const qsizetype piece : pieces) {
+        SCOPED_TRACE(std::to_string(shift) + " before, a run of " + std::to_string(run) + ", pieces of " +
+                     std::to_string(piece));
+        const std::string quick = outcome(TCheck::TPace::Quick, text, piece);
+        EXPECT_EQ(quick, outcome(TCheck::TPace::Exact, text, piece));
+        EXPECT_EQ(quick.empty(), run == sxXMLLimits::MaxTextRun) << quick;
+      }
+    }
+  }
+  // "=" at every place of a step: as many as attributes allowed, and one more.
+  const TsxAttributeLimitScope limit(3000);
+  QByteArray unit;
+  for (int i = 0; i < 67; ++i)
+    unit += QByteArray(i % 5, ' ') + "<b" + QByteArray(i % 3, ' ') + " c=\"\"/>";
+  QByteArray text = "<a>";
+  while (text.count('=') + unit.count('=') <= 3000)
+    text += unit;
+  while (text.count('=') < 3000)
+    text += "<d e=\"\"/>";
+  for (const QByteArray& tail : {QByteArray("</a>"), QByteArray("<f g=\"\"/></a>")}) {
+    const QByteArray whole = text + tail;
+    for (const qsizetype piece : pieces) {
+      SCOPED_TRACE(std::to_string(whole.count('=')) + " attributes, pieces of " + std::to_string(piece));
+      bool needsWalk = false;
+      EXPECT_EQ(outcome(TCheck::TPace::Quick, whole, piece, &needsWalk), "");
+      EXPECT_EQ(needsWalk, whole.count('=') > 3000);
+      EXPECT_EQ(outcome(TCheck::TPace::Exact, whole, piece).empty(), !needsWalk);
+    }
+    sxTest::WriteFile(Path("counted.idt"), sxCompressedForm::Encode(whole));
+    EXPECT_EQ(loadOutcome(Path("counted.idt")).rfind(whole.count('=') > 3000 ? "refused" : "loaded", 0), 0u);
+  }
+}
+
 TEST_F(FileLoaders, EveryXMLErrorIsToldInRussian)
 {
   const char* const texts[] = {
