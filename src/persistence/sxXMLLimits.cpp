@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
@@ -106,10 +107,10 @@ const unsigned char* countSteps(const unsigned char* AAt, const unsigned char* A
       if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(la, lb), _mm_or_si128(lc, ld))) == 0) {
         ARun += 64;
         if (ARun > MaxTextRun)
-          AStarts(0);
+          AStarts(0, AAt);
         continue;
       }
-      AStarts(mask(la) | mask(lb) << 16 | mask(lc) << 32 | mask(ld) << 48);
+      AStarts(mask(la) | mask(lb) << 16 | mask(lc) << 32 | mask(ld) << 48, AAt);
     }
     const __m128i sums = _mm_sad_epu8(equals, _mm_setzero_si128());
     AEquals += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
@@ -142,11 +143,12 @@ countStepsAvx2(const unsigned char* AAt, const unsigned char* AEnd, qint64& ARun
       if (_mm256_testz_si256(_mm256_or_si256(la, lb), _mm256_or_si256(la, lb))) {
         ARun += 64;
         if (ARun > MaxTextRun)
-          AStarts(0);
+          AStarts(0, AAt);
         continue;
       }
       AStarts(static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(la))) |
-              static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lb))) << 32);
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lb))) << 32,
+              AAt);
     }
     const __m256i sums = _mm256_sad_epu8(equals, _mm256_setzero_si256());
     AEquals += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) + _mm256_extract_epi64(sums, 2) +
@@ -170,7 +172,7 @@ void TsxDocumentSizeCheck::CountQuickly(const char* AData, qsizetype ASize)
   const unsigned char* const end = at + ASize;
   // A step with a "<" in it: the run before the first is checked, the markup starts counted,
   // and the run goes on after the last. A run past the bound comes with no start.
-  const auto starts = [this](std::uint64_t AStarts) {
+  const auto starts = [this](std::uint64_t AStarts, const unsigned char* AStep) {
     if (AStarts == 0) {
       PassRun(0);
       return;
@@ -178,6 +180,8 @@ void TsxDocumentSizeCheck::CountQuickly(const char* AData, qsizetype ASize)
     PassRun(std::countr_zero(AStarts));
     CountMarkup(std::popcount(AStarts));
     FRun = std::countl_zero(AStarts);
+    for (std::uint64_t left = AStarts; left != 0; left &= left - 1)
+      MarkupAt(reinterpret_cast<const char*>(AStep) + std::countr_zero(left));
   };
 #if defined(SX_QUICK_AVX2)
   if (hasAvx2())
@@ -188,6 +192,7 @@ void TsxDocumentSizeCheck::CountQuickly(const char* AData, qsizetype ASize)
     if (*at == '<') {
       CountMarkup(1);
       FRun = 0;
+      MarkupAt(reinterpret_cast<const char*>(at));
     } else {
       PassRun(1);
       FEquals += *at == '=';
@@ -195,12 +200,96 @@ void TsxDocumentSizeCheck::CountQuickly(const char* AData, qsizetype ASize)
   }
 }
 
+namespace {
+
+constexpr char cCommentStart[] = "<!--";
+
+} // namespace
+
+void TsxDocumentSizeCheck::MarkupAt(const char* AAt)
+{
+  if (FInComment || (AAt + 1 < FPieceEnd && AAt[1] != '!') || OffsetOf(AAt) < FCommentEnd)
+    return;
+  int matched = 1;
+  while (matched < 4 && AAt + matched < FPieceEnd && AAt[matched] == cCommentStart[matched])
+    ++matched;
+  if (matched == 4) {
+    FInComment = true;
+    FCommentStart = OffsetOf(AAt + 4);
+    FCommentEnd = std::numeric_limits<qint64>::max();
+    FDashes = 0;
+    FindCommentEnd(AAt + 4);
+  } else if (AAt + matched == FPieceEnd) {
+    FOpening = matched; // the next piece tells
+  }
+}
+
+void TsxDocumentSizeCheck::GoOnWithComment()
+{
+  const char* at = FPiece;
+  if (FOpening > 0) {
+    int matched = FOpening;
+    FOpening = 0;
+    for (; matched < 4 && at < FPieceEnd && *at == cCommentStart[matched]; ++at)
+      ++matched;
+    if (matched < 4) {
+      if (at == FPieceEnd && matched > 0)
+        FOpening = matched;
+      return;
+    }
+    FInComment = true;
+    FCommentStart = OffsetOf(at);
+    FCommentEnd = std::numeric_limits<qint64>::max();
+    FDashes = 0;
+  }
+  if (FInComment)
+    FindCommentEnd(at);
+}
+
+void TsxDocumentSizeCheck::FindCommentEnd(const char* AFrom)
+{
+  const auto close = [this](qint64 ADashes) {
+    FComments += std::max<qint64>(0, ADashes - FCommentStart);
+    FInComment = false;
+    FCommentEnd = ADashes + 3;
+    FDashes = 0;
+    if (FComments > MaxCommentBytes)
+      Refuse(QStringLiteral("комментарии длиннее %1 МБ в сумме").arg(MaxCommentBytes >> 20));
+  };
+  // A "-->" begun in the last piece.
+  const qsizetype left = FPieceEnd - AFrom;
+  if (FDashes == 2 && left >= 1 && AFrom[0] == '>')
+    return close(OffsetOf(AFrom) - 2);
+  if (FDashes >= 1 && left >= 2 && AFrom[0] == '-' && AFrom[1] == '>')
+    return close(OffsetOf(AFrom) - 1);
+  if (left <= 0)
+    return;
+  const auto* found = static_cast<const char*>(memmem(AFrom, static_cast<std::size_t>(left), "-->", 3));
+  if (found)
+    return close(OffsetOf(found));
+  int dashes = 0;
+  while (dashes < 2 && dashes < left && AFrom[left - 1 - dashes] == '-')
+    ++dashes;
+  FDashes = dashes == left ? std::min(2, FDashes + dashes) : dashes;
+  // The last dashes may begin its "-->".
+  if (FComments + (OffsetOf(FPieceEnd) - FDashes - FCommentStart) > MaxCommentBytes)
+    Refuse(QStringLiteral("комментарии длиннее %1 МБ в сумме").arg(MaxCommentBytes >> 20));
+}
+
 void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
 {
-  if (FPace == TPace::Quick) {
+  FPiece = AData;
+  FPieceEnd = AData + ASize;
+  GoOnWithComment();
+  if (FPace == TPace::Quick)
     CountQuickly(AData, ASize);
-    return;
-  }
+  else
+    FeedExactly(AData, ASize);
+  FFed += ASize;
+}
+
+void TsxDocumentSizeCheck::FeedExactly(const char* AData, qsizetype ASize)
+{
   const char* const end = AData + ASize;
   if (FScan == TScan::Start && ASize > 0) {
     // The walk below reads markup byte by byte. In a text of two or four bytes a character
@@ -218,6 +307,7 @@ void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
       break;
     FRun = 0;
     CountMarkup(1);
+    MarkupAt(next);
     at = next + 1;
   }
 }

@@ -23,6 +23,10 @@ constexpr qint64 MaxMarkup = 4'000'000;
 constexpr qint64 MaxAttributes = 24'000'000;
 // Bytes between two markup starts: one text, comment or run of attributes.
 constexpr qint64 MaxTextRun = qint64(16) << 20;
+// What the comments of a document hold in all. The parser skips them but reads every byte, so
+// a small file of comments that inflate to a gigabyte, each run cut short by a "<", would take
+// many seconds to open; the program writes none.
+constexpr qint64 MaxCommentBytes = MaxTextRun;
 // Elements open at once, the document element included. The readers of nested rows walk them
 // by recursion; the program's own files nest a few levels beside the rows of a user's category
 // tree, whose depth nothing else limits. A document nested deeper is refused: by the walk of
@@ -91,9 +95,15 @@ private:
     Quoted        // in an attribute's value
   };
   void CountAttributes(const char* AData, const char* AEnd);
+  void FeedExactly(const char* AData, qsizetype ASize);
   void CountQuickly(const char* AData, qsizetype ASize);
   void PassRun(qint64 ALength);
   void CountMarkup(qint64 AStarts);
+  // The comments: a "<" at AAt of the piece may open one; the piece may go on with one.
+  void MarkupAt(const char* AAt);
+  void GoOnWithComment();
+  void FindCommentEnd(const char* AFrom);
+  qint64 OffsetOf(const char* AAt) const { return FFed + (AAt - FPiece); }
   void CountAttribute();
   void OpenElement();
   [[noreturn]] void Refuse(const QString& AReason) const;
@@ -102,6 +112,20 @@ private:
   TPace FPace;
   qint64 FMarkup = 0;
   qint64 FEquals = 0; // at the quick pace
+  // The piece being fed, and the bytes fed before it
+  const char* FPiece = nullptr;
+  const char* FPieceEnd = nullptr;
+  qint64 FFed = 0;
+  // What the comments held so far; where the current one's text starts, and where the last one
+  // ended (past its "-->"; the largest offset while one is open)
+  qint64 FComments = 0;
+  qint64 FCommentStart = 0;
+  qint64 FCommentEnd = 0;
+  bool FInComment = false;
+  // The "-" that ended the last piece in an open comment (up to 2), and how much of "<!--" ended
+  // it outside one (0 for none)
+  int FDashes = 0;
+  int FOpening = 0;
   qint64 FAttributes = 0;
   qint64 FAttributeLimit = AttributesInForce();
   qint64 FRun = 0;

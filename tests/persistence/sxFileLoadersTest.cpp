@@ -652,6 +652,16 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
     {"a comment as long as allowed", open + "<!--", "x", sxXMLLimits::MaxTextRun - 6, "-->" + close, "loaded"},
     {"a comment one byte longer", open + "<!--", "x", sxXMLLimits::MaxTextRun - 5, "-->" + close, "refused"},
     {"a comment of 900 MB", open + "<!--", "x", qint64(900) << 20, "-->" + close, "refused"},
+    // What comments hold is bounded in all, as a run is: the parser reads every byte of them.
+    {"comments holding as much as allowed in all", open, "<!--" + QByteArray(1 << 20, 'x') + "-->",
+     sxXMLLimits::MaxCommentBytes >> 20, close, "loaded"},
+    {"comments holding one byte more", open + "<!--x-->", "<!--" + QByteArray(1 << 20, 'x') + "-->",
+     sxXMLLimits::MaxCommentBytes >> 20, close, "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме"},
+    {"a comment with a \"<\" before every run grows too long", open + "<!--",
+     QByteArray(sxXMLLimits::MaxTextRun - 1, 'x') + "<", 60, "-->" + close,
+     "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме"},
+    {"63 comments each as long as a run may be", open, "<!--" + QByteArray(sxXMLLimits::MaxTextRun - 6, 'x') + "-->",
+     63, close, "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -795,6 +805,33 @@ TEST_F(FileLoaders, TheQuickCountOfATextAgreesWithAWalkOfEveryByteAtEveryAlignme
     }
     sxTest::WriteFile(Path("counted.idt"), sxCompressedForm::Encode(whole));
     EXPECT_EQ(loadOutcome(Path("counted.idt")).rfind(whole.count('=') > 3000 ? "refused" : "loaded", 0), 0u);
+  }
+}
+
+// Comments are bounded in all at either pace, wherever the pieces of the text end: in "<!--",
+// in "-->", or in the middle. "<!-->" opens a comment it does not close, and in "--->" the
+// comment holds the first "-".
+TEST_F(FileLoaders, WhatCommentsHoldIsBoundedInAllWhereverThePiecesEnd)
+{
+  using TCheck = sxXMLLimits::TsxDocumentSizeCheck;
+  const qint64 half = sxXMLLimits::MaxCommentBytes / 2;
+  for (const qint64 more : {0, 1}) {
+    const QByteArray text = "<a>" + ("<!--" + QByteArray(half - 1, 'x') + "--->") + "<b/>" +
+                            ("<!-->" + QByteArray(half - 1 + more, 'x') + "-->") + "</a>";
+    for (const TCheck::TPace pace : {TCheck::TPace::Quick, TCheck::TPace::Exact})
+      for (const qsizetype piece : {qsizetype(1) << 30, qsizetype(4093), qsizetype(3), qsizetype(2)}) {
+        SCOPED_TRACE(std::to_string(more) + " more, " + (pace == TCheck::TPace::Quick ? "quick" : "exact") +
+                     ", pieces of " + std::to_string(piece));
+        TCheck check(TCheck::TSide::Reading, pace);
+        std::string outcome;
+        try {
+          for (qsizetype at = 0; at < text.size(); at += piece)
+            check.Feed(text.constData() + at, std::min(piece, text.size() - at));
+        } catch (const EsxFileCorrupt& E) {
+          outcome = E.Message().toStdString();
+        }
+        EXPECT_EQ(outcome, more ? "Файл данных повреждён: комментарии длиннее 16 МБ в сумме" : "");
+      }
   }
 }
 
