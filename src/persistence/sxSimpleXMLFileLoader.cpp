@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -447,7 +448,19 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       raiseEncoding(AXMLData, AXML, holdsUtf8Sequence, declared,
                     QStringLiteral("текст записан в UTF-8, а объявление XML называет кодировку \"%1\"").arg(declared),
                     -1);
-    transcoded = QString(decoder.decode(AXML)).toUtf8();
+    // The system's converters take at most 512 MB at once (a larger text comes back empty,
+    // without an error): the text goes through in pieces, the decoder carrying a letter split
+    // between two. Its UTF-8 form is held to the bound an inflated text is held to.
+    constexpr qsizetype piece = qsizetype(16) << 20;
+    const qint64 limit = sxCompressedForm::DataFileInflateLimitInForce();
+    for (qsizetype at = 0; at < AXML.size(); at += piece) {
+      transcoded += QString(decoder.decode(QByteArrayView(AXML).sliced(at, std::min(piece, AXML.size() - at)))).toUtf8();
+      if (transcoded.size() > limit) {
+        AXMLData.reset();
+        sxNotificator::Error<EsxFileCorrupt>(
+          QStringLiteral("Файл данных слишком велик: в кодировке UTF-8 его текст больше %1 МБ").arg(limit >> 20));
+      }
+    }
     if (decoder.hasError())
       raiseEncoding(AXMLData, AXML, doesNotDecode, declared,
                     QStringLiteral("байты не читаются в кодировке \"%1\", названной в объявлении XML").arg(declared),

@@ -173,6 +173,42 @@ TEST_F(FileLoaders, ForeignEncodingsAreTranscodedAndWrittenBackAsUTF8)
   EXPECT_THROW(TsxCustomDataFileLoader::LoadFrom(document, Path("odd.xml")), EsxXMLParseError);
 }
 
+// A text in an 8-bit encoding goes to UTF-8 in pieces: a letter of two bytes split between two
+// pieces reads whole, and a text larger than the system's converter takes at once (512 MB) is
+// transcoded all the same, then held to the bound on a document's size: refused for its size,
+// not for a missing root.
+TEST_F(FileLoaders, ALargeTextInAnotherEncodingIsTranscodedWholeOrRefusedForItsSize)
+{
+  // "Ж" is two bytes in GB18030; the first piece ends inside one.
+  const QString letters = QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ");
+  QStringEncoder gb("GB18030");
+  const QByteArray open = "<b c=\"";
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n<a>";
+  const qsizetype lettersAt = (qsizetype(16) << 20) - 1 - 10; // the sixth letter straddles
+  while (xml.size() + 10 + open.size() <= lettersAt)
+    xml += "<b c=\"x\"/>";
+  xml += QByteArray(lettersAt - open.size() - xml.size(), ' ') + open;
+  ASSERT_EQ(xml.size(), lettersAt);
+  xml += QByteArray(gb.encode(letters)) + "\"/></a>";
+  pugi::xml_document document;
+  TsxSimpleXMLFileLoader::ParseXML(document, xml);
+  EXPECT_EQ(QString::fromUtf8(document.child("a").last_child().attribute("c").value()), letters);
+
+  // Past 512 MB: held here to a lowered bound, which it passes as it is transcoded.
+  const QByteArray large = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a>" +
+                           QByteArray("<b c=\"x\"/>").repeated(55'000'000) + "</a>";
+  ASSERT_GT(large.size(), qsizetype(512) << 20);
+  sxCompressedForm::SetDataFileInflateLimitForTests(qint64(256) << 20);
+  try {
+    TsxSimpleXMLFileLoader::ParseXML(document, large);
+    ADD_FAILURE() << "a text larger than the bound loaded";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Файл данных слишком велик: в кодировке UTF-8 его текст больше 256 МБ"));
+  }
+  sxCompressedForm::SetDataFileInflateLimitForTests(0);
+  EXPECT_FALSE(document.first_child());
+}
+
 // Bytes that are not in the encoding the file names (a UTF-8 file declared an 8-bit encoding,
 // bytes the declared encoding has no letters for, bytes that are no UTF-8 in a UTF-8 file) would
 // load as other letters or replacement characters and be written back so: the load fails with
