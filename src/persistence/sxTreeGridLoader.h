@@ -180,8 +180,12 @@ protected:
   TsxColConfigDictionary FFullColsConfig;
   bool FOwnsFullColsConfig = true;
 
+  // The levels a row's element may hold below it besides its child rows (its settings).
+  virtual int RowSettingsLevels() const { return 0; }
+
 private:
-  void CheckConfigRows(const pugi::xml_node& AParent);
+  // ADepth: where the save writes AParent's element (the document element at 1).
+  void CheckConfigRows(const pugi::xml_node& AParent, int ADepth, int ACategoriesDepth);
 
   TsxTreeGrid* FGrid; // the owner, not owned
   // The loader's locks: a load and a save of one grid never interleave
