@@ -180,8 +180,11 @@ void TsxDocumentSizeCheck::CountQuickly(const char* AData, qsizetype ASize)
     PassRun(std::countr_zero(AStarts));
     CountMarkup(std::popcount(AStarts));
     FRun = std::countl_zero(AStarts);
+    // Only a "<!" may open a comment (the byte after the step's last is the next step's, or
+    // past the piece: MarkupAt tells).
     for (std::uint64_t left = AStarts; left != 0; left &= left - 1)
-      MarkupAt(reinterpret_cast<const char*>(AStep) + std::countr_zero(left));
+      if (const int at = std::countr_zero(left); at == 63 || AStep[at + 1] == '!')
+        MarkupAt(reinterpret_cast<const char*>(AStep) + at);
   };
 #if defined(SX_QUICK_AVX2)
   if (hasAvx2())
