@@ -563,7 +563,6 @@ void BM_DocumentBound(benchmark::State& AState)
 }
 BENCHMARK(BM_DocumentBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
-
 // The change of the main currency as the settings page makes it, RUB to USD with "Нет" at
 // 0,0125, over a copy of the file of N operations opened as the program opens it: the
 // conversion, the save of the converted file, and the re-open that makes every page show what

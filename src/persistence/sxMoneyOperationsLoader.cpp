@@ -271,9 +271,8 @@ void CheckNoLostPeriods(const pugi::xml_node& ADetails)
       const pugi::xml_attribute year = period.attribute("Year");
       TsxTreeGridLoader::RaiseCorrupt(
         SectionName,
-        !IsNamed(period, "Period")
-          ? QStringLiteral("операция %1 записана в элементе \"%2\" вместо \"Period\"")
-              .arg(idOf(operation), QString::fromUtf8(period.name()))
+        !IsNamed(period, "Period") ? QStringLiteral("операция %1 записана в элементе \"%2\" вместо \"Period\"")
+                                       .arg(idOf(operation), QString::fromUtf8(period.name()))
         : !year ? QStringLiteral("у элемента \"Period\" с операцией %1 нет атрибута \"Year\"").arg(idOf(operation))
                 : QStringLiteral("неверное значение \"%1\" в атрибуте \"Year\" элемента \"Period\" с операцией %2")
                     .arg(QString::fromUtf8(year.value()), idOf(operation)));
@@ -727,8 +726,9 @@ namespace {
 
 size_t givenIDKey(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored)
 {
-  return AStored.isNull() ? qHashMulti(0, AInfo.OperationDate, AInfo.Sum, AInfo.CategoryID, AInfo.AccountID, AInfo.Comment)
-                          : qHash(AStored);
+  return AStored.isNull()
+           ? qHashMulti(0, AInfo.OperationDate, AInfo.Sum, AInfo.CategoryID, AInfo.AccountID, AInfo.Comment)
+           : qHash(AStored);
 }
 
 } // namespace
@@ -757,8 +757,8 @@ bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInf
   char buffer[TextBufferSize];
   // A copy of an operation that was given an ID of its own before is that operation again.
   if (stored.isNull() && CopyOfRenamed(AInfo, stored)) {
-    NoteID(AYear, QStringLiteral("операция без идентификатора за %1 год записана в файле дважды: учтена один раз")
-                    .arg(AYear));
+    NoteID(AYear,
+           QStringLiteral("операция без идентификатора за %1 год записана в файле дважды: учтена один раз").arg(AYear));
     return false;
   }
   // A cheque's head is the operation whose ID is its cheque's. One stored without its ID names a
@@ -854,8 +854,8 @@ void TsxMoneyOperationsLoader::KeepCategoryWithoutID(const pugi::xml_node& ACate
   // its year as it was read.
   sxNotificator::LogEvent(QStringLiteral("Категория без атрибута \"ID\" за %1 год не загружена и сохранится без изменений")
                             .arg(AYear));
-  if (const int operations = static_cast<int>(std::distance(ACategory.children("Operation").begin(),
-                                                            ACategory.children("Operation").end())))
+  if (const int operations =
+        static_cast<int>(std::distance(ACategory.children("Operation").begin(), ACategory.children("Operation").end())))
     NoteKept(AYear, QStringLiteral("%1 год: операций в категории без атрибута \"ID\": %2").arg(AYear).arg(operations));
   std::unique_ptr<pugi::xml_document>& document = FRefused[AYear];
   if (!document)

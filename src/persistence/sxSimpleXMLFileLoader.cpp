@@ -454,7 +454,8 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
     constexpr qsizetype piece = qsizetype(16) << 20;
     const qint64 limit = sxCompressedForm::DataFileInflateLimitInForce();
     for (qsizetype at = 0; at < AXML.size(); at += piece) {
-      transcoded += QString(decoder.decode(QByteArrayView(AXML).sliced(at, std::min(piece, AXML.size() - at)))).toUtf8();
+      transcoded +=
+        QString(decoder.decode(QByteArrayView(AXML).sliced(at, std::min(piece, AXML.size() - at)))).toUtf8();
       if (transcoded.size() > limit) {
         AXMLData.reset();
         sxNotificator::Error<EsxFileCorrupt>(

@@ -421,7 +421,7 @@ void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent, int ADept
           ++depth;
       }
       if (depth + RowSettingsLevels() > sxXMLLimits::MaxDepth) {
-        const char* name = *row.attribute("Title").value() ? row.attribute("Title").value()
+        const char* name = *row.attribute("Title").value()         ? row.attribute("Title").value()
                            : *row.attribute("Appointment").value() ? row.attribute("Appointment").value()
                                                                    : row.attribute("ID").value();
         RaiseCorrupt(FReadingSection, QStringLiteral("категория \"%1\" вложена глубже, чем программа может записать: "

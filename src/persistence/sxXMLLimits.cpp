@@ -128,8 +128,8 @@ const unsigned char* countSteps(const unsigned char* AAt, const unsigned char* A
 #define SX_QUICK_AVX2 1
 // The same, 32 bytes a load, where the processor has them.
 template <typename TStarts>
-__attribute__((target("avx2"))) const unsigned char*
-countStepsAvx2(const unsigned char* AAt, const unsigned char* AEnd, qint64& ARun, qint64& AEquals, TStarts AStarts)
+__attribute__((target("avx2"))) const unsigned char* countStepsAvx2(const unsigned char* AAt, const unsigned char* AEnd,
+                                                                    qint64& ARun, qint64& AEquals, TStarts AStarts)
 {
   const __m256i lt = _mm256_set1_epi8('<'), eq = _mm256_set1_epi8('=');
   while (AEnd - AAt >= 64) {

@@ -66,8 +66,7 @@ public:
     // exactly (NeedsExactWalk): no file of ours comes near it.
     Quick
   };
-  explicit TsxDocumentSizeCheck(TSide ASide = TSide::Reading, TPace APace = TPace::Exact)
-    : FSide(ASide), FPace(APace)
+  explicit TsxDocumentSizeCheck(TSide ASide = TSide::Reading, TPace APace = TPace::Exact) : FSide(ASide), FPace(APace)
   {}
 
   void Feed(const char* AData, qsizetype ASize);

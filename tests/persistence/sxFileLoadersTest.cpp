@@ -195,8 +195,8 @@ TEST_F(FileLoaders, ALargeTextInAnotherEncodingIsTranscodedWholeOrRefusedForItsS
   EXPECT_EQ(QString::fromUtf8(document.child("a").last_child().attribute("c").value()), letters);
 
   // Past 512 MB: held here to a lowered bound, which it passes as it is transcoded.
-  const QByteArray large = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a>" +
-                           QByteArray("<b c=\"x\"/>").repeated(55'000'000) + "</a>";
+  const QByteArray large =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a>" + QByteArray("<b c=\"x\"/>").repeated(55'000'000) + "</a>";
   ASSERT_GT(large.size(), qsizetype(512) << 20);
   sxCompressedForm::SetDataFileInflateLimitForTests(qint64(256) << 20);
   try {
@@ -682,8 +682,7 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
      "refused"},
     {"as many attributes as allowed after a type", typeComment, eight, attributes / 8, close, "loaded"},
     {"as many attributes as allowed in UTF-16", wideOpen, wideEight, attributes / 8, wideClose, "loaded"},
-    {"one attribute more in UTF-16", wideOpen + utf16("<z y=\"\"/>"), wideEight, attributes / 8, wideClose,
-     "refused"},
+    {"one attribute more in UTF-16", wideOpen + utf16("<z y=\"\"/>"), wideEight, attributes / 8, wideClose, "refused"},
     // The run after "<" holds "!--", the comment and "-->".
     {"a comment as long as allowed", open + "<!--", "x", sxXMLLimits::MaxTextRun - 6, "-->" + close, "loaded"},
     {"a comment one byte longer", open + "<!--", "x", sxXMLLimits::MaxTextRun - 5, "-->" + close, "refused"},

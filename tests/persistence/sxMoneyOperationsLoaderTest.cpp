@@ -565,10 +565,10 @@ TEST_F(OperationsLoaders, AnOperationTheGridRefusesIsLoggedAndWrittenBackAsItWas
   EXPECT_TRUE(log.contains(QStringLiteral("2023")));
   EXPECT_TRUE(log.contains(QStringLiteral("не указан счёт")));
   // The user is told too, not only the log.
-  const QString told =
-    dynamic_cast<const TsxMoneyOperationsLoader*>(FOperations->GridLoader())->IDNotes().Text();
+  const QString told = dynamic_cast<const TsxMoneyOperationsLoader*>(FOperations->GridLoader())->IDNotes().Text();
   EXPECT_TRUE(told.contains(QStringLiteral("не учтены ни в одном итоге (1)"))) << told.toStdString();
-  EXPECT_TRUE(told.contains(QStringLiteral("операция {00000000-0000-0000-0000-0000000000EE} за 2023 год: не указан счёт")))
+  EXPECT_TRUE(
+    told.contains(QStringLiteral("операция {00000000-0000-0000-0000-0000000000EE} за 2023 год: не указан счёт")))
     << told.toStdString();
 
   FOperations->SaveData(FFile);
@@ -659,8 +659,7 @@ TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
   EXPECT_NO_THROW(FOperations->LoadData(FFile));
   EXPECT_EQ(FOperations->OperationCount(), 1);
   // Its operation counts nowhere: the user is told.
-  const QString told =
-    dynamic_cast<const TsxMoneyOperationsLoader*>(FOperations->GridLoader())->IDNotes().Text();
+  const QString told = dynamic_cast<const TsxMoneyOperationsLoader*>(FOperations->GridLoader())->IDNotes().Text();
   EXPECT_TRUE(told.contains(QStringLiteral("2023 год: операций в категории без атрибута \"ID\": 1")))
     << told.toStdString();
   FOperations->SaveData(FFile);
@@ -1138,8 +1137,8 @@ TEST_F(OperationsLoaders, EveryOperationCountsOnceUnderAnIDOfItsOwn)
     {"the same operation twice", Operation(Op2023, salary) + Operation(Op2023, salary), 1, 88352.67, true},
     {"two operations sharing an ID", Operation(Op2023, salary) + Operation(Op2023, other), 2, 88362.67, true},
     {"the same operation twice without an ID", noID + noID, 1, 88352.67, false},
-    {"two without an ID", noID + "<Operation AccountID=\"" + QByteArray(Account1) + "\" " + other + "/>", 2,
-     88362.67, false},
+    {"two without an ID", noID + "<Operation AccountID=\"" + QByteArray(Account1) + "\" " + other + "/>", 2, 88362.67,
+     false},
     {"another operation's ID, twice", Operation(Op2023, salary) + Operation(Op2023, other) + Operation(Op2023, other),
      2, 88362.67, true},
     {"another operation's ID, twice among others",
@@ -1420,13 +1419,13 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
      QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\"")))).replace("\"2022\"", "\"10000\""),
      "неверное значение \"10000\" в атрибуте \"Year\""},
     {"a renamed temporal data",
-     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")))).replace("TemporalData", "TemporalDatz"),
+     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))))
+       .replace("TemporalData", "TemporalDatz"),
      "в элементе \"TemporalDatz\" вместо \"TemporalData\""},
     {"a second temporal data",
      QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))))
-       .replace("</TemporalData>",
-                "</TemporalData><TemporalData>" + Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) +
-                  "</TemporalData>"),
+       .replace("</TemporalData>", "</TemporalData><TemporalData>" +
+                                     Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) + "</TemporalData>"),
      "во втором элементе \"TemporalData\""},
     {"an empty period without a year and an empty renamed one",
      DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) + "<Period><Category ID=\"" + Category1 +
