@@ -32,9 +32,12 @@
 //   BM_CheckBeforeWrite/N: after that open, the check every grid's loader makes of the whole
 //     document before a save replaces the file (part of BM_SaveDataFile's time);
 //   BM_InflateAndBound/N: inflating the file's bytes without (arg 0) and with (arg 1) the
-//     count of elements, attributes and text runs that bounds the document as it inflates, and
-//     (arg 2) that count made once more over the plain text, as the parse makes it;
-//   BM_DocumentBound: that count alone, once over the plain text of the 150,000 operations;
+//     count of elements, "=" and text runs that bounds the document as it inflates (at the
+//     quick pace, as a load makes it), and (arg 2) the walk of every tag once more over the
+//     plain text;
+//   BM_DocumentBound/P: the bound alone, once over the plain text of the 150,000 operations:
+//     the walk of every tag (P 0: as a save makes it as it writes) or the quick count (P 1: as
+//     a load makes it). It should cost at most 3 % of BM_ParseFloor;
 //   BM_OpenOlderFormat/V/N: the same operations in a file of the older format V, opened as the
 //     program opens it, to its first paint: every year is read, migrated to the current format
 //     and written back before it. 2016315 lacks the sums in the accounts' currencies (every
@@ -572,7 +575,8 @@ void BM_InflateAndBound(benchmark::State& AState)
   const QByteArray encoded = file.readAll();
   double plainBytes = 0;
   for (auto _ : AState) {
-    sxXMLLimits::TsxDocumentSizeCheck check;
+    sxXMLLimits::TsxDocumentSizeCheck check(sxXMLLimits::TsxDocumentSizeCheck::TSide::Reading,
+                                            sxXMLLimits::TsxDocumentSizeCheck::TPace::Quick);
     const QByteArray plain = sxCompressedForm::Decode(encoded, sxCompressedForm::DataFileInflateLimit,
                                                       mode == 0 ? nullptr : &check);
     if (mode == 2)
@@ -595,12 +599,16 @@ void BM_DocumentBound(benchmark::State& AState)
     return;
   }
   const QByteArray plain = sxCompressedForm::Decode(file.readAll());
-  for (auto _ : AState)
-    sxXMLLimits::CheckDocumentSize(plain.constData(), plain.size());
+  const bool quick = AState.range(0) == 1;
+  for (auto _ : AState) {
+    if (quick)
+      sxXMLLimits::BoundDocumentSize(plain.constData(), plain.size());
+    else
+      sxXMLLimits::CheckDocumentSize(plain.constData(), plain.size());
+  }
   AState.counters["plain_bytes"] = static_cast<double>(plain.size());
 }
-BENCHMARK(BM_DocumentBound)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
-
+BENCHMARK(BM_DocumentBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 // The change of the main currency as the settings page makes it, RUB to USD with "Нет" at
 // 0,0125, over a copy of the file of N operations opened as the program opens it: the

@@ -40,6 +40,8 @@ protected:
   void WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow) override;
   void ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow) override;
   void CheckRowConfig(const pugi::xml_node& AElement) override;
+  // A category's "LastUsed" and "UserConfig" stand below it.
+  int RowSettingsLevels() const override { return 1; }
   void WriteColConfig(pugi::xml_node AParentElement, TsxCustomCol* ACol) override;
   void ReadConfigBody(const pugi::xml_node& AConfig) override;
   // Carries the column widths of the period mode not shown over from the old element.

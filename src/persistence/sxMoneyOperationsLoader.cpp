@@ -237,6 +237,49 @@ void CheckNoStrayOperation(const pugi::xml_node& AElement, const pugi::xml_node&
                      .arg(QString::fromUtf8(stray == AElement ? AParent.name() : stray.parent().name())));
 }
 
+// Operations are read only from the "Period" elements, each with a "Year" that reads, of the
+// first "TemporalData" of "OperationsDetails". Operations anywhere else there (a renamed or a
+// second "TemporalData", a renamed "Period", one whose "Year" is missing or does not read)
+// would count in no figure, and the next save of their year would drop them: such a file is
+// damaged. An element there that holds no operation loses nothing and is left alone.
+void CheckNoLostPeriods(const pugi::xml_node& ADetails)
+{
+  const pugi::xml_node data = ADetails.child(TsxTreeGridLoader::TemporalDataName);
+  const auto idOf = [](const pugi::xml_node& AOperation) {
+    return QString::fromUtf8(AOperation.attribute("OperationID").value());
+  };
+  for (pugi::xml_node element = ADetails.first_child(); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element)
+      continue;
+    if (element != data) {
+      if (const pugi::xml_node operation = FirstOperationIn(element))
+        TsxTreeGridLoader::RaiseCorrupt(
+          SectionName, IsNamed(element, TsxTreeGridLoader::TemporalDataName)
+                         ? QStringLiteral("операция %1 записана во втором элементе \"%2\", где программа её не читает")
+                             .arg(idOf(operation), QString::fromUtf8(element.name()))
+                         : QStringLiteral("операция %1 записана в элементе \"%2\" вместо \"%3\"")
+                             .arg(idOf(operation), QString::fromUtf8(element.name()),
+                                  QString::fromLatin1(TsxTreeGridLoader::TemporalDataName)));
+      continue;
+    }
+    for (pugi::xml_node period = data.first_child(); period; period = period.next_sibling()) {
+      if (period.type() != pugi::node_element || (IsNamed(period, "Period") && PeriodYear(period) >= 1))
+        continue;
+      const pugi::xml_node operation = FirstOperationIn(period);
+      if (!operation)
+        continue;
+      const pugi::xml_attribute year = period.attribute("Year");
+      TsxTreeGridLoader::RaiseCorrupt(
+        SectionName,
+        !IsNamed(period, "Period") ? QStringLiteral("операция %1 записана в элементе \"%2\" вместо \"Period\"")
+                                       .arg(idOf(operation), QString::fromUtf8(period.name()))
+        : !year ? QStringLiteral("у элемента \"Period\" с операцией %1 нет атрибута \"Year\"").arg(idOf(operation))
+                : QStringLiteral("неверное значение \"%1\" в атрибуте \"Year\" элемента \"Period\" с операцией %2")
+                    .arg(QString::fromUtf8(year.value()), idOf(operation)));
+    }
+  }
+}
+
 void SetText(pugi::xml_node AElement, const char* AName, const char* AValue)
 {
   AElement.append_attribute(AName).set_value(AValue);
@@ -276,25 +319,46 @@ void TsxOperationIDNotes::Add(const QString& ALine)
   ++Count;
 }
 
+void TsxOperationIDNotes::AddKept(const QString& ALine)
+{
+  if (KeptLines.size() < ShownLines)
+    KeptLines.append(ALine);
+  ++Kept;
+}
+
 void TsxOperationIDNotes::Add(const TsxOperationIDNotes& ANotes)
 {
   for (const QString& line : ANotes.Lines)
     Add(line);
   Count += ANotes.Count - ANotes.Lines.size();
+  for (const QString& line : ANotes.KeptLines)
+    AddKept(line);
+  Kept += ANotes.Kept - ANotes.KeptLines.size();
 }
+
+namespace {
+
+QString listed(const QStringList& ALines, int ACount)
+{
+  return ALines.join(QStringLiteral(";\r\n")) +
+         (ACount > ALines.size() ? QStringLiteral(";\r\nи ещё %1.").arg(ACount - ALines.size()) : QStringLiteral("."));
+}
+
+} // namespace
 
 QString TsxOperationIDNotes::Text() const
 {
-  if (Count == 0)
-    return QString();
-  QString text = QStringLiteral("В файле данных есть операции без собственного идентификатора (%1):\r\n").arg(Count) +
-                 Lines.join(QStringLiteral(";\r\n"));
-  if (Count > Lines.size())
-    text += QStringLiteral(";\r\nи ещё %1.").arg(Count - Lines.size());
-  else
-    text += QLatin1Char('.');
-  return text + QStringLiteral("\r\nКаждая учтена в итогах один раз и будет записана под своим идентификатором, "
-                               "когда её год будет сохранён.");
+  QString text;
+  if (Count > 0)
+    text = QStringLiteral("В файле данных есть операции без собственного идентификатора (%1):\r\n").arg(Count) +
+           listed(Lines, Count) +
+           QStringLiteral("\r\nКаждая учтена в итогах один раз и будет записана под своим идентификатором, "
+                          "когда её год будет сохранён.");
+  if (Kept > 0)
+    text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
+            QStringLiteral("В файле данных есть операции, которые не учтены ни в одном итоге (%1):\r\n").arg(Kept) +
+            listed(KeptLines, Kept) + QStringLiteral("\r\nОни остаются в файле без изменений.");
+  return text;
 }
 
 // --- the loader ------------------------------------------------------------------------------
@@ -331,6 +395,7 @@ void TsxMoneyOperationsLoader::LoadGridData(const QString& AFileName)
   } else {
     FRefused.clear();
     FIDNotes.clear();
+    FGivenIDs.clear();
   }
   TsxTreeGridLoader::LoadGridData(AFileName);
 }
@@ -378,8 +443,10 @@ pugi::xml_node TsxMoneyOperationsLoader::FindDataNode()
   // The whole document is walked once per load: the past years read a year at a time after the
   // shown years' read find the document that read checked (a save between writes only where
   // the data are read from).
-  if (!AddsToGridData())
+  if (!AddsToGridData()) {
     CheckNoStrayData(*FFileData);
+    CheckNoLostPeriods(section.child(DetailsName));
+  }
   const pugi::xml_node data = section.child(DetailsName).child(TemporalDataName);
   // The years read before went back to the file's text; read again, they come back first.
   const auto owned = [this](int AYear) { return IsYearOwned(AYear); };
@@ -630,6 +697,10 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
                                 .arg(QString::fromUtf8(operation.attribute("OperationID").value()))
                                 .arg(year)
                                 .arg(reason));
+      NoteKept(year, QStringLiteral("операция %1 за %2 год: %3")
+                       .arg(QString::fromUtf8(operation.attribute("OperationID").value()))
+                       .arg(year)
+                       .arg(reason));
       KeepRefused(operation, categoryID, year);
     }
     FOperations->SetDataWasEmptyOnLoad(false);
@@ -651,17 +722,52 @@ bool TsxMoneyOperationsLoader::StoredFromHereOn(const pugi::xml_node& ACategory,
   return FStoredIDs.contains(AID);
 }
 
+namespace {
+
+size_t givenIDKey(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored)
+{
+  return AStored.isNull()
+           ? qHashMulti(0, AInfo.OperationDate, AInfo.Sum, AInfo.CategoryID, AInfo.AccountID, AInfo.Comment)
+           : qHash(AStored);
+}
+
+} // namespace
+
+bool TsxMoneyOperationsLoader::CopyOfRenamed(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored) const
+{
+  const size_t key = givenIDKey(AInfo, AStored);
+  for (auto given = FGivenIDs.constFind(key); given != FGivenIDs.cend() && given.key() == key; ++given) {
+    const int existing = given->first == AStored ? FOperations->OperationByID(given->second) : -1;
+    if (existing < 0)
+      continue;
+    TsxMoneyOperationInfo taken;
+    FOperations->GetOperations(existing, taken);
+    TsxMoneyOperationInfo copy = AInfo;
+    copy.OperationID = given->second;
+    if (TsxOperationLinks::SameStoredRecord(taken, copy))
+      return true;
+  }
+  return false;
+}
+
 bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear,
                                                      const pugi::xml_node& ACategory)
 {
   const QUuid stored = AInfo.OperationID;
   char buffer[TextBufferSize];
+  // A copy of an operation that was given an ID of its own before is that operation again.
+  if (stored.isNull() && CopyOfRenamed(AInfo, stored)) {
+    NoteID(AYear,
+           QStringLiteral("операция без идентификатора за %1 год записана в файле дважды: учтена один раз").arg(AYear));
+    return false;
+  }
   // A cheque's head is the operation whose ID is its cheque's. One stored without its ID names a
   // cheque no operation is stored under: it takes that ID back and stays the head of its items
   // (under a new ID it would count beside them, the cheque twice).
   if (stored.isNull() && !AInfo.ChequeID.isNull() && FOperations->OperationByID(AInfo.ChequeID) < 0 &&
       !StoredFromHereOn(ACategory, AYear, AInfo.ChequeID)) {
     AInfo.OperationID = AInfo.ChequeID;
+    FGivenIDs.insert(givenIDKey(AInfo, stored), {stored, AInfo.OperationID});
     NoteID(AYear, QStringLiteral("заголовок чека без идентификатора за %1 год получил идентификатор чека %2")
                     .arg(AYear)
                     .arg(QString::fromLatin1(GUIDToText(AInfo.ChequeID, buffer))));
@@ -680,7 +786,7 @@ bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInf
       return true;
     TsxMoneyOperationInfo first;
     holder->GetOperations(existing, first);
-    if (TsxOperationLinks::SameStoredRecord(first, AInfo)) {
+    if (TsxOperationLinks::SameStoredRecord(first, AInfo) || CopyOfRenamed(AInfo, stored)) {
       NoteID(AYear, QStringLiteral("операция %1 за %2 год записана в файле дважды: учтена один раз")
                       .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
                       .arg(AYear));
@@ -691,6 +797,7 @@ bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInf
   // Without an ID of its own an operation is found by no figure, and the save would write it
   // under another's: it gets a new one and counts.
   AInfo.OperationID = QUuid::createUuid();
+  FGivenIDs.insert(givenIDKey(AInfo, stored), {stored, AInfo.OperationID});
   const QString newID = QString::fromLatin1(GUIDToText(AInfo.OperationID, buffer));
   NoteID(AYear,
          stored.isNull()
@@ -708,6 +815,11 @@ void TsxMoneyOperationsLoader::NoteID(int AYear, const QString& ALine)
 {
   sxNotificator::LogEvent(ALine.left(1).toUpper() + ALine.mid(1));
   FIDNotes[AYear].Add(ALine);
+}
+
+void TsxMoneyOperationsLoader::NoteKept(int AYear, const QString& ALine)
+{
+  FIDNotes[AYear].AddKept(ALine);
 }
 
 bool TsxMoneyOperationsLoader::HasIDNotes(int AYear) const
@@ -742,6 +854,9 @@ void TsxMoneyOperationsLoader::KeepCategoryWithoutID(const pugi::xml_node& ACate
   // its year as it was read.
   sxNotificator::LogEvent(QStringLiteral("Категория без атрибута \"ID\" за %1 год не загружена и сохранится без изменений")
                             .arg(AYear));
+  if (const int operations =
+        static_cast<int>(std::distance(ACategory.children("Operation").begin(), ACategory.children("Operation").end())))
+    NoteKept(AYear, QStringLiteral("%1 год: операций в категории без атрибута \"ID\": %2").arg(AYear).arg(operations));
   std::unique_ptr<pugi::xml_document>& document = FRefused[AYear];
   if (!document)
     document = std::make_unique<pugi::xml_document>();

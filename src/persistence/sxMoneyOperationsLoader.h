@@ -35,8 +35,12 @@ struct TsxOperationIDNotes
   static constexpr int ShownLines = 10;
   QStringList Lines;
   int Count = 0;
+  // What was not counted in any figure and stays in the file as it was
+  QStringList KeptLines;
+  int Kept = 0;
 
   void Add(const QString& ALine);
+  void AddKept(const QString& ALine);
   void Add(const TsxOperationIDNotes& ANotes);
   // What the user is told; empty when there is nothing to tell.
   QString Text() const;
@@ -140,6 +144,9 @@ private:
   // without its ID takes its cheque's back. Each case is logged and noted for the user.
   // ACategory: the category being read.
   bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear, const pugi::xml_node& ACategory);
+  // Whether AInfo, stored under AStored (null: without an ID), is the same record as one read
+  // before under the same stored ID that was given another ID: a copy, counted once.
+  bool CopyOfRenamed(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored) const;
   // Whether an operation of ACategory or of a category after it in its year is stored under AID.
   bool StoredFromHereOn(const pugi::xml_node& ACategory, int AYear, const QUuid& AID);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);
@@ -162,9 +169,13 @@ private:
   QSet<QUuid> FStoredIDs;
   // Refused operations by year: a document holding one "Category" per category
   std::map<int, std::unique_ptr<pugi::xml_document>> FRefused;
+  // The IDs the loads gave, each with the ID it was stored under (null for none), keyed by that
+  // ID or, for none, by the record's date, sum, category, account and comment
+  QMultiHash<size_t, std::pair<QUuid, QUuid>> FGivenIDs;
   // What the loads did to operations without an ID of their own, by year
   std::map<int, TsxOperationIDNotes> FIDNotes;
   void NoteID(int AYear, const QString& ALine);
+  void NoteKept(int AYear, const QString& ALine);
 };
 
 class TsxHistoryOperationsLoader : public TsxMoneyOperationsLoader

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -447,7 +448,20 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       raiseEncoding(AXMLData, AXML, holdsUtf8Sequence, declared,
                     QStringLiteral("текст записан в UTF-8, а объявление XML называет кодировку \"%1\"").arg(declared),
                     -1);
-    transcoded = QString(decoder.decode(AXML)).toUtf8();
+    // The system's converters take at most 512 MB at once (a larger text comes back empty,
+    // without an error): the text goes through in pieces, the decoder carrying a letter split
+    // between two. Its UTF-8 form is held to the bound an inflated text is held to.
+    constexpr qsizetype piece = qsizetype(16) << 20;
+    const qint64 limit = sxCompressedForm::DataFileInflateLimitInForce();
+    for (qsizetype at = 0; at < AXML.size(); at += piece) {
+      transcoded +=
+        QString(decoder.decode(QByteArrayView(AXML).sliced(at, std::min(piece, AXML.size() - at)))).toUtf8();
+      if (transcoded.size() > limit) {
+        AXMLData.reset();
+        sxNotificator::Error<EsxFileCorrupt>(
+          QStringLiteral("Файл данных слишком велик: в кодировке UTF-8 его текст больше %1 МБ").arg(limit >> 20));
+      }
+    }
     if (decoder.hasError())
       raiseEncoding(AXMLData, AXML, doesNotDecode, declared,
                     QStringLiteral("байты не читаются в кодировке \"%1\", названной в объявлении XML").arg(declared),
@@ -464,40 +478,23 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
   // The parser's records are bounded before it makes any of them (a transcoded text is another
   // text than the one bounded before).
   AXMLData.reset();
-  const bool checkedHere = !ABounded || text != &AXML;
-  bool nestingBounded = false;
-  if (checkedHere)
-    nestingBounded = sxXMLLimits::CheckDocumentSize(text->constData(), text->size());
-  // A document type is kept as a node only to tell that the walk of the text did not follow
-  // the nesting past it; it is dropped as the parser alone would drop it.
-  const pugi::xml_parse_result result = AXMLData.load_buffer(
-    text->constData(), static_cast<size_t>(text->size()), pugi::parse_default | pugi::parse_doctype, encoding);
+  // The text is counted at the speed of a memory scan; its nesting is held on the parsed
+  // document, whose elements are far fewer than its bytes.
+  if (!ABounded || text != &AXML)
+    sxXMLLimits::BoundDocumentSize(text->constData(), text->size());
+  const pugi::xml_parse_result result =
+    AXMLData.load_buffer(text->constData(), static_cast<size_t>(text->size()), pugi::parse_default, encoding);
   if (!result) {
     AXMLData.reset();
     sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Ошибка разбора XML: %1 (позиция %2)")
                                              .arg(sxXMLLimits::ParseStatusText(result.status))
                                              .arg(result.offset));
   }
-  bool doctype = false;
-  for (pugi::xml_node node = AXMLData.first_child(); node;) {
-    const pugi::xml_node next = node.next_sibling();
-    if (node.type() == pugi::node_doctype) {
-      doctype = true;
-      AXMLData.remove_child(node);
-    }
-    node = next;
-  }
-  // A text bounded as it was decoded was walked the same way: past a document type or in a
-  // wide text, that walk did not follow the nesting either.
-  if (!checkedHere)
-    nestingBounded = !doctype && !sxXMLLimits::IsWideText(text->constData(), text->size());
-  if (!nestingBounded) {
-    try {
-      sxXMLLimits::CheckDepth(AXMLData);
-    } catch (...) {
-      AXMLData.reset();
-      throw;
-    }
+  try {
+    sxXMLLimits::CheckDepth(AXMLData);
+  } catch (...) {
+    AXMLData.reset();
+    throw;
   }
   // The parser reports offsets in the text it parsed: those of the given bytes unless they
   // were transcoded, here or by the parser. The document element tells.
@@ -687,10 +684,14 @@ bool TsxSpecialXMLFileLoader::IsUsedForFileExtension(const QString& AFileExt) co
 QByteArray TsxSpecialXMLFileLoader::DecodeBytes(const QByteArray& AEncoded, const QString& AStreamedFileName) const
 {
   const bool quoteFile = extensionOf(AStreamedFileName).compare(QLatin1String(".qdt"), Qt::CaseInsensitive) == 0;
-  sxXMLLimits::TsxDocumentSizeCheck check;
-  return sxCompressedForm::Decode(
+  sxXMLLimits::TsxDocumentSizeCheck check(sxXMLLimits::TsxDocumentSizeCheck::TSide::Reading,
+                                          sxXMLLimits::TsxDocumentSizeCheck::TPace::Quick);
+  QByteArray text = sxCompressedForm::Decode(
     AEncoded, quoteFile ? sxCompressedForm::QuoteFileInflateLimit : sxCompressedForm::DataFileInflateLimitInForce(),
     &check);
+  if (check.NeedsExactWalk())
+    sxXMLLimits::CheckDocumentSize(text.constData(), text.size());
+  return text;
 }
 
 QByteArray TsxSpecialXMLFileLoader::EncodeBytes(const QByteArray& APlain) const

@@ -1,4 +1,5 @@
 #include "persistence/sxTreeGridLoader.h"
+#include "persistence/sxXMLLimits.h"
 
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
@@ -378,8 +379,12 @@ void TsxTreeGridLoader::CheckConfig(const pugi::xml_node& AConfig)
                  period > MaxActivePeriod))
     RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
                                     .arg(QString::fromUtf8(active.value())));
-  if (const pugi::xml_node categories = AConfig.child("Categories"))
-    CheckConfigRows(categories);
+  if (const pugi::xml_node categories = AConfig.child("Categories")) {
+    int depth = 0;
+    for (pugi::xml_node node = categories; node.type() == pugi::node_element; node = node.parent())
+      ++depth;
+    CheckConfigRows(categories, depth, depth);
+  }
   for (pugi::xml_node col = AConfig.child("DataCols").first_child(); col; col = col.next_sibling())
     if (qstrcmp(col.name(), "DataCol") == 0)
       CheckColConfig(col);
@@ -399,14 +404,34 @@ void TsxTreeGridLoader::CheckDocument(const pugi::xml_document& ADocument)
     CheckDataBody(data);
 }
 
-void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent)
+void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent, int ADepth, int ACategoriesDepth)
 {
   // Only what the reading will read is checked: an element that finds no row and makes none
-  // is passed over, its nested rows with it.
+  // is passed over, its nested rows with it. The save writes a row found by its appointment
+  // where the grid holds it, wherever the file nested it: a row is taken only where the save
+  // can write it with its settings, so that what was loaded can always be saved.
   for (pugi::xml_node row = AParent.first_child(); row; row = row.next_sibling())
-    if (qstrcmp(row.name(), "Category") == 0 && (ExistingRowFor(row) || AcceptsMissingRow(row))) {
+    if (qstrcmp(row.name(), "Category") != 0)
+      continue;
+    else if (const TsxCustomRow* existing = ExistingRowFor(row); existing || AcceptsMissingRow(row)) {
+      int depth = ADepth + 1;
+      if (existing) {
+        depth = ACategoriesDepth;
+        for (const TsxCustomRow* up = existing; up; up = up->GetParentRow())
+          ++depth;
+      }
+      if (depth + RowSettingsLevels() > sxXMLLimits::MaxDepth) {
+        const char* name = *row.attribute("Title").value()         ? row.attribute("Title").value()
+                           : *row.attribute("Appointment").value() ? row.attribute("Appointment").value()
+                                                                   : row.attribute("ID").value();
+        RaiseCorrupt(FReadingSection, QStringLiteral("категория \"%1\" вложена глубже, чем программа может записать: "
+                                                     "на уровень %2 из %3")
+                                        .arg(QString::fromUtf8(name))
+                                        .arg(depth + RowSettingsLevels())
+                                        .arg(sxXMLLimits::MaxDepth));
+      }
       CheckRowConfig(row);
-      CheckConfigRows(row);
+      CheckConfigRows(row, depth, ACategoriesDepth);
     }
 }
 

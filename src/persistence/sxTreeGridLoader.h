@@ -181,8 +181,12 @@ protected:
   TsxColConfigDictionary FFullColsConfig;
   bool FOwnsFullColsConfig = true;
 
+  // The levels a row's element may hold below it besides its child rows (its settings).
+  virtual int RowSettingsLevels() const { return 0; }
+
 private:
-  void CheckConfigRows(const pugi::xml_node& AParent);
+  // ADepth: where the save writes AParent's element (the document element at 1).
+  void CheckConfigRows(const pugi::xml_node& AParent, int ADepth, int ACategoriesDepth);
 
   // The rows the reading under way has given an element, with that element's "ID": a second
   // element of the same appointment but another ID is a row of its own, never read over the

@@ -3,8 +3,15 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
+#include <limits>
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace sxXMLLimits {
 
@@ -55,7 +62,236 @@ void TsxDocumentSizeCheck::Refuse(const QString& AReason) const
   refuseRead(AReason);
 }
 
+void TsxDocumentSizeCheck::PassRun(qint64 ALength)
+{
+  FRun += ALength;
+  if (FRun > MaxTextRun)
+    Refuse(QStringLiteral("текст без разметки длиннее %1 МБ").arg(MaxTextRun >> 20));
+}
+
+void TsxDocumentSizeCheck::CountMarkup(qint64 AStarts)
+{
+  FMarkup += AStarts;
+  if (FMarkup > MaxMarkup)
+    Refuse(QStringLiteral("в документе больше %1 элементов").arg(MaxMarkup));
+}
+
+namespace {
+
+// The quick count over whole steps of 64 bytes, from AAt on: the "=" summed in byte counters
+// emptied before they can overflow (four a step, 63 steps), the "<" only tested, and placed
+// (AStarts, with the run before the first) when there are any: in one step of four in a file
+// of ours. Returns where it stopped.
+template <typename TStarts>
+const unsigned char* countSteps(const unsigned char* AAt, const unsigned char* AEnd, qint64& ARun, qint64& AEquals,
+                                TStarts AStarts)
+{
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<'), eq = _mm_set1_epi8('=');
+  const auto mask = [](__m128i AFound) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(AFound)));
+  };
+  while (AEnd - AAt >= 64) {
+    const unsigned char* const stop = AAt + std::min<qsizetype>((AEnd - AAt) / 64, 63) * 64;
+    __m128i equals = _mm_setzero_si128();
+    for (; AAt < stop; AAt += 64) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt + 32));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt + 48));
+      const __m128i ab = _mm_add_epi8(_mm_cmpeq_epi8(a, eq), _mm_cmpeq_epi8(b, eq));
+      const __m128i cd = _mm_add_epi8(_mm_cmpeq_epi8(c, eq), _mm_cmpeq_epi8(d, eq));
+      equals = _mm_sub_epi8(equals, _mm_add_epi8(ab, cd));
+      const __m128i la = _mm_cmpeq_epi8(a, lt), lb = _mm_cmpeq_epi8(b, lt), lc = _mm_cmpeq_epi8(c, lt),
+                    ld = _mm_cmpeq_epi8(d, lt);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(la, lb), _mm_or_si128(lc, ld))) == 0) {
+        ARun += 64;
+        if (ARun > MaxTextRun)
+          AStarts(0, AAt);
+        continue;
+      }
+      AStarts(mask(la) | mask(lb) << 16 | mask(lc) << 32 | mask(ld) << 48, AAt);
+    }
+    const __m128i sums = _mm_sad_epu8(equals, _mm_setzero_si128());
+    AEquals += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+  }
+#else
+  Q_UNUSED(AEnd)
+  Q_UNUSED(ARun)
+  Q_UNUSED(AEquals)
+  Q_UNUSED(AStarts)
+#endif
+  return AAt;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SX_QUICK_AVX2 1
+// The same, 32 bytes a load, where the processor has them.
+template <typename TStarts>
+__attribute__((target("avx2"))) const unsigned char* countStepsAvx2(const unsigned char* AAt, const unsigned char* AEnd,
+                                                                    qint64& ARun, qint64& AEquals, TStarts AStarts)
+{
+  const __m256i lt = _mm256_set1_epi8('<'), eq = _mm256_set1_epi8('=');
+  while (AEnd - AAt >= 64) {
+    const unsigned char* const stop = AAt + std::min<qsizetype>((AEnd - AAt) / 64, 127) * 64;
+    __m256i equals = _mm256_setzero_si256();
+    for (; AAt < stop; AAt += 64) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt + 32));
+      equals = _mm256_sub_epi8(equals, _mm256_add_epi8(_mm256_cmpeq_epi8(a, eq), _mm256_cmpeq_epi8(b, eq)));
+      const __m256i la = _mm256_cmpeq_epi8(a, lt), lb = _mm256_cmpeq_epi8(b, lt);
+      if (_mm256_testz_si256(_mm256_or_si256(la, lb), _mm256_or_si256(la, lb))) {
+        ARun += 64;
+        if (ARun > MaxTextRun)
+          AStarts(0, AAt);
+        continue;
+      }
+      AStarts(static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(la))) |
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lb))) << 32,
+              AAt);
+    }
+    const __m256i sums = _mm256_sad_epu8(equals, _mm256_setzero_si256());
+    AEquals += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) + _mm256_extract_epi64(sums, 2) +
+               _mm256_extract_epi64(sums, 3);
+  }
+  return AAt;
+}
+
+bool hasAvx2()
+{
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+} // namespace
+
+void TsxDocumentSizeCheck::CountQuickly(const char* AData, qsizetype ASize)
+{
+  const auto* at = reinterpret_cast<const unsigned char*>(AData);
+  const unsigned char* const end = at + ASize;
+  // A step with a "<" in it: the run before the first is checked, the markup starts counted,
+  // and the run goes on after the last. A run past the bound comes with no start.
+  const auto starts = [this](std::uint64_t AStarts, const unsigned char* AStep) {
+    if (AStarts == 0) {
+      PassRun(0);
+      return;
+    }
+    PassRun(std::countr_zero(AStarts));
+    CountMarkup(std::popcount(AStarts));
+    FRun = std::countl_zero(AStarts);
+    // Only a "<!" may open a comment (the byte after the step's last is the next step's, or
+    // past the piece: MarkupAt tells).
+    for (std::uint64_t left = AStarts; left != 0; left &= left - 1)
+      if (const int at = std::countr_zero(left); at == 63 || AStep[at + 1] == '!')
+        MarkupAt(reinterpret_cast<const char*>(AStep) + at);
+  };
+#if defined(SX_QUICK_AVX2)
+  if (hasAvx2())
+    at = countStepsAvx2(at, end, FRun, FEquals, starts);
+#endif
+  at = countSteps(at, end, FRun, FEquals, starts);
+  for (; at < end; ++at) {
+    if (*at == '<') {
+      CountMarkup(1);
+      FRun = 0;
+      MarkupAt(reinterpret_cast<const char*>(at));
+    } else {
+      PassRun(1);
+      FEquals += *at == '=';
+    }
+  }
+}
+
+namespace {
+
+constexpr char cCommentStart[] = "<!--";
+
+} // namespace
+
+void TsxDocumentSizeCheck::MarkupAt(const char* AAt)
+{
+  if (FInComment || (AAt + 1 < FPieceEnd && AAt[1] != '!') || OffsetOf(AAt) < FCommentEnd)
+    return;
+  int matched = 1;
+  while (matched < 4 && AAt + matched < FPieceEnd && AAt[matched] == cCommentStart[matched])
+    ++matched;
+  if (matched == 4) {
+    FInComment = true;
+    FCommentStart = OffsetOf(AAt + 4);
+    FCommentEnd = std::numeric_limits<qint64>::max();
+    FDashes = 0;
+    FindCommentEnd(AAt + 4);
+  } else if (AAt + matched == FPieceEnd) {
+    FOpening = matched; // the next piece tells
+  }
+}
+
+void TsxDocumentSizeCheck::GoOnWithComment()
+{
+  const char* at = FPiece;
+  if (FOpening > 0) {
+    int matched = FOpening;
+    FOpening = 0;
+    for (; matched < 4 && at < FPieceEnd && *at == cCommentStart[matched]; ++at)
+      ++matched;
+    if (matched < 4) {
+      if (at == FPieceEnd && matched > 0)
+        FOpening = matched;
+      return;
+    }
+    FInComment = true;
+    FCommentStart = OffsetOf(at);
+    FCommentEnd = std::numeric_limits<qint64>::max();
+    FDashes = 0;
+  }
+  if (FInComment)
+    FindCommentEnd(at);
+}
+
+void TsxDocumentSizeCheck::FindCommentEnd(const char* AFrom)
+{
+  const auto close = [this](qint64 ADashes) {
+    FComments += std::max<qint64>(0, ADashes - FCommentStart);
+    FInComment = false;
+    FCommentEnd = ADashes + 3;
+    FDashes = 0;
+    if (FComments > MaxCommentBytes)
+      Refuse(QStringLiteral("комментарии длиннее %1 МБ в сумме").arg(MaxCommentBytes >> 20));
+  };
+  // A "-->" begun in the last piece.
+  const qsizetype left = FPieceEnd - AFrom;
+  if (FDashes == 2 && left >= 1 && AFrom[0] == '>')
+    return close(OffsetOf(AFrom) - 2);
+  if (FDashes >= 1 && left >= 2 && AFrom[0] == '-' && AFrom[1] == '>')
+    return close(OffsetOf(AFrom) - 1);
+  if (left <= 0)
+    return;
+  const auto* found = static_cast<const char*>(memmem(AFrom, static_cast<std::size_t>(left), "-->", 3));
+  if (found)
+    return close(OffsetOf(found));
+  int dashes = 0;
+  while (dashes < 2 && dashes < left && AFrom[left - 1 - dashes] == '-')
+    ++dashes;
+  FDashes = dashes == left ? std::min(2, FDashes + dashes) : dashes;
+  // The last dashes may begin its "-->".
+  if (FComments + (OffsetOf(FPieceEnd) - FDashes - FCommentStart) > MaxCommentBytes)
+    Refuse(QStringLiteral("комментарии длиннее %1 МБ в сумме").arg(MaxCommentBytes >> 20));
+}
+
 void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
+{
+  FPiece = AData;
+  FPieceEnd = AData + ASize;
+  GoOnWithComment();
+  if (FPace == TPace::Quick)
+    CountQuickly(AData, ASize);
+  else
+    FeedExactly(AData, ASize);
+  FFed += ASize;
+}
+
+void TsxDocumentSizeCheck::FeedExactly(const char* AData, qsizetype ASize)
 {
   const char* const end = AData + ASize;
   if (FScan == TScan::Start && ASize > 0) {
@@ -69,15 +305,12 @@ void TsxDocumentSizeCheck::Feed(const char* AData, qsizetype ASize)
   CountAttributes(AData, end);
   for (const char* at = AData; at < end;) {
     const auto* next = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
-    const char* runEnd = next ? next : end;
-    FRun += runEnd - at;
-    if (FRun > MaxTextRun)
-      Refuse(QStringLiteral("текст без разметки длиннее %1 МБ").arg(MaxTextRun >> 20));
+    PassRun((next ? next : end) - at);
     if (!next)
       break;
     FRun = 0;
-    if (++FMarkup > MaxMarkup)
-      Refuse(QStringLiteral("в документе больше %1 элементов").arg(MaxMarkup));
+    CountMarkup(1);
+    MarkupAt(next);
     at = next + 1;
   }
 }
@@ -236,28 +469,30 @@ bool CheckDocumentSize(const char* AData, qsizetype ASize)
   return check.FollowsNesting();
 }
 
+void BoundDocumentSize(const char* AData, qsizetype ASize)
+{
+  TsxDocumentSizeCheck check(TsxDocumentSizeCheck::TSide::Reading, TsxDocumentSizeCheck::TPace::Quick);
+  check.Feed(AData, ASize);
+  if (check.NeedsExactWalk())
+    CheckDocumentSize(AData, ASize);
+}
+
 void CheckDepth(const pugi::xml_document& ADocument)
 {
-  int depth = 0; // elements from the top down to the current node, the node included
-  pugi::xml_node node = ADocument.first_child();
-  while (node) {
-    if (node.type() == pugi::node_element) {
-      if (++depth > MaxDepth)
-        refuseRead(depthReason());
-      if (const pugi::xml_node child = node.first_child()) {
-        node = child;
-        continue;
-      }
-      --depth;
+  // The library walks the tree without recursion and keeps the depth; an element at the
+  // walker's depth d stands under d elements.
+  struct TsxDepthWalker : pugi::xml_tree_walker
+  {
+    bool TooDeep = false;
+    bool for_each(pugi::xml_node& ANode) override
+    {
+      TooDeep = depth() >= MaxDepth && ANode.type() == pugi::node_element;
+      return !TooDeep;
     }
-    while (!node.next_sibling()) {
-      node = node.parent();
-      if (!node || node.type() == pugi::node_document)
-        return;
-      --depth; // only elements have children
-    }
-    node = node.next_sibling();
-  }
+  } walker;
+  const_cast<pugi::xml_document&>(ADocument).traverse(walker);
+  if (walker.TooDeep)
+    refuseRead(depthReason());
 }
 
 QString ParseStatusText(pugi::xml_parse_status AStatus)

@@ -43,6 +43,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -1155,6 +1156,51 @@ TEST_P(StoredTotalsAgainstOperations, ACategoryKeptInTwoElementsOrInLowerCaseCou
       ChooseYear(year);
       check(year < 0 ? "all years" : std::to_string(year).c_str());
     }
+  }
+}
+
+// An operation written twice counts once in every figure: the copies of one stored under the ID
+// another operation holds, and the copies of one stored without an ID. The user is told.
+TEST_P(StoredTotalsAgainstOperations, AnOperationWrittenTwiceCountsOnceInEveryFigureWhateverIDItIsStoredUnder)
+{
+  const int shown = sxClock::Today().year();
+  const int past = shown - 1;
+  Close();
+  Operations = {Op(Rows.Transport, past, 80), Op(Rows.Bread, past, 120), Op(Rows.Bread, past, 55),
+                Op(Rows.Bread, past, 7), Op(Rows.Transport, shown, 30)};
+  pugi::xml_document document;
+  TsxOlderWriter(TsxDataFileHeaderLoader::CurrentFormatVersion, Rows)
+    .Write(document, shown, Operations, Foreign, KeptTotals());
+  const auto stored = [&](const QUuid& AID) {
+    const std::string id = Braced(AID);
+    return document.find_node([&id](const pugi::xml_node& ANode) {
+      return std::strcmp(ANode.name(), "Operation") == 0 && id == ANode.attribute("OperationID").value();
+    });
+  };
+  pugi::xml_node sharing = stored(Operations[2].ID), withoutID = stored(Operations[3].ID);
+  ASSERT_TRUE(sharing);
+  ASSERT_TRUE(withoutID);
+  sharing.attribute("OperationID") = Braced(Operations[0].ID).c_str();
+  sharing.parent().append_copy(sharing);
+  withoutID.remove_attribute("OperationID");
+  withoutID.parent().append_copy(withoutID);
+  WriteCompressed(File(), document);
+  FileVersion = TsxDataFileHeaderLoader::CurrentFormatVersion;
+  Open();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString told = Service().TakeStartupProblems().join(QLatin1Char('\n'));
+  EXPECT_TRUE(told.contains(QStringLiteral("записана в файле дважды: учтена один раз"))) << told.toStdString();
+  for (int year : {past, -1, shown}) {
+    ChooseYear(year);
+    const std::string differences = AllYearsOrYearDifferences();
+    EXPECT_TRUE(differences.empty()) << year << ":\n" << differences;
+  }
+  SaveAndReopen();
+  ASSERT_FALSE(HasFatalFailure());
+  for (int year : {past, -1, shown}) {
+    ChooseYear(year);
+    const std::string differences = AllYearsOrYearDifferences();
+    EXPECT_TRUE(differences.empty()) << "saved and opened, " << year << ":\n" << differences;
   }
 }
 

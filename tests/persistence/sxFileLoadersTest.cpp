@@ -173,6 +173,42 @@ TEST_F(FileLoaders, ForeignEncodingsAreTranscodedAndWrittenBackAsUTF8)
   EXPECT_THROW(TsxCustomDataFileLoader::LoadFrom(document, Path("odd.xml")), EsxXMLParseError);
 }
 
+// A text in an 8-bit encoding goes to UTF-8 in pieces: a letter of two bytes split between two
+// pieces reads whole, and a text larger than the system's converter takes at once (512 MB) is
+// transcoded all the same, then held to the bound on a document's size: refused for its size,
+// not for a missing root.
+TEST_F(FileLoaders, ALargeTextInAnotherEncodingIsTranscodedWholeOrRefusedForItsSize)
+{
+  // "Ж" is two bytes in GB18030; the first piece ends inside one.
+  const QString letters = QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ");
+  QStringEncoder gb("GB18030");
+  const QByteArray open = "<b c=\"";
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n<a>";
+  const qsizetype lettersAt = (qsizetype(16) << 20) - 1 - 10; // the sixth letter straddles
+  while (xml.size() + 10 + open.size() <= lettersAt)
+    xml += "<b c=\"x\"/>";
+  xml += QByteArray(lettersAt - open.size() - xml.size(), ' ') + open;
+  ASSERT_EQ(xml.size(), lettersAt);
+  xml += QByteArray(gb.encode(letters)) + "\"/></a>";
+  pugi::xml_document document;
+  TsxSimpleXMLFileLoader::ParseXML(document, xml);
+  EXPECT_EQ(QString::fromUtf8(document.child("a").last_child().attribute("c").value()), letters);
+
+  // Past 512 MB: held here to a lowered bound, which it passes as it is transcoded.
+  const QByteArray large =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a>" + QByteArray("<b c=\"x\"/>").repeated(55'000'000) + "</a>";
+  ASSERT_GT(large.size(), qsizetype(512) << 20);
+  sxCompressedForm::SetDataFileInflateLimitForTests(qint64(256) << 20);
+  try {
+    TsxSimpleXMLFileLoader::ParseXML(document, large);
+    ADD_FAILURE() << "a text larger than the bound loaded";
+  } catch (const EsxException& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Файл данных слишком велик: в кодировке UTF-8 его текст больше 256 МБ"));
+  }
+  sxCompressedForm::SetDataFileInflateLimitForTests(0);
+  EXPECT_FALSE(document.first_child());
+}
+
 // Bytes that are not in the encoding the file names (a UTF-8 file declared an 8-bit encoding,
 // bytes the declared encoding has no letters for, bytes that are no UTF-8 in a UTF-8 file) would
 // load as other letters or replacement characters and be written back so: the load fails with
@@ -646,12 +682,21 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
      "refused"},
     {"as many attributes as allowed after a type", typeComment, eight, attributes / 8, close, "loaded"},
     {"as many attributes as allowed in UTF-16", wideOpen, wideEight, attributes / 8, wideClose, "loaded"},
-    {"one attribute more in UTF-16", wideOpen + utf16("<z y=\"\"/>"), wideEight, attributes / 8, wideClose,
-     "refused"},
+    {"one attribute more in UTF-16", wideOpen + utf16("<z y=\"\"/>"), wideEight, attributes / 8, wideClose, "refused"},
     // The run after "<" holds "!--", the comment and "-->".
     {"a comment as long as allowed", open + "<!--", "x", sxXMLLimits::MaxTextRun - 6, "-->" + close, "loaded"},
     {"a comment one byte longer", open + "<!--", "x", sxXMLLimits::MaxTextRun - 5, "-->" + close, "refused"},
     {"a comment of 900 MB", open + "<!--", "x", qint64(900) << 20, "-->" + close, "refused"},
+    // What comments hold is bounded in all, as a run is: the parser reads every byte of them.
+    {"comments holding as much as allowed in all", open, "<!--" + QByteArray(1 << 20, 'x') + "-->",
+     sxXMLLimits::MaxCommentBytes >> 20, close, "loaded"},
+    {"comments holding one byte more", open + "<!--x-->", "<!--" + QByteArray(1 << 20, 'x') + "-->",
+     sxXMLLimits::MaxCommentBytes >> 20, close, "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме"},
+    {"a comment with a \"<\" before every run grows too long", open + "<!--",
+     QByteArray(sxXMLLimits::MaxTextRun - 1, 'x') + "<", 60, "-->" + close,
+     "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме"},
+    {"63 comments each as long as a run may be", open, "<!--" + QByteArray(sxXMLLimits::MaxTextRun - 6, 'x') + "-->",
+     63, close, "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -738,6 +783,91 @@ TEST_F(FileLoaders, FiveTimesTheOperationsTheProgramIsBuiltForFilledInEveryField
                             operation.repeated(1000) + "</Category></Period>";
   for (int i = 0; i < 750; ++i)
     EXPECT_NO_THROW(check.Feed(period.constData(), period.size())) << i;
+}
+
+// A file is counted as it inflates at the speed of a memory scan, 64 bytes a step: the runs,
+// the markup starts and the "=" come out as a walk of every byte would count them, wherever the
+// edges fall against the steps and the pieces; past the bound on attributes the text is walked
+// exactly.
+TEST_F(FileLoaders, TheQuickCountOfATextAgreesWithAWalkOfEveryByteAtEveryAlignment)
+{
+  using TCheck = sxXMLLimits::TsxDocumentSizeCheck;
+  // The outcome of a check fed the text in pieces: "" or the reason of the refusal.
+  const auto outcome = [](TCheck::TPace APace, const QByteArray& AText, qsizetype APiece, bool* ANeedsWalk = nullptr) {
+    TCheck check(TCheck::TSide::Reading, APace);
+    try {
+      for (qsizetype at = 0; at < AText.size(); at += APiece)
+        check.Feed(AText.constData() + at, std::min(APiece, AText.size() - at));
+    } catch (const EsxFileCorrupt& E) {
+      return E.Message().toStdString();
+    }
+    if (ANeedsWalk)
+      *ANeedsWalk = check.NeedsExactWalk();
+    return std::string();
+  };
+  const qsizetype pieces[] = {1 << 30, 4093, 64};
+  for (const int shift : {0, 1, 31, 32, 63, 64, 65}) {
+    // "<a>" and the run: the bytes between two "<" are "a>" and the x's.
+    for (const qint64 run : {sxXMLLimits::MaxTextRun, sxXMLLimits::MaxTextRun + 1}) {
+      const QByteArray text = QByteArray(shift, ' ') + "<a>" + QByteArray(run - 2, 'x') + "</a>";
+      for (const qsizetype piece : pieces) {
+        SCOPED_TRACE(std::to_string(shift) + " before, a run of " + std::to_string(run) + ", pieces of " +
+                     std::to_string(piece));
+        const std::string quick = outcome(TCheck::TPace::Quick, text, piece);
+        EXPECT_EQ(quick, outcome(TCheck::TPace::Exact, text, piece));
+        EXPECT_EQ(quick.empty(), run == sxXMLLimits::MaxTextRun) << quick;
+      }
+    }
+  }
+  // "=" at every place of a step: as many as attributes allowed, and one more.
+  const TsxAttributeLimitScope limit(3000);
+  QByteArray unit;
+  for (int i = 0; i < 67; ++i)
+    unit += QByteArray(i % 5, ' ') + "<b" + QByteArray(i % 3, ' ') + " c=\"\"/>";
+  QByteArray text = "<a>";
+  while (text.count('=') + unit.count('=') <= 3000)
+    text += unit;
+  while (text.count('=') < 3000)
+    text += "<d e=\"\"/>";
+  for (const QByteArray& tail : {QByteArray("</a>"), QByteArray("<f g=\"\"/></a>")}) {
+    const QByteArray whole = text + tail;
+    for (const qsizetype piece : pieces) {
+      SCOPED_TRACE(std::to_string(whole.count('=')) + " attributes, pieces of " + std::to_string(piece));
+      bool needsWalk = false;
+      EXPECT_EQ(outcome(TCheck::TPace::Quick, whole, piece, &needsWalk), "");
+      EXPECT_EQ(needsWalk, whole.count('=') > 3000);
+      EXPECT_EQ(outcome(TCheck::TPace::Exact, whole, piece).empty(), !needsWalk);
+    }
+    sxTest::WriteFile(Path("counted.idt"), sxCompressedForm::Encode(whole));
+    EXPECT_EQ(loadOutcome(Path("counted.idt")).rfind(whole.count('=') > 3000 ? "refused" : "loaded", 0), 0u);
+  }
+}
+
+// Comments are bounded in all at either pace, wherever the pieces of the text end: in "<!--",
+// in "-->", or in the middle. "<!-->" opens a comment it does not close, and in "--->" the
+// comment holds the first "-".
+TEST_F(FileLoaders, WhatCommentsHoldIsBoundedInAllWhereverThePiecesEnd)
+{
+  using TCheck = sxXMLLimits::TsxDocumentSizeCheck;
+  const qint64 half = sxXMLLimits::MaxCommentBytes / 2;
+  for (const qint64 more : {0, 1}) {
+    const QByteArray text = "<a>" + ("<!--" + QByteArray(half - 1, 'x') + "--->") + "<b/>" +
+                            ("<!-->" + QByteArray(half - 1 + more, 'x') + "-->") + "</a>";
+    for (const TCheck::TPace pace : {TCheck::TPace::Quick, TCheck::TPace::Exact})
+      for (const qsizetype piece : {qsizetype(1) << 30, qsizetype(4093), qsizetype(3), qsizetype(2)}) {
+        SCOPED_TRACE(std::to_string(more) + " more, " + (pace == TCheck::TPace::Quick ? "quick" : "exact") +
+                     ", pieces of " + std::to_string(piece));
+        TCheck check(TCheck::TSide::Reading, pace);
+        std::string outcome;
+        try {
+          for (qsizetype at = 0; at < text.size(); at += piece)
+            check.Feed(text.constData() + at, std::min(piece, text.size() - at));
+        } catch (const EsxFileCorrupt& E) {
+          outcome = E.Message().toStdString();
+        }
+        EXPECT_EQ(outcome, more ? "Файл данных повреждён: комментарии длиннее 16 МБ в сумме" : "");
+      }
+  }
 }
 
 TEST_F(FileLoaders, EveryXMLErrorIsToldInRussian)

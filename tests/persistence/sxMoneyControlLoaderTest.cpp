@@ -11,6 +11,7 @@
 #include "money/sxMoneyControlGroups.h"
 #include "pages/sxEventRelays.h"
 #include "persistence/sxMoneyControlLoader.h"
+#include "persistence/sxXMLLimits.h"
 #include "support/sxTestSupport.h"
 
 #include <QWidget>
@@ -320,6 +321,62 @@ TEST_F(MoneyControlLoader, TheValuesLastUsedForACategoryComeBack)
 
 // A category the user removed is entered in the register of removed rows when the file loads
 // (so that its leftover operations are set aside), under its ID with its appointment, once.
+// A category's settings ("LastUsed", "UserConfig") stand a level below it, and a save writes
+// every category where the grid holds it, a default one at its place in the tree, wherever the
+// file nested it: the load takes a category only where the save can write it with its settings.
+// Here the chain of added categories stands two levels higher in the file than in the save. Its
+// deepest category one level short of the bound loads, takes the values last used and is saved
+// and read again; one at the bound is refused as it is read, naming it.
+TEST_F(MoneyControlLoader, ACategoryIsTakenOnlyWhereItsSettingsCanBeWrittenBelowIt)
+{
+  TsxConfigurableMoneyCategoryRow* row = Category();
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->Level(), 3);
+  // The file's root, the settings, the grid's configuration and "Categories", then the row's
+  // place in the tree: the depth at which the chain's first category is written.
+  const int firstWritten = 4 + row->Level() + 1;
+  for (const int deepest : {sxXMLLimits::MaxDepth - 1, sxXMLLimits::MaxDepth}) {
+    SCOPED_TRACE(deepest);
+    TsxFiles::Clear();
+    FControl->ClearGrid();
+    QByteArray chain;
+    for (int depth = firstWritten; depth <= deepest; ++depth)
+      chain += "<Category ID=\"" + QUuid(depth, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0).toString().toLatin1() + "\" Title=\"Д" +
+               QByteArray::number(depth) + "\" UserAdd=\"true\">";
+    chain += QByteArray("</Category>").repeated(deepest - firstWritten + 1);
+    sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\">"
+                             "<Categories><Category Appointment=\"" +
+                               row->Appointment() + "\">" + chain +
+                               "</Category></Categories><DataCols/></GridConfig></MoneyControlConfig></TallyraFile>");
+    const QUuid deepestID(deepest, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (deepest == sxXMLLimits::MaxDepth) {
+      try {
+        FControl->LoadConfig(FFile);
+        ADD_FAILURE() << "loaded";
+      } catch (const EsxFileCorrupt& E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("категория \"Д256\""))) << E.Message().toStdString();
+      }
+      continue;
+    }
+    FControl->LoadConfig(FFile);
+    auto* leaf = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByID(deepestID));
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_EQ(leaf->Level(), deepest - 4);
+    const QUuid account = QUuid::fromString(QLatin1String("{33333333-3333-3333-3333-333333333333}"));
+    TsxOperationEditLastUsedData used = leaf->LastUsed();
+    used.AccountID = account;
+    leaf->SetLastUsed(used);
+    FControl->SaveConfig(FFile);
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+    FControl->ClearGrid();
+    FControl->LoadConfig(FFile);
+    leaf = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(FControl->RowByID(deepestID));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->LastUsed().AccountID, account);
+  }
+}
+
 TEST_F(MoneyControlLoader, ACategoryTheUserRemovedEntersTheRegisterOfRemovedRows)
 {
   TsxConfigurableMoneyCategoryRow* row = Category();

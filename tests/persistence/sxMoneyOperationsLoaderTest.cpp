@@ -153,11 +153,11 @@ TEST_F(OperationsLoaders, EachGridFindsItsLoaderByItsClassName)
 
 TEST_F(OperationsLoaders, TheShownYearGoesToTheOperationsGridAndEveryOtherToTheHistory)
 {
+  // A period whose year does not read holds no operation here: with one, the file is damaged
+  // (AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMakeADamagedFile).
   Write(DataFile(Period(2022, Operation(Op2022, "Day=\"3\" Month=\"4\" Fact=\"10\"")) +
                  Period(2023, Operation(Op2023, "Day=\"5\" Month=\"6\" Fact=\"20\"")) +
-                 "<Period Year=\"zwei\"><Category ID=\"" + Category1 + "\">" +
-                 Operation("{00000000-0000-0000-0000-000000000099}", "Day=\"1\" Month=\"1\" Fact=\"1\"") +
-                 "</Category></Period>"));
+                 "<Period Year=\"zwei\"><Category ID=\"" + Category1 + "\"/></Period>"));
   LoadBoth();
   EXPECT_EQ(FOperations->OperationCount(), 1);
   EXPECT_EQ(Record(FOperations, Op2023).OperationDate, Date(2023, 6, 5));
@@ -564,6 +564,12 @@ TEST_F(OperationsLoaders, AnOperationTheGridRefusesIsLoggedAndWrittenBackAsItWas
   EXPECT_TRUE(log.contains(QStringLiteral("{00000000-0000-0000-0000-0000000000EE}")));
   EXPECT_TRUE(log.contains(QStringLiteral("2023")));
   EXPECT_TRUE(log.contains(QStringLiteral("не указан счёт")));
+  // The user is told too, not only the log.
+  const QString told = dynamic_cast<const TsxMoneyOperationsLoader*>(FOperations->GridLoader())->IDNotes().Text();
+  EXPECT_TRUE(told.contains(QStringLiteral("не учтены ни в одном итоге (1)"))) << told.toStdString();
+  EXPECT_TRUE(
+    told.contains(QStringLiteral("операция {00000000-0000-0000-0000-0000000000EE} за 2023 год: не указан счёт")))
+    << told.toStdString();
 
   FOperations->SaveData(FFile);
   const pugi::xml_document saved = ReadBack(); // the nodes below live as long as it does
@@ -652,6 +658,10 @@ TEST_F(OperationsLoaders, AMalformedValueFailsTheLoadAndTheGridKeepsWhatItHad)
                  Operation(Op2023, "Day=\"5\" Month=\"6\"") + "</Category></Period>"));
   EXPECT_NO_THROW(FOperations->LoadData(FFile));
   EXPECT_EQ(FOperations->OperationCount(), 1);
+  // Its operation counts nowhere: the user is told.
+  const QString told = dynamic_cast<const TsxMoneyOperationsLoader*>(FOperations->GridLoader())->IDNotes().Text();
+  EXPECT_TRUE(told.contains(QStringLiteral("2023 год: операций в категории без атрибута \"ID\": 1")))
+    << told.toStdString();
   FOperations->SaveData(FFile);
   const pugi::xml_document saved = ReadBack();
   pugi::xml_node kept;
@@ -1102,8 +1112,9 @@ TEST_F(OperationsLoaders, AYearLetGoOfWhileItIsReadIsWrittenBackWholeHoweverItsR
 }
 
 // An operation the file gives no ID of its own (none, blank, not a GUID, the zero GUID) gets a
-// new one and counts; the same operation written twice counts once; two operations that only
-// share an ID both count, each under its own. A save writes every one under its own ID and
+// new one and counts; the same operation written twice counts once, with its ID or without one,
+// also when another operation holds its ID; two operations that only share an ID both count,
+// each under its own. A save writes every one under its own ID and
 // the next load finds them all again.
 TEST_F(OperationsLoaders, EveryOperationCountsOnceUnderAnIDOfItsOwn)
 {
@@ -1125,7 +1136,15 @@ TEST_F(OperationsLoaders, EveryOperationCountsOnceUnderAnIDOfItsOwn)
     {"the zero GUID", Operation(zero, salary), 1, 88352.67, false},
     {"the same operation twice", Operation(Op2023, salary) + Operation(Op2023, salary), 1, 88352.67, true},
     {"two operations sharing an ID", Operation(Op2023, salary) + Operation(Op2023, other), 2, 88362.67, true},
-    {"two without an ID", noID + noID, 2, 2 * 88352.67, false},
+    {"the same operation twice without an ID", noID + noID, 1, 88352.67, false},
+    {"two without an ID", noID + "<Operation AccountID=\"" + QByteArray(Account1) + "\" " + other + "/>", 2, 88362.67,
+     false},
+    {"another operation's ID, twice", Operation(Op2023, salary) + Operation(Op2023, other) + Operation(Op2023, other),
+     2, 88362.67, true},
+    {"another operation's ID, twice among others",
+     Operation(Op2023, salary) + Operation(Op2023, other) + Operation(Op2023, "Day=\"8\" Month=\"6\" Fact=\"3\"") +
+       Operation(Op2023, other),
+     3, 88365.67, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1379,6 +1398,38 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
     {"a new file's sections",
      header + "<AppConfig/><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyOperations\"/></MoneyControlConfig>"
               "</TallyraFile>",
+     nullptr},
+    // Operations stand only in a "Period" with a year of the first "TemporalData": anywhere
+    // else there they would count nowhere.
+    {"a renamed period",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\""))))
+       .replace("<Period ", "<Periodz ")
+       .replace("</Period>", "</Periodz>"),
+     "в элементе \"Periodz\" вместо \"Period\""},
+    {"a period without its year",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\"")))).replace("Year=\"2022\"", ""),
+     "нет атрибута \"Year\""},
+    {"a year that is no number",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\"")))).replace("\"2022\"", "\"abc\""),
+     "неверное значение \"abc\" в атрибуте \"Year\""},
+    {"the year 0",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\"")))).replace("\"2022\"", "\"0\""),
+     "неверное значение \"0\" в атрибуте \"Year\""},
+    {"the year 10000",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\"")))).replace("\"2022\"", "\"10000\""),
+     "неверное значение \"10000\" в атрибуте \"Year\""},
+    {"a renamed temporal data",
+     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))))
+       .replace("TemporalData", "TemporalDatz"),
+     "в элементе \"TemporalDatz\" вместо \"TemporalData\""},
+    {"a second temporal data",
+     QByteArray(DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\""))))
+       .replace("</TemporalData>", "</TemporalData><TemporalData>" +
+                                     Period(2021, Operation(Op2021, "Day=\"1\" Month=\"1\"")) + "</TemporalData>"),
+     "во втором элементе \"TemporalData\""},
+    {"an empty period without a year and an empty renamed one",
+     DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) + "<Period><Category ID=\"" + Category1 +
+              "\"/></Period><Periodz Year=\"2022\"/>"),
      nullptr},
     {"zero totals under a damaged name",
      header + "<MoneyControlDatq>" + QByteArray(summary).replace("500", "0") + "</MoneyControlDatq></TallyraFile>",
