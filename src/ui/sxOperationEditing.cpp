@@ -41,7 +41,7 @@ void MakePositive(double& AValue)
 
 } // namespace
 
-TsxOperationCaptions sxOperationEditing::Captions(TsxMoneyOperationType AType, const TsxPortfolioPlace& APlace)
+TsxOperationCaptions sxOperationEditing::Captions(TsxMoneyOperationType AType, const TsxOperationRowPlace& APlace)
 {
   using T = TsxMoneyOperationType;
   switch (AType) {

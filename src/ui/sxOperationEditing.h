@@ -17,7 +17,7 @@ class TsxCustomRow;
 class TsxDisplaySettingsController;
 
 // Where the portfolio row of an operation lies (all false: no portfolio row).
-struct TsxPortfolioPlace
+struct TsxOperationRowPlace
 {
   bool Exists = false;
   bool UnderAssets = false; // realty, vehicles, equipment or miscellaneous assets
@@ -39,7 +39,7 @@ struct TsxOperationCaptions
 namespace sxOperationEditing {
 
 // The dialog's caption and account label for an operation of AType on a row at APlace.
-TsxOperationCaptions Captions(TsxMoneyOperationType AType, const TsxPortfolioPlace& APlace);
+TsxOperationCaptions Captions(TsxMoneyOperationType AType, const TsxOperationRowPlace& APlace);
 
 // A new operation takes the remembered currency and account where it has none, and the
 // remembered attributes are opened.
@@ -104,7 +104,7 @@ std::optional<double> AssetRateAfterOK(const TsxAssetRateFacts& ARow, const TsxM
 struct TsxOperationRows
 {
   TsxConfigurableMoneyCategoryRow* PortfolioRow = nullptr; // null: none
-  TsxPortfolioPlace Place;
+  TsxOperationRowPlace Place;
   sxOperationEditing::TsxPortfolioRowFacts Facts;
   sxOperationEditing::TsxAssetRateFacts AssetFacts;
   bool UnderInvestmentsOrActives = false;

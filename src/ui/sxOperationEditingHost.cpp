@@ -156,7 +156,7 @@ void TsxMoneyPagesOperationHost::DescribeHolding(TsxConfigurableMoneyCategoryRow
 {
   TsxPortfolioControl* portfolio = FPages->Portfolio();
   ARows.PortfolioRow = ARow;
-  TsxPortfolioPlace& place = ARows.Place;
+  TsxOperationRowPlace& place = ARows.Place;
   place.Exists = true;
   place.Title = ARow->UserDefinedTitle();
   auto* investments = portfolio->Investments();
@@ -243,7 +243,7 @@ void TsxMoneyPagesOperationHost::FillEditData(const TsxOperationRows& ARows, Tsx
 
   // --- accounts ---
   accounts.GetCategoriesList(&FAccounts, TsxCategoryListKind::clkAccounts, nullptr, op.AccountID, false);
-  const TsxPortfolioPlace& place = ARows.Place;
+  const TsxOperationRowPlace& place = ARows.Place;
   auto* assets = portfolio->Actives();
   auto* investments = portfolio->Investments();
   const bool underRealty = holding && investments && sxRowRoutines::IsOrIsUnder(holding, investments->Realty());

@@ -27,9 +27,9 @@ TDateTime Day(int AYear, int AMonth, int ADay)
   return static_cast<double>(QDate(AYear, AMonth, ADay).toJulianDay() - 2415019);
 }
 
-TsxPortfolioPlace Place(void (*ASet)(TsxPortfolioPlace&), const QString& ATitle = QString())
+TsxOperationRowPlace Place(void (*ASet)(TsxOperationRowPlace&), const QString& ATitle = QString())
 {
-  TsxPortfolioPlace place;
+  TsxOperationRowPlace place;
   place.Exists = true;
   place.Title = ATitle;
   ASet(place);
@@ -45,19 +45,19 @@ TEST(sxOperationEditingTest, CaptionsTable)
   {
     const char* Name;
     T Type;
-    TsxPortfolioPlace Place;
+    TsxOperationRowPlace Place;
     const char* Caption;
     const char* AccountCaption;
   };
-  const TsxPortfolioPlace none;
-  const TsxPortfolioPlace deposit = Place([](TsxPortfolioPlace& P) {
+  const TsxOperationRowPlace none;
+  const TsxOperationRowPlace deposit = Place([](TsxOperationRowPlace& P) {
     P.UnderInvestments = true;
     P.UnderDeposits = true;
   });
-  const TsxPortfolioPlace credit = Place([](TsxPortfolioPlace& P) { P.UnderCredits = true; });
-  const TsxPortfolioPlace dacha = Place([](TsxPortfolioPlace& P) { P.UnderAssets = true; }, QStringLiteral("Дача"));
-  const TsxPortfolioPlace transfer = Place([](TsxPortfolioPlace& P) { P.AccountTransfer = true; });
-  const TsxPortfolioPlace other = Place([](TsxPortfolioPlace&) {});
+  const TsxOperationRowPlace credit = Place([](TsxOperationRowPlace& P) { P.UnderCredits = true; });
+  const TsxOperationRowPlace dacha = Place([](TsxOperationRowPlace& P) { P.UnderAssets = true; }, QStringLiteral("Дача"));
+  const TsxOperationRowPlace transfer = Place([](TsxOperationRowPlace& P) { P.AccountTransfer = true; });
+  const TsxOperationRowPlace other = Place([](TsxOperationRowPlace&) {});
   const TsxCase cases[] = {
     {"deposit increase", T::mtpPortfolioIncPos, deposit, "Пополнение депозита", "Пополнить со счета:"},
     {"loan repayment", T::mtpPortfolioDecPos, credit, "Погашение кредита", "Оплатить со счета:"},
