@@ -245,7 +245,7 @@ void TsxMainCurrencyService::CheckConversionStorable(const QByteArray& ACurrency
   const TsxCurrency* newCurrency = sxConstants::GlobalCurrencyList().GetCurrency(ACurrency);
   if (!newCurrency)
     return;
-  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, ARate))
+  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, ARate, true))
     if (!sxXMLValues::IsStorableNumber(taken.Value))
       ConversionTooLarge(ARate);
   TsxCurrencyList* own = PortfolioCurrencies();
@@ -263,7 +263,8 @@ void TsxMainCurrencyService::CheckConversionStorable(const QByteArray& ACurrency
 }
 
 std::vector<TsxMainCurrencyService::TsxTakenRate>
-TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor) const
+TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
+                                         bool AConverted) const
 {
   std::vector<TsxTakenRate> rates;
   TsxCurrencyList* own = PortfolioCurrencies();
@@ -280,7 +281,7 @@ TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByt
       // The old main currency is worth what the user said, whatever rate the new owner had of it.
       if (ACurrencies && sxSameCode(instrument->Code(), oldMain))
         rates.push_back({instrument, AOwner, AFactor, current});
-      else if (current <= 0)
+      else if (current <= 0 || (ACurrencies && AConverted))
         if (const double old = instrument->GetRateEx(oldOwner); old > 0 && std::isfinite(old))
           rates.push_back({instrument, AOwner, old * AFactor, current});
     }
@@ -294,12 +295,12 @@ TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByt
 }
 
 void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
-                                              std::vector<TsxTakenRate>& ATakenRates)
+                                              bool AConverted, std::vector<TsxTakenRate>& ATakenRates)
 {
   TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
   const TsxCurrency* globalCurrency = global.GetCurrency(ACurrency);
   // Noted before they are set, so that a failure on the way puts back those set.
-  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, AFactor)) {
+  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, AFactor, AConverted)) {
     ATakenRates.push_back(taken);
     taken.Instrument->SetRateEx(taken.Owner, taken.Value);
   }
@@ -368,7 +369,8 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     try {
       // Amounts that keep their numbers keep them in every currency too: the old main currency is
       // worth one of the new.
-      ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 1 : AConversionRate, state.TakenRates);
+      ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 1 : AConversionRate, !AChangeCurrencyInOps,
+                       state.TakenRates);
       if (AChangeCurrencyInOps)
         patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
       else

@@ -177,11 +177,13 @@ private:
   // currency is worth AFactor of the new one (the rate typed; 1 when the amounts keep their
   // numbers) whatever rate the owner gave it, and a currency or metal the owner quotes no rate
   // of is worth its old rate times AFactor, in the portfolio at once and after a fresh open.
-  // Nothing when the owner stays.
-  std::vector<TsxTakenRate> RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner,
-                                             double AFactor) const;
+  // Converted at a typed rate (AConverted), every other currency the file holds a rate of is
+  // worth that rate times AFactor too, whatever the owner's list quotes of it: the file's
+  // figures were valued at those rates. Nothing when the owner stays.
+  std::vector<TsxTakenRate> RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
+                                             bool AConverted) const;
   // The lists take the new main currency and owner, and the rates above (noted in ATakenRates).
-  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
+  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor, bool AConverted,
                         std::vector<TsxTakenRate>& ATakenRates);
 
   TsxCurrencyChangeRequestEvent FOnCurrencyChangeRequest;

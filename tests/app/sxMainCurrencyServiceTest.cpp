@@ -480,9 +480,9 @@ TEST_F(MainCurrencyServiceTest, ConvertedThereAndBackEveryHoldingKeepsItsCurrenc
   portfolio->SetCurrencies(nullptr);
 }
 
-// The rate lists after a conversion: a currency the new owner quotes keeps its quote; one it
-// does not takes its rate in the old main currency times the rate the user gave, and a failed
-// change takes it back.
+// The rate lists after a conversion: a currency the file holds a rate of takes that rate times
+// the rate the user gave, whether the new owner quotes it or not, and a failed change takes it
+// back.
 TEST_F(MainCurrencyServiceTest, ACurrencyWithoutAQuoteOfTheNewOwnerTakesTheRateTheUserGave)
 {
   TsxCurrencyList own;
@@ -499,12 +499,68 @@ TEST_F(MainCurrencyServiceTest, ACurrencyWithoutAQuoteOfTheNewOwnerTakesTheRateT
     const char* Code;
     double Rate;
   };
-  const Case cases[] = {{"RUB", 0.0125}, {"EUR", 1.09}, {"MDL", 0.05}, {"USD", 1}};
+  const Case cases[] = {{"RUB", 0.0125}, {"EUR", 90 * 0.0125}, {"MDL", 0.05}, {"USD", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Code);
     EXPECT_NEAR(own.GetRateEx("USA", c.Code), c.Rate, 1e-12);
   }
   Grids->Portfolio->SetCurrencies(nullptr);
+}
+
+// A conversion at a typed rate carries the rates the file holds: the file's own quotes of the
+// dollar and the euro in roubles, times the rate typed, whatever the new owner's list quotes of
+// them (the figures were valued at the file's quotes); a currency the file holds no rate of keeps
+// the new owner's quote. A dollar account shows its dollars at that rate at once.
+TEST_F(MainCurrencyServiceTest, AConversionCarriesEveryRateTheFileHoldsAtTheRateTyped)
+{
+  using MOT = TsxMoneyOperationType;
+  using PCols = TsxPortfolioControlGridColumns;
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  WriteDataFile();
+  TsxCurrencyList own;
+  own.SetDefaultOwner("RUS");
+  portfolio->SetCurrencies(&own);
+  own.SetMainCurrency(own.GetCurrency("RUB"));
+  own.GetCurrency("USD")->SetRateEx("RUS", 92.5);
+  own.GetCurrency("EUR")->SetRateEx("RUS", 100.35);
+  own.GetCurrency("UAH")->SetRateEx("RUS", 0);
+  const double hryvniaQuoted = own.GetRateEx("EUR", "UAH");
+  ASSERT_GT(hryvniaQuoted, 0);
+  const TsxAppointment kind{"H9", QStringLiteral("Наличные USD")};
+  auto* dollarRow = dynamic_cast<TsxPortfolioCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&kind, portfolio->AccountCurrents()->Cash())));
+  ASSERT_NE(dollarRow, nullptr);
+  dollarRow->SetID(QUuid::createUuid());
+  dollarRow->SetCurrencyID(Global("USD"));
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpIncomes;
+  info.CategoryID = cJob;
+  info.AccountID = dollarRow->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = info.AccSum = 100;
+  info.CurrencyRate = 92.5;
+  info.AccRate = 1;
+  info.Sum = 9250;
+  Grids->Operations->AddOperation(info);
+  Service->MainCurrencyChange(nullptr, "EUR", false, 0.011, "EUR");
+  struct Case
+  {
+    const char* Code;
+    double Rate;
+  };
+  const Case cases[] = {{"RUB", 0.011}, {"USD", 92.5 * 0.011}, {"EUR", 1}, {"UAH", hryvniaQuoted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code);
+    EXPECT_NEAR(own.GetRateEx("EUR", c.Code), c.Rate, 1e-12);
+  }
+  const auto value = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+    return dollarRow->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  };
+  EXPECT_NEAR(value(&PCols::Rate), 92.5 * 0.011, 1e-12);
+  EXPECT_NEAR(value(&PCols::CurrentSum), 100 * 92.5 * 0.011, 1e-9);
+  portfolio->SetCurrencies(nullptr);
 }
 
 // The old main currency and a metal under a change to the dollar: the list's own dollar quote of

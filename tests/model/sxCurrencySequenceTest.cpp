@@ -358,9 +358,10 @@ protected:
   void ChangeOnTheSettingsPage(const QByteArray& ACode, bool AReplace, double ARate)
   {
     // What each currency and the gold are worth in the new main currency: the old main
-    // currency what the user said (the rate typed, or one of the new under "Да"); another what
-    // the new owner quotes of it before the change, or without such a quote what it was worth
-    // times that factor.
+    // currency what the user said (the rate typed, or one of the new under "Да"); another,
+    // converted at a rate typed, what it was worth times that rate (the new owner's quote only
+    // where it was worth nothing known); under "Да" what the new owner quotes of it before the
+    // change, or without such a quote what it was worth.
     const QByteArray owner = sxConstants::QuotingOwnerOf(ACode);
     const double factor = AReplace ? 1 : ARate;
     const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
@@ -372,9 +373,10 @@ protected:
     for (const auto& [id, code] : held)
       if (code != ACode && !worth.contains(code)) {
         const double quoted = rates->GetRateEx(owner, code);
-        worth[code] = code == Main ? factor
-                      : quoted > 0 ? quoted
-                                   : RateOf(code, *rates, sxConstants::QuotingOwnerOf(Main)) * factor;
+        const double was = RateOf(code, *rates, sxConstants::QuotingOwnerOf(Main));
+        worth[code] = code == Main                      ? factor
+                      : (!AReplace && was > 0) || quoted <= 0 ? was * factor
+                                                              : quoted;
       }
     if (!Gold.isNull()) {
       const TsxCustomMoneyInstrumentList* metals = Pages->Portfolio()->MetalsList();

@@ -393,6 +393,54 @@ TEST_F(PortfolioLoader, TwoHoldingsOfOneAppointmentBothComeBackThroughEverySave)
   }
 }
 
+// A hand-made file with several elements of one appointment: each ID is one row, whatever the
+// order; an element without an ID never takes the first row's ID away from the operations that
+// point to it; and a row to be made of a class the program does not know fails the load before
+// anything of the file reaches the grid.
+TEST_F(PortfolioLoader, ElementsOfOneAppointmentGiveOneRowForEachID)
+{
+  TsxPortfolioControl* grid = FPortfolio->Grid;
+  const QByteArray cash = grid->AccountCurrents()->Cash()->Appointment();
+  const QByteArray a = "{0B1F3A52-6C1D-4E57-9A0E-2F1D7C3B4A01}";
+  const QByteArray b = "{0B1F3A52-6C1D-4E57-9A0E-2F1D7C3B4A02}";
+  const auto holding = [&](const QByteArray& AAttributes) {
+    return "<Category Appointment=\"" + cash + ":RUB\" Title=\"Наличные\" UserAdd=\"true\" " + AAttributes + "/>";
+  };
+  const auto id = [](const QByteArray& AID) { return "ID=\"" + AID + "\""; };
+  const auto rowsWith = [&](const QByteArray& AID) {
+    int count = 0;
+    for (int r = 0; r < grid->RowCount(); ++r)
+      count += grid->GetRow(r)->ID() == QUuid::fromString(QLatin1String(AID)) ? 1 : 0;
+    return count;
+  };
+  const struct
+  {
+    const char* Name;
+    QByteArray Holdings;
+    bool Fails;
+  } cases[] = {
+    {"two IDs with an element without one between them", holding(id(a)) + holding("") + holding(id(b)), false},
+    {"the first ID again after the second", holding(id(a)) + holding(id(b)) + holding(id(a)), false},
+    {"the second row of an unknown class",
+     holding(id(a)) + holding(id(b) + " RowClassName=\"TsxNoSuchRow\""), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxFiles::Clear();
+    LoadNothing(grid);
+    const auto rowsBefore = Rows(grid);
+    sxTest::WriteFile(FFile, File("<Category Appointment=\"" + cash + "\">" + c.Holdings + "</Category>", ""));
+    if (c.Fails) {
+      EXPECT_THROW(grid->LoadConfig(FFile), EsxFileCorrupt);
+      EXPECT_EQ(Differences(Rows(grid), rowsBefore), "");
+      continue;
+    }
+    ASSERT_NO_THROW(grid->LoadConfig(FFile));
+    EXPECT_EQ(rowsWith(a), 1);
+    EXPECT_EQ(rowsWith(b), 1);
+  }
+}
+
 TEST_F(PortfolioLoader, TheRoublesAndTheSecuritiesOldCodesAreReadAsTodays)
 {
   TsxPortfolioControl* grid = FPortfolio->Grid;
