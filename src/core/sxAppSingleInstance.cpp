@@ -197,6 +197,8 @@ QString CannotLockReason(int AError, bool AFileDenied)
     return QStringLiteral("папки нет и её не удалось создать");
   case ENOTDIR:
     return QStringLiteral("на месте этой папки или одной из папок её пути лежит файл");
+  case ELOOP:
+    return QStringLiteral("на месте файла блокировки лежит ссылка: удалите её");
   case ENOLCK:
   case ENOSYS:
   case EBADF:

@@ -247,6 +247,7 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
     QString Reason;
   };
   const QString moved = folder + QStringLiteral(".moved");
+  const QString linkTarget = sxTest::HomeFolder() + QStringLiteral("/elsewhere");
   const Case cases[] = {
     {"another account's lock file", [&] { return std::make_unique<TsxLockFileDenied>(lockFile); },
      QStringLiteral("в ней лежит файл блокировки, который нельзя открыть")},
@@ -257,6 +258,23 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
        return nullptr;
      },
      QStringLiteral("(")},
+    // A link is no lock file of this program's: followed, one that leads nowhere (into a
+    // folder that is missing) would let every start go on unguarded in a folder it writes, and
+    // one that leads elsewhere would have the program make a file wherever it points.
+    {"a link at the lock file's name that leads nowhere",
+     [&]() -> std::unique_ptr<TsxLockFileDenied> {
+       QFile::remove(lockFile);
+       EXPECT_TRUE(QFile::link(folder + QStringLiteral("/missing/lock"), lockFile));
+       return nullptr;
+     },
+     QStringLiteral("на месте файла блокировки лежит ссылка")},
+    {"a link at the lock file's name to a file elsewhere",
+     [&]() -> std::unique_ptr<TsxLockFileDenied> {
+       QFile::remove(lockFile);
+       EXPECT_TRUE(QFile::link(linkTarget, lockFile));
+       return nullptr;
+     },
+     QStringLiteral("на месте файла блокировки лежит ссылка")},
     {"a file where the data folder should be",
      [&]() -> std::unique_ptr<TsxLockFileDenied> {
        EXPECT_TRUE(QDir().rename(folder, moved));
@@ -287,6 +305,10 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
     }
     if (QFileInfo(lockFile).isDir())
       QDir().rmdir(lockFile);
+    if (QFileInfo(lockFile).isSymLink()) {
+      EXPECT_FALSE(QFileInfo::exists(linkTarget)) << "the program made a file where the link points";
+      QFile::remove(lockFile);
+    }
     if (QFileInfo(moved).isDir()) {
       QFile::remove(folder);
       QDir().rename(moved, folder);
@@ -315,6 +337,7 @@ TEST(SingleInstance, TheMessageOfALockThatCannotBeHadNamesTheFolderAndTheReason)
     {ENOENT, "папки нет и её не удалось создать"},
     {ENOTDIR, "на месте этой папки или одной из папок её пути лежит файл"},
     {ENOLCK, "файловая система этой папки не поддерживает блокировку файлов"},
+    {ELOOP, "на месте файла блокировки лежит ссылка: удалите её"},
     {EIO, "ошибка ввода-вывода: диск или носитель неисправен или отключён"},
     {ECONNRESET, "системная ошибка 104"},
     {EACCES,
