@@ -155,6 +155,30 @@ void HoldDataFolderOrEnd(const QString& ADataFolder)
   endStart(1);
 }
 
+QString WriteRefusal(const QString& ADataFolder)
+{
+  if (ADataFolder.isEmpty())
+    return {};
+  const TsxHoldAnswer answer = hold(ADataFolder);
+  const QString folder = QDir::toNativeSeparators(QFileInfo(LockFilePath(ADataFolder)).absolutePath());
+  switch (answer.Decision) {
+  case TsxStartDecision::sdGoOn:
+  case TsxStartDecision::sdUnguarded:
+    return {};
+  case TsxStartDecision::sdSecondStart:
+    return QStringLiteral("Изменения не сохранены: с файлом данных в папке \"%1\" работает другая запущенная копия "
+                          "программы, и запись из этой копии стёрла бы её изменения.\r\n\r\n"
+                          "Закройте эту копию программы без сохранения и продолжайте работу в той, что "
+                          "запущена раньше.")
+      .arg(folder);
+  case TsxStartDecision::sdCannotTell:
+    break;
+  }
+  return QStringLiteral("Изменения не сохранены: не удалось проверить, не работает ли с файлом данных в папке "
+                        "\"%1\" другая запущенная копия программы (%2).")
+    .arg(folder, CannotLockReason(answer.Attempt.Error, answer.Attempt.FileDenied));
+}
+
 QString HeldDataFolder()
 {
   return gInstanceLock == sxPlatformFiles::sxInvalidHandle ? QString() : gLockedFolder;
