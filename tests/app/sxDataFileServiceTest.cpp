@@ -1076,7 +1076,7 @@ TEST_F(DataFileServiceTest, DataWhoseWritingFailedAreNeitherWrittenLaterNorCount
 // back, the disk mounted for writing again), another program may have started there and taken
 // the lock: the first program's save is then refused and the file keeps the other's data.
 // Where nobody has it, the save takes the lock, so that a later start meets it.
-TEST_F(DataFileServiceTest, AProgramThatStartedWithoutTheFoldersLockTakesItBeforeItWrites)
+TEST_F(DataFileServiceTest, AProgramWithoutItsFoldersLockTakesItBeforeItWrites)
 {
   writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
   const QString lockFile = sxAppSingleInstance::LockFilePath(folder);
@@ -1149,6 +1149,22 @@ TEST_F(DataFileServiceTest, AProgramThatStartedWithoutTheFoldersLockTakesItBefor
   EXPECT_EQ(storedValue(dataFile()), 7);
   other = sxPlatformFiles::TryLockExclusive(lockFile);
   EXPECT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvHeldElsewhere) << "a later start would write too";
+  sxPlatformFiles::CloseHandle(other.Handle);
+
+  // The lock file removed while the program runs (the folder cleaned up): a start makes and
+  // takes another one; the program that ran first meets it at its next save.
+  ASSERT_TRUE(QFile::remove(lockFile));
+  other = sxPlatformFiles::TryLockExclusive(lockFile);
+  ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken);
+  pages.Value = 9;
+  pages.Changed = true;
+  EXPECT_THROW(
+    {
+      service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      service.FlushDataCache();
+    },
+    EsxDataModificationError);
+  EXPECT_EQ(storedValue(dataFile()), 7);
   sxPlatformFiles::CloseHandle(other.Handle);
   sxAppSingleInstance::ReleaseSingleInstance();
 }
