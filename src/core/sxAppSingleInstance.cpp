@@ -157,7 +157,8 @@ void HoldDataFolderOrEnd(const QString& ADataFolder)
 
 QString WriteRefusal(const QString& ADataFolder)
 {
-  if (ADataFolder.isEmpty())
+  // A missing folder is nobody's, and asking for its lock would make it.
+  if (ADataFolder.isEmpty() || !QFileInfo(ADataFolder).isDir())
     return {};
   const TsxHoldAnswer answer = hold(ADataFolder);
   const QString folder = QDir::toNativeSeparators(QFileInfo(LockFilePath(ADataFolder)).absolutePath());
