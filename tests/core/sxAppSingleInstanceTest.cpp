@@ -140,6 +140,29 @@ TEST(SingleInstance, TheStartsDecisionFollowsItsTryForTheLock)
   }
 }
 
+// Before a write: the lock of the data folder is taken where nobody holds it and refused,
+// naming the folder, where another program does; a folder that is missing (a stick pulled out)
+// is nobody's and is not made by the question.
+TEST(SingleInstance, AWriteMeetsTheLockOfAnotherProgramAndMakesNoMissingFolder)
+{
+  const QString folder = sxTest::HomeFolder() + QStringLiteral("/write/TallyraFiles");
+  QDir().mkpath(folder);
+  sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(sxAppSingleInstance::LockFilePath(folder));
+  ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken);
+  const QString refusal = sxAppSingleInstance::WriteRefusal(folder);
+  EXPECT_TRUE(refusal.contains(QStringLiteral("Изменения не сохранены"))) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(QLatin1Char('"') + folder + QLatin1Char('"'))) << refusal.toStdString();
+  sxPlatformFiles::CloseHandle(other.Handle);
+  EXPECT_EQ(sxAppSingleInstance::WriteRefusal(folder), QString());
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), folder);
+
+  const QString missing = sxTest::HomeFolder() + QStringLiteral("/pulled-out/TallyraFiles");
+  EXPECT_EQ(sxAppSingleInstance::WriteRefusal(missing), QString());
+  EXPECT_FALSE(QFileInfo::exists(sxTest::HomeFolder() + QStringLiteral("/pulled-out")));
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), folder);
+  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance()) << "the default data folder held again";
+}
+
 // The lock goes with the data folder: held once by this program (asked again, it keeps it), a
 // folder another holder has is refused and the folder held stays held; moved to a free folder,
 // the program lets go of the old one, which the next program then has.
