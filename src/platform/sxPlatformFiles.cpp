@@ -355,8 +355,10 @@ TsxLockAttempt TryLockExclusive(const QString& APath)
     const QByteArray path = native(APath);
     // A link at the lock file's name is not followed (it fails with ELOOP): one that leads
     // nowhere would read as a folder nothing can be made in, and one that leads elsewhere
-    // would have the file made wherever it points.
-    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // would have the file made wherever it points. The file is readable to others (it holds
+    // nothing): another account that shares the folder (or a start under sudo) locks it
+    // through a read-only descriptor instead of being kept out for good.
+    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
       openError = errno;
       // A lock needs no write access: a lock file that is there is locked as it is.

@@ -272,7 +272,11 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
   const QString moved = folder + QStringLiteral(".moved");
   const QString linkTarget = sxTest::HomeFolder() + QStringLiteral("/elsewhere");
   const Case cases[] = {
-    {"another account's lock file", [&] { return std::make_unique<TsxLockFileDenied>(lockFile); },
+    {"another account's lock file closed for reading",
+     [&] {
+       QFile::setPermissions(lockFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+       return std::make_unique<TsxLockFileDenied>(lockFile);
+     },
      QStringLiteral("в ней лежит файл блокировки, который нельзя открыть")},
     {"a folder at the lock file's name",
      [&]() -> std::unique_ptr<TsxLockFileDenied> {
@@ -336,6 +340,32 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
       QFile::remove(folder);
       QDir().rename(moved, folder);
     }
+  }
+  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+  EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
+}
+
+// A lock file another account left (a start under sudo, two accounts sharing the data folder)
+// can be read by this one: it is locked as it is, so that the other account's program neither
+// keeps this one out once it has ended nor lets it write while it works.
+TEST(SingleInstance, AnotherAccountsLockFileIsLockedAsItIs)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can leave a lock file of another account";
+  const QString lockFile = sxAppSingleInstance::LockFilePath(DataFolder());
+  sxAppSingleInstance::ReleaseSingleInstance();
+  QFile::remove(lockFile);
+  ASSERT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+  sxAppSingleInstance::ReleaseSingleInstance();
+  {
+    // This process as an account without rights to root's files (as the denial above makes it).
+    const TsxLockFileDenied anotherAccount(lockFile);
+    EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+    EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
+    sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(lockFile);
+    EXPECT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvHeldElsewhere);
+    sxPlatformFiles::CloseHandle(other.Handle);
+    sxAppSingleInstance::ReleaseSingleInstance();
   }
   EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
   EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
