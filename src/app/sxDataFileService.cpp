@@ -526,6 +526,11 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
   if (AParts.IsEmpty())
     return;
   IsxDataFilePages& pages = RequirePages();
+  // The data folder is this program's before anything is written there: a start that found it
+  // closed to writing went on without its lock, and another program may have started there
+  // since the folder could be written again.
+  if (const QString refusal = sxAppSingleInstance::WriteRefusal(pages.FileFolder()); !refusal.isEmpty())
+    sxNotificator::Error<EsxDataModificationError>(refusal);
   FinishLoadBeforeWriting();
   // Read before the save clears the changed marks; the run counts as having saved changes
   // only once they were taken (a refused save changes nothing, not even this).

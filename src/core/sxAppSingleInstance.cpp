@@ -155,6 +155,31 @@ void HoldDataFolderOrEnd(const QString& ADataFolder)
   endStart(1);
 }
 
+QString WriteRefusal(const QString& ADataFolder)
+{
+  // A missing folder is nobody's, and asking for its lock would make it.
+  if (ADataFolder.isEmpty() || !QFileInfo(ADataFolder).isDir())
+    return {};
+  const TsxHoldAnswer answer = hold(ADataFolder);
+  const QString folder = QDir::toNativeSeparators(QFileInfo(LockFilePath(ADataFolder)).absolutePath());
+  switch (answer.Decision) {
+  case TsxStartDecision::sdGoOn:
+  case TsxStartDecision::sdUnguarded:
+    return {};
+  case TsxStartDecision::sdSecondStart:
+    return QStringLiteral("Изменения не сохранены: с файлом данных в папке \"%1\" работает другая запущенная копия "
+                          "программы, и запись из этой копии стёрла бы её изменения.\r\n\r\n"
+                          "Закройте эту копию программы без сохранения и продолжайте работу в той, что "
+                          "запущена раньше.")
+      .arg(folder);
+  case TsxStartDecision::sdCannotTell:
+    break;
+  }
+  return QStringLiteral("Изменения не сохранены: не удалось проверить, не работает ли с файлом данных в папке "
+                        "\"%1\" другая запущенная копия программы (%2).")
+    .arg(folder, CannotLockReason(answer.Attempt.Error, answer.Attempt.FileDenied));
+}
+
 QString HeldDataFolder()
 {
   return gInstanceLock == sxPlatformFiles::sxInvalidHandle ? QString() : gLockedFolder;
@@ -197,6 +222,8 @@ QString CannotLockReason(int AError, bool AFileDenied)
     return QStringLiteral("папки нет и её не удалось создать");
   case ENOTDIR:
     return QStringLiteral("на месте этой папки или одной из папок её пути лежит файл");
+  case ELOOP:
+    return QStringLiteral("на месте файла блокировки лежит ссылка: удалите её");
   case ENOLCK:
   case ENOSYS:
   case EBADF:

@@ -43,6 +43,11 @@ TsxStartDecision HoldDataFolder(const QString& ADataFolder);
 // that the program runs already), a folder that cannot be locked ends with 1 after the user is
 // told why (CannotLockMessage). Nothing is written before the end, not even the log.
 void HoldDataFolderOrEnd(const QString& ADataFolder);
+// Before the program writes to its data folder ADataFolder: a start that found the folder
+// closed to writing went on without its lock, and another program may have started there
+// since. Takes the lock where it can be had (as HoldDataFolder); empty when the write may go
+// on, otherwise why it may not, in Russian, for the user.
+QString WriteRefusal(const QString& ADataFolder);
 // The folder of the lock held; empty when none is.
 QString HeldDataFolder();
 

@@ -353,12 +353,17 @@ TsxLockAttempt TryLockExclusive(const QString& APath)
     openError = folderError;
   else {
     const QByteArray path = native(APath);
-    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link at the lock file's name is not followed (it fails with ELOOP): one that leads
+    // nowhere would read as a folder nothing can be made in, and one that leads elsewhere
+    // would have the file made wherever it points. The file is readable to others (it holds
+    // nothing): another account that shares the folder (or a start under sudo) locks it
+    // through a read-only descriptor instead of being kept out for good.
+    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
       openError = errno;
       // A lock needs no write access: a lock file that is there is locked as it is.
       if (openError == EACCES || openError == EROFS || openError == EPERM) {
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0)
           openError = 0;
         else

@@ -81,7 +81,7 @@ struct TsxLockAttempt
 // Takes an exclusive flock on a lock file (created with its folders when missing), without
 // waiting. A lock file that is there already is also locked through a read-only descriptor,
 // so a folder that can no longer be written (or a file without write permission) still takes
-// the lock.
+// the lock. A link at the lock file's name is not followed: the try fails with ELOOP.
 TsxLockAttempt TryLockExclusive(const QString& APath);
 
 } // namespace sxPlatformFiles

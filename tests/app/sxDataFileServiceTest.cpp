@@ -31,6 +31,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <pugixml.hpp>
@@ -1081,6 +1083,104 @@ TEST_F(DataFileServiceTest, DataWhoseWritingFailedAreNeitherWrittenLaterNorCount
     EXPECT_EQ(backupFolders(), foldersBefore);
     EXPECT_EQ(storedValue(dataFile()), 4);
   }
+}
+
+// A start that found its data folder closed to writing went on without the folder's lock (it
+// could not make the lock file there). Once the folder can be written (its permissions given
+// back, the disk mounted for writing again), another program may have started there and taken
+// the lock: the first program's save is then refused and the file keeps the other's data.
+// Where nobody has it, the save takes the lock, so that a later start meets it.
+TEST_F(DataFileServiceTest, AProgramWithoutItsFoldersLockTakesItBeforeItWrites)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  const QString lockFile = sxAppSingleInstance::LockFilePath(folder);
+  sxAppSingleInstance::ReleaseSingleInstance();
+  QFile::remove(lockFile);
+  sxFolders::SetUserFilesFolder(folder);
+  service.SetAppFolder(sxTest::HomeFolder() + QStringLiteral("/opt/tallyra/"));
+  service.SetAppOnRemovableDrive(0);
+  {
+    // The folder closed to writing. Root writes anywhere: it starts as a user without rights to
+    // the folder (which it may still pass through and read).
+    struct TsxFolderClosed
+    {
+      QByteArray Folder;
+      QByteArray Home = QFile::encodeName(sxTest::HomeFolder());
+      mode_t FolderMode = modeOf(Folder);
+      mode_t HomeMode = modeOf(Home);
+      bool AsRoot = ::geteuid() == 0;
+      static mode_t modeOf(const QByteArray& APath)
+      {
+        struct stat info
+        {};
+        return ::stat(APath.constData(), &info) == 0 ? info.st_mode & 07777 : 0700;
+      }
+      explicit TsxFolderClosed(const QString& AFolder) : Folder(QFile::encodeName(AFolder))
+      {
+        FolderMode = modeOf(Folder);
+        ::chmod(Folder.constData(), 0555);
+        if (AsRoot) {
+          ::chmod(Home.constData(), HomeMode | 0111);
+          ::setfsuid(65534);
+        }
+      }
+      ~TsxFolderClosed()
+      {
+        if (AsRoot) {
+          ::setfsuid(0);
+          ::chmod(Home.constData(), HomeMode);
+        }
+        ::chmod(Folder.constData(), FolderMode);
+      }
+    } closed(folder);
+    EXPECT_TRUE(service.CheckDataFilesOnAppStart());
+    EXPECT_FALSE(service.DataFolderWritable());
+  }
+  ASSERT_FALSE(QFileInfo::exists(lockFile)) << "the folder was not closed to the start";
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  const QByteArray before = sxTest::ReadFile(dataFile());
+
+  sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(lockFile);
+  ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken);
+  pages.Value = 7;
+  pages.Changed = true;
+  try {
+    service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    service.FlushDataCache();
+    ADD_FAILURE() << "saved over another program's data file";
+  } catch (const EsxDataModificationError& E) {
+    EXPECT_TRUE(E.Message().contains(QStringLiteral("другая запущенная копия программы"))) << E.Message().toStdString();
+    EXPECT_TRUE(E.Message().contains(QDir::toNativeSeparators(QFileInfo(dataFile()).absolutePath())))
+      << E.Message().toStdString();
+  }
+  EXPECT_EQ(sxTest::ReadFile(dataFile()), before);
+  EXPECT_FALSE(service.DataChangesSavedInSession());
+  sxPlatformFiles::CloseHandle(other.Handle);
+
+  pages.Changed = true;
+  service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.FlushDataCache();
+  EXPECT_EQ(storedValue(dataFile()), 7);
+  other = sxPlatformFiles::TryLockExclusive(lockFile);
+  EXPECT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvHeldElsewhere) << "a later start would write too";
+  sxPlatformFiles::CloseHandle(other.Handle);
+
+  // The lock file removed while the program runs (the folder cleaned up): a start makes and
+  // takes another one; the program that ran first meets it at its next save.
+  ASSERT_TRUE(QFile::remove(lockFile));
+  other = sxPlatformFiles::TryLockExclusive(lockFile);
+  ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken);
+  pages.Value = 9;
+  pages.Changed = true;
+  EXPECT_THROW(
+    {
+      service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      service.FlushDataCache();
+    },
+    EsxDataModificationError);
+  EXPECT_EQ(storedValue(dataFile()), 7);
+  sxPlatformFiles::CloseHandle(other.Handle);
+  sxAppSingleInstance::ReleaseSingleInstance();
 }
 
 } // namespace

@@ -140,6 +140,29 @@ TEST(SingleInstance, TheStartsDecisionFollowsItsTryForTheLock)
   }
 }
 
+// Before a write: the lock of the data folder is taken where nobody holds it and refused,
+// naming the folder, where another program does; a folder that is missing (a stick pulled out)
+// is nobody's and is not made by the question.
+TEST(SingleInstance, AWriteMeetsTheLockOfAnotherProgramAndMakesNoMissingFolder)
+{
+  const QString folder = sxTest::HomeFolder() + QStringLiteral("/write/TallyraFiles");
+  QDir().mkpath(folder);
+  sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(sxAppSingleInstance::LockFilePath(folder));
+  ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken);
+  const QString refusal = sxAppSingleInstance::WriteRefusal(folder);
+  EXPECT_TRUE(refusal.contains(QStringLiteral("Изменения не сохранены"))) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(QLatin1Char('"') + folder + QLatin1Char('"'))) << refusal.toStdString();
+  sxPlatformFiles::CloseHandle(other.Handle);
+  EXPECT_EQ(sxAppSingleInstance::WriteRefusal(folder), QString());
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), folder);
+
+  const QString missing = sxTest::HomeFolder() + QStringLiteral("/pulled-out/TallyraFiles");
+  EXPECT_EQ(sxAppSingleInstance::WriteRefusal(missing), QString());
+  EXPECT_FALSE(QFileInfo::exists(sxTest::HomeFolder() + QStringLiteral("/pulled-out")));
+  EXPECT_EQ(sxAppSingleInstance::HeldDataFolder(), folder);
+  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance()) << "the default data folder held again";
+}
+
 // The lock goes with the data folder: held once by this program (asked again, it keeps it), a
 // folder another holder has is refused and the folder held stays held; moved to a free folder,
 // the program lets go of the old one, which the next program then has.
@@ -247,8 +270,13 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
     QString Reason;
   };
   const QString moved = folder + QStringLiteral(".moved");
+  const QString linkTarget = sxTest::HomeFolder() + QStringLiteral("/elsewhere");
   const Case cases[] = {
-    {"another account's lock file", [&] { return std::make_unique<TsxLockFileDenied>(lockFile); },
+    {"another account's lock file closed for reading",
+     [&] {
+       QFile::setPermissions(lockFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+       return std::make_unique<TsxLockFileDenied>(lockFile);
+     },
      QStringLiteral("в ней лежит файл блокировки, который нельзя открыть")},
     {"a folder at the lock file's name",
      [&]() -> std::unique_ptr<TsxLockFileDenied> {
@@ -257,6 +285,23 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
        return nullptr;
      },
      QStringLiteral("(")},
+    // A link is no lock file of this program's: followed, one that leads nowhere (into a
+    // folder that is missing) would let every start go on unguarded in a folder it writes, and
+    // one that leads elsewhere would have the program make a file wherever it points.
+    {"a link at the lock file's name that leads nowhere",
+     [&]() -> std::unique_ptr<TsxLockFileDenied> {
+       QFile::remove(lockFile);
+       EXPECT_TRUE(QFile::link(folder + QStringLiteral("/missing/lock"), lockFile));
+       return nullptr;
+     },
+     QStringLiteral("на месте файла блокировки лежит ссылка")},
+    {"a link at the lock file's name to a file elsewhere",
+     [&]() -> std::unique_ptr<TsxLockFileDenied> {
+       QFile::remove(lockFile);
+       EXPECT_TRUE(QFile::link(linkTarget, lockFile));
+       return nullptr;
+     },
+     QStringLiteral("на месте файла блокировки лежит ссылка")},
     {"a file where the data folder should be",
      [&]() -> std::unique_ptr<TsxLockFileDenied> {
        EXPECT_TRUE(QDir().rename(folder, moved));
@@ -287,10 +332,40 @@ TEST(SingleInstance, ALockThatCannotBeHadIsNotTakenForAnotherInstanceAndTellsWhy
     }
     if (QFileInfo(lockFile).isDir())
       QDir().rmdir(lockFile);
+    if (QFileInfo(lockFile).isSymLink()) {
+      EXPECT_FALSE(QFileInfo::exists(linkTarget)) << "the program made a file where the link points";
+      QFile::remove(lockFile);
+    }
     if (QFileInfo(moved).isDir()) {
       QFile::remove(folder);
       QDir().rename(moved, folder);
     }
+  }
+  EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+  EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
+}
+
+// A lock file another account left (a start under sudo, two accounts sharing the data folder)
+// can be read by this one: it is locked as it is, so that the other account's program neither
+// keeps this one out once it has ended nor lets it write while it works.
+TEST(SingleInstance, AnotherAccountsLockFileIsLockedAsItIs)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can leave a lock file of another account";
+  const QString lockFile = sxAppSingleInstance::LockFilePath(DataFolder());
+  sxAppSingleInstance::ReleaseSingleInstance();
+  QFile::remove(lockFile);
+  ASSERT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+  sxAppSingleInstance::ReleaseSingleInstance();
+  {
+    // This process as an account without rights to root's files (as the denial above makes it).
+    const TsxLockFileDenied anotherAccount(lockFile);
+    EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
+    EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
+    sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(lockFile);
+    EXPECT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvHeldElsewhere);
+    sxPlatformFiles::CloseHandle(other.Handle);
+    sxAppSingleInstance::ReleaseSingleInstance();
   }
   EXPECT_TRUE(sxAppSingleInstance::AcquireSingleInstance());
   EXPECT_TRUE(sxAppSingleInstance::HoldsSingleInstance());
@@ -315,6 +390,7 @@ TEST(SingleInstance, TheMessageOfALockThatCannotBeHadNamesTheFolderAndTheReason)
     {ENOENT, "папки нет и её не удалось создать"},
     {ENOTDIR, "на месте этой папки или одной из папок её пути лежит файл"},
     {ENOLCK, "файловая система этой папки не поддерживает блокировку файлов"},
+    {ELOOP, "на месте файла блокировки лежит ссылка: удалите её"},
     {EIO, "ошибка ввода-вывода: диск или носитель неисправен или отключён"},
     {ECONNRESET, "системная ошибка 104"},
     {EACCES,

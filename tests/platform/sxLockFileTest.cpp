@@ -110,6 +110,8 @@ TEST(LockFile, AnotherAccountsLockFileIsNamedAsWhatStandsInTheWay)
   sxPlatformFiles::TsxLockAttempt taken = sxPlatformFiles::TryLockExclusive(own + QStringLiteral("/Tallyra"));
   ASSERT_EQ(taken.Verdict, TsxLockVerdict::lvTaken);
   ASSERT_TRUE(sxPlatformFiles::CloseHandle(taken.Handle));
+  // Closed for reading too: one that others may read is locked as it is.
+  ASSERT_EQ(::chmod(QFile::encodeName(own + QStringLiteral("/Tallyra")).constData(), 0600), 0);
   ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(homeName.constData(), 0711), 0);
   struct Case
@@ -120,7 +122,7 @@ TEST(LockFile, AnotherAccountsLockFileIsNamedAsWhatStandsInTheWay)
     bool FileDenied;
   };
   const Case cases[] = {
-    {"another account's lock file in this user's folder", own + QStringLiteral("/Tallyra"), EACCES, true},
+    {"another account's lock file, closed for reading, in this user's folder", own + QStringLiteral("/Tallyra"), EACCES, true},
     {"no lock file, in another account's folder", foreign + QStringLiteral("/Tallyra"), EACCES, false},
   };
   ::setfsuid(65534);
