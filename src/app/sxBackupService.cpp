@@ -775,7 +775,7 @@ namespace {
 // changed since is tried again.
 QString verdictFileName(const QString& ACopy)
 {
-  return ACopy + QStringLiteral(".~tlraverdict");
+  return TsxBackupStorageOrganizer::VerdictFileName(ACopy);
 }
 
 const std::pair<TsxCopyVerdict, QByteArray> cVerdictWords[] = {{TsxCopyVerdict::cvLoads, "loads"},

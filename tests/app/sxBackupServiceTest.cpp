@@ -912,6 +912,66 @@ TEST_F(BackupServiceTest, AVerdictIsKeptWithItsCopyAndNeverAskedTwice)
   EXPECT_TRUE(QFileInfo::exists(morning));
 }
 
+
+// A start whose trial tells a copy loads when it holds "good", and notes each copy it tries.
+class BackupVerdictTest : public BackupServiceTest
+{
+protected:
+  void SetUp() override
+  {
+    BackupServiceTest::SetUp();
+    tried = path(sxTest::HomeFolder(), QStringLiteral("tried.txt"));
+    const QString program = path(sxTest::HomeFolder(), QStringLiteral("trial.sh"));
+    sxTest::WriteFile(program, "#!/bin/sh\ncat \"$2\" >> '" + tried.toUtf8() + "'\necho >> '" + tried.toUtf8() +
+                                 "'\nif grep -q good \"$2\"; then echo 'TRIAL loaded'; else echo 'TRIAL not loaded'; fi\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    sxCopyTrial::SetProgram(program);
+    sxFolders::SetUserFilesFolder(dataFolder);
+    morning = path(root, QStringLiteral("2024-06-13 09.00.00/iCurrentUserData.idt"));
+    evening = path(root, QStringLiteral("2024-06-13 20.00.00/iCurrentUserData.idt"));
+    // a backup of yesterday, so that the days before are thinned
+    sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "good C");
+  }
+  void TearDown() override { sxCopyTrial::SetProgram(QString()); }
+
+  // Thins as the program's start does, waits for its trials, and answers the copies tried.
+  QStringList start()
+  {
+    QFile::remove(tried);
+    TsxBackupService run;
+    run.SetBackupRootFolder(root);
+    run.InitBackup();
+    QElapsedTimer waited;
+    waited.start();
+    while (run.JudgingCopies() && waited.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    return QString::fromUtf8(sxTest::ReadFile(tried)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  QString tried;
+  QString morning;
+  QString evening;
+};
+
+// A copy deleted by hand leaves its verdict behind: that verdict goes, and with it the folder,
+// which holds no backup any more; it never stands for a backup of its day in the thinning.
+TEST_F(BackupVerdictTest, AVerdictWhoseCopyIsGoneGoesWithItsFolder)
+{
+  sxTest::WriteFile(morning, "good A");
+  sxTest::WriteFile(evening, "good B");
+  EXPECT_EQ(start(), QStringList({"good B"}));
+  ASSERT_TRUE(QFileInfo::exists(evening + QStringLiteral(".~tlraverdict")));
+
+  QFile::remove(evening);
+  sxTest::WriteFile(morning, "damaged A");
+  const QStringList trials = start();
+  EXPECT_EQ(rootEntries().join(QLatin1Char('|')).toStdString(),
+            "2024-06-13 09.00.00|2024-06-19 10.00.00|2024-06-20 12.00.00")
+    << trials.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(sxTest::ReadFile(morning), "damaged A");
+}
+
 TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)
 {
   EXPECT_EQ(service.BackupTimer().interval(), 3600000);
