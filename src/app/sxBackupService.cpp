@@ -7,6 +7,7 @@
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
@@ -771,8 +772,9 @@ void TsxBackupService::ThinBackups()
 namespace {
 
 // "<copy>.~tlraverdict": the verdict on a backup's copy, kept beside it, so that no later start
-// tries the copy again. It holds the verdict, the copy's time and its size and hash: a copy
-// changed since is tried again.
+// tries the copy again. It holds the verdict, the version of the program that gave it, the
+// copy's time and its size and hash: a copy changed since, or a verdict another version gave
+// (another version loads other files), is tried again.
 QString verdictFileName(const QString& ACopy)
 {
   return TsxBackupStorageOrganizer::VerdictFileName(ACopy);
@@ -781,6 +783,12 @@ QString verdictFileName(const QString& ACopy)
 const std::pair<TsxCopyVerdict, QByteArray> cVerdictWords[] = {{TsxCopyVerdict::cvLoads, "loads"},
                                                                {TsxCopyVerdict::cvDoesNotLoad, "does not load"},
                                                                {TsxCopyVerdict::cvNewerProgram, "newer program"}};
+
+const QByteArray& ownVersion()
+{
+  static const QByteArray version = TsxFileVersionInfo::Own().Version().AsString().toLatin1();
+  return version;
+}
 
 QByteArray copyStamp(const QFileInfo& ACopy)
 {
@@ -793,6 +801,8 @@ std::optional<TsxCopyVerdict> rememberedVerdict(const QString& ACopy)
   if (!remembered.open(QIODevice::ReadOnly))
     return std::nullopt;
   const QByteArray word = remembered.readLine(64).trimmed();
+  if (remembered.readLine(64).trimmed() != ownVersion())
+    return std::nullopt;
   const QByteArray stamp = remembered.readAll();
   const QFileInfo copy(ACopy);
   // The cheap checks first: the copy's time and size, then its hash.
@@ -812,7 +822,7 @@ void rememberVerdict(const QString& ACopy, TsxCopyVerdict AVerdict)
     if (verdict == AVerdict) {
       // Only a help for the next start: a failure costs another trial then.
       try {
-        TsxSafeFileSaver::Save(verdictFileName(ACopy), text + '\n' + copyStamp(QFileInfo(ACopy)));
+        TsxSafeFileSaver::Save(verdictFileName(ACopy), text + '\n' + ownVersion() + '\n' + copyStamp(QFileInfo(ACopy)));
       } catch (const std::exception& E) {
         sxNotificator::LogException(E, QStringLiteral("Copy verdict not kept: "));
       }

@@ -9,6 +9,7 @@
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -970,6 +971,36 @@ TEST_F(BackupVerdictTest, AVerdictWhoseCopyIsGoneGoesWithItsFolder)
             "2024-06-13 09.00.00|2024-06-19 10.00.00|2024-06-20 12.00.00")
     << trials.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(sxTest::ReadFile(morning), "damaged A");
+}
+
+// A verdict depends on the program that gave it (another version loads other files): one
+// that does not name this version is asked again, and a copy that loads is never deleted for
+// what an earlier program said of it.
+TEST_F(BackupVerdictTest, AVerdictOfAnotherProgramIsAskedAgain)
+{
+  const struct
+  {
+    const char* Name;
+    QByteArray Program; // the lines between the verdict and the copy's stamp
+  } cases[] = {
+    {"a verdict that names no program", ""},
+    {"a verdict of another version", "0.9.0.0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(path(root, QStringLiteral("2024-06-13 09.00.00"))).removeRecursively();
+    QDir(path(root, QStringLiteral("2024-06-13 20.00.00"))).removeRecursively();
+    sxTest::WriteFile(morning, "good A");
+    sxTest::WriteFile(evening, "good B");
+    const QFileInfo copy(evening);
+    sxTest::WriteFile(evening + QStringLiteral(".~tlraverdict"),
+                      "does not load\n" + c.Program + QByteArray::number(copy.lastModified().toMSecsSinceEpoch()) +
+                        '\n' + QByteArray::number(copy.size()) + ' ' +
+                        QCryptographicHash::hash("good B", QCryptographicHash::Sha256).toHex() + '\n');
+    EXPECT_EQ(start(), QStringList({"good B"}));
+    EXPECT_EQ(sxTest::ReadFile(evening), "good B");
+    EXPECT_FALSE(QFileInfo::exists(morning));
+  }
 }
 
 TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)
