@@ -948,6 +948,13 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
     TsxRestoring(const TsxRestoring&) = delete;
     TsxRestoring& operator=(const TsxRestoring&) = delete;
   } restoring(*this);
+  // What blocks a name the restore writes refuses it before anything is tried or written (no
+  // copy of the data is made for a restore that cannot happen).
+  try {
+    clearRestoreNames(sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName));
+  } catch (const std::exception& E) {
+    RefuseRestore(ABackupFolder, sxExceptionMessage(E));
+  }
   // A backup refused before it replaces anything (its file does not load, say) leaves the data
   // file as it is; the user is told the restore failed.
   if (const QString refusal = RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace);
@@ -960,11 +967,6 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   std::optional<TsxKeptDataFile> kept;
   if (ALoaded) {
-    try {
-      clearRestoreNames(target);
-    } catch (const std::exception& E) {
-      RefuseRestore(ABackupFolder, sxExceptionMessage(E));
-    }
     // The kept file of an earlier restore that the start could not deal with holds data that
     // may exist nowhere else: it is never written over.
     try {
