@@ -797,8 +797,9 @@ QByteArray copyStamp(const QFileInfo& ACopy)
 
 std::optional<TsxCopyVerdict> rememberedVerdict(const QString& ACopy)
 {
+  // Only a file of its own: a link says nothing of this copy.
   QFile remembered(verdictFileName(ACopy));
-  if (!remembered.open(QIODevice::ReadOnly))
+  if (isNoFile(remembered.fileName()) || !remembered.open(QIODevice::ReadOnly))
     return std::nullopt;
   const QByteArray word = remembered.readLine(64).trimmed();
   if (remembered.readLine(64).trimmed() != ownVersion())
@@ -822,7 +823,12 @@ void rememberVerdict(const QString& ACopy, TsxCopyVerdict AVerdict)
     if (verdict == AVerdict) {
       // Only a help for the next start: a failure costs another trial then.
       try {
-        TsxSafeFileSaver::Save(verdictFileName(ACopy), text + '\n' + ownVersion() + '\n' + copyStamp(QFileInfo(ACopy)));
+        // What stands there and is no file of its own goes first: a save writes through a
+        // link, to wherever it points.
+        const QString name = verdictFileName(ACopy);
+        if (isNoFile(name) && !QFile::remove(name) && !QDir().rmdir(name))
+          throw EOSError(QStringLiteral("на месте файла «%1» находится не файл").arg(name));
+        TsxSafeFileSaver::Save(name, text + '\n' + ownVersion() + '\n' + copyStamp(QFileInfo(ACopy)));
       } catch (const std::exception& E) {
         sxNotificator::LogException(E, QStringLiteral("Copy verdict not kept: "));
       }

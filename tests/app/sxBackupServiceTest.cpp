@@ -1003,6 +1003,22 @@ TEST_F(BackupVerdictTest, AVerdictOfAnotherProgramIsAskedAgain)
   }
 }
 
+// What stands at a verdict's name and is no file of its own (a link, a folder) is never
+// written through: the start's verdict takes its place, and the file a link pointed at keeps
+// its bytes.
+TEST_F(BackupVerdictTest, AVerdictIsNeverWrittenThroughALink)
+{
+  sxTest::WriteFile(morning, "good A");
+  sxTest::WriteFile(evening, "good B");
+  const QString verdict = evening + QStringLiteral(".~tlraverdict");
+  ASSERT_TRUE(QFile::link(dataFile, verdict));
+  EXPECT_EQ(start(), QStringList({"good B"}));
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_FALSE(QFileInfo(verdict).isSymLink());
+  // and the verdict kept is the start's own: the next start tries nothing
+  EXPECT_EQ(start(), QStringList());
+}
+
 TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)
 {
   EXPECT_EQ(service.BackupTimer().interval(), 3600000);
