@@ -7,6 +7,7 @@
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxClock.h"
@@ -771,16 +772,23 @@ void TsxBackupService::ThinBackups()
 namespace {
 
 // "<copy>.~tlraverdict": the verdict on a backup's copy, kept beside it, so that no later start
-// tries the copy again. It holds the verdict, the copy's time and its size and hash: a copy
-// changed since is tried again.
+// tries the copy again. It holds the verdict, the version of the program that gave it, the
+// copy's time and its size and hash: a copy changed since, or a verdict another version gave
+// (another version loads other files), is tried again.
 QString verdictFileName(const QString& ACopy)
 {
-  return ACopy + QStringLiteral(".~tlraverdict");
+  return TsxBackupStorageOrganizer::VerdictFileName(ACopy);
 }
 
 const std::pair<TsxCopyVerdict, QByteArray> cVerdictWords[] = {{TsxCopyVerdict::cvLoads, "loads"},
                                                                {TsxCopyVerdict::cvDoesNotLoad, "does not load"},
                                                                {TsxCopyVerdict::cvNewerProgram, "newer program"}};
+
+const QByteArray& ownVersion()
+{
+  static const QByteArray version = TsxFileVersionInfo::Own().Version().AsString().toLatin1();
+  return version;
+}
 
 QByteArray copyStamp(const QFileInfo& ACopy)
 {
@@ -789,10 +797,13 @@ QByteArray copyStamp(const QFileInfo& ACopy)
 
 std::optional<TsxCopyVerdict> rememberedVerdict(const QString& ACopy)
 {
+  // Only a file of its own: a link says nothing of this copy.
   QFile remembered(verdictFileName(ACopy));
-  if (!remembered.open(QIODevice::ReadOnly))
+  if (isNoFile(remembered.fileName()) || !remembered.open(QIODevice::ReadOnly))
     return std::nullopt;
   const QByteArray word = remembered.readLine(64).trimmed();
+  if (remembered.readLine(64).trimmed() != ownVersion())
+    return std::nullopt;
   const QByteArray stamp = remembered.readAll();
   const QFileInfo copy(ACopy);
   // The cheap checks first: the copy's time and size, then its hash.
@@ -812,7 +823,12 @@ void rememberVerdict(const QString& ACopy, TsxCopyVerdict AVerdict)
     if (verdict == AVerdict) {
       // Only a help for the next start: a failure costs another trial then.
       try {
-        TsxSafeFileSaver::Save(verdictFileName(ACopy), text + '\n' + copyStamp(QFileInfo(ACopy)));
+        // What stands there and is no file of its own goes first: a save writes through a
+        // link, to wherever it points.
+        const QString name = verdictFileName(ACopy);
+        if (isNoFile(name) && !QFile::remove(name) && !QDir().rmdir(name))
+          throw EOSError(QStringLiteral("на месте файла «%1» находится не файл").arg(name));
+        TsxSafeFileSaver::Save(name, text + '\n' + ownVersion() + '\n' + copyStamp(QFileInfo(ACopy)));
       } catch (const std::exception& E) {
         sxNotificator::LogException(E, QStringLiteral("Copy verdict not kept: "));
       }
@@ -938,6 +954,13 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
     TsxRestoring(const TsxRestoring&) = delete;
     TsxRestoring& operator=(const TsxRestoring&) = delete;
   } restoring(*this);
+  // What blocks a name the restore writes refuses it before anything is tried or written (no
+  // copy of the data is made for a restore that cannot happen).
+  try {
+    clearRestoreNames(sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName));
+  } catch (const std::exception& E) {
+    RefuseRestore(ABackupFolder, sxExceptionMessage(E));
+  }
   // A backup refused before it replaces anything (its file does not load, say) leaves the data
   // file as it is; the user is told the restore failed.
   if (const QString refusal = RefusedBeforeReplace(ABackupFolder, ABackupFileName, ABeforeReplace);
@@ -950,11 +973,6 @@ bool TsxBackupService::RestoreConfirmed(const QString& ABackupFolder, const QStr
   const QString target = sxFileSystemRoutines::ConcatPath(ADstFolder, ABackupFileName);
   std::optional<TsxKeptDataFile> kept;
   if (ALoaded) {
-    try {
-      clearRestoreNames(target);
-    } catch (const std::exception& E) {
-      RefuseRestore(ABackupFolder, sxExceptionMessage(E));
-    }
     // The kept file of an earlier restore that the start could not deal with holds data that
     // may exist nowhere else: it is never written over.
     try {

@@ -26,6 +26,8 @@ namespace {
 
 const QDate cDayZero(1899, 12, 30);
 
+const QLatin1StringView cVerdictSuffix(".~tlraverdict");
+
 QDate toDate(TDateTime AValue)
 {
   return cDayZero.addDays(static_cast<qint64>(std::floor(AValue)));
@@ -119,6 +121,11 @@ bool TsxBackupStorageOrganizer::IsSetAsideCopy(const QString& AFileName)
       .arg(TsxBackupFolderNamer::CorruptPostfix(TsxFileCorruptReason::crptBroken),
            TsxBackupFolderNamer::CorruptPostfix(TsxFileCorruptReason::crptVersionMismatch)));
   return marked.match(AFileName).hasMatch();
+}
+
+QString TsxBackupStorageOrganizer::VerdictFileName(const QString& ACopy)
+{
+  return ACopy + cVerdictSuffix;
 }
 
 bool TsxBackupStorageOrganizer::SameContent(const QString& A, const QString& B)
@@ -303,8 +310,13 @@ void TsxBackupStorageOrganizer::RemoveLeftoverCopies()
   try {
     for (const TsxBackupOrganizeInfo& info : List()) {
       const QDir folder(sxFileSystemRoutines::ConcatPath(FRoot, info.Folder));
+      // A verdict whose copy was deleted by hand would keep its folder from counting as empty.
+      const auto orphanVerdict = [&folder](const QString& AName) {
+        return AName.endsWith(cVerdictSuffix) &&
+               !QFileInfo(folder.filePath(AName.chopped(cVerdictSuffix.size()))).isFile();
+      };
       for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (IsLeftoverCopy(name) && !sxPlatformFiles::RemoveFile(folder.filePath(name)))
+        if ((IsLeftoverCopy(name) || orphanVerdict(name)) && !sxPlatformFiles::RemoveFile(folder.filePath(name)))
           sxNotificator::LogException(
             EOSError(sxErrorTexts::SystemErrorText(errno)),
             QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ").arg(folder.filePath(name)));

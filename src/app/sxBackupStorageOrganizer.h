@@ -62,6 +62,8 @@ public:
   // A name the backup service gives its folders: "YYYY-MM-DD HH.NN.SS", optionally followed by
   // " - " and a comment.
   static bool IsOwnFolderName(const QString& AFolderName, const TsxBackupFolderNamer& ANamer);
+  // Where the verdict on a backup's copy is kept for the later starts: "<copy>.~tlraverdict".
+  static QString VerdictFileName(const QString& ACopy);
   // Two files of the same bytes; false when either cannot be read.
   static bool SameContent(const QString& A, const QString& B);
   // The backup folders of the root, sorted by name (so oldest first); other entries are left out.
@@ -70,7 +72,7 @@ public:
 
 private:
   // Removes the half-made copies that a program ended in the middle of a copy left in the
-  // backup folders; every other file stays.
+  // backup folders, and the verdicts on copies no longer there; every other file stays.
   void RemoveLeftoverCopies();
   void CleanEmptyFolders();
   void KeepNewestBeforeYearlyBorder();

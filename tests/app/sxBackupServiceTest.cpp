@@ -9,6 +9,7 @@
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -910,6 +911,112 @@ TEST_F(BackupServiceTest, AVerdictIsKeptWithItsCopyAndNeverAskedTwice)
   // The newer program's copy stays beside the morning's, never tried.
   EXPECT_TRUE(QFileInfo::exists(newer));
   EXPECT_TRUE(QFileInfo::exists(morning));
+}
+
+
+// A start whose trial tells a copy loads when it holds "good", and notes each copy it tries.
+class BackupVerdictTest : public BackupServiceTest
+{
+protected:
+  void SetUp() override
+  {
+    BackupServiceTest::SetUp();
+    tried = path(sxTest::HomeFolder(), QStringLiteral("tried.txt"));
+    const QString program = path(sxTest::HomeFolder(), QStringLiteral("trial.sh"));
+    sxTest::WriteFile(program, "#!/bin/sh\ncat \"$2\" >> '" + tried.toUtf8() + "'\necho >> '" + tried.toUtf8() +
+                                 "'\nif grep -q good \"$2\"; then echo 'TRIAL loaded'; else echo 'TRIAL not loaded'; fi\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    sxCopyTrial::SetProgram(program);
+    sxFolders::SetUserFilesFolder(dataFolder);
+    morning = path(root, QStringLiteral("2024-06-13 09.00.00/iCurrentUserData.idt"));
+    evening = path(root, QStringLiteral("2024-06-13 20.00.00/iCurrentUserData.idt"));
+    // a backup of yesterday, so that the days before are thinned
+    sxTest::WriteFile(path(root, QStringLiteral("2024-06-19 10.00.00/iCurrentUserData.idt")), "good C");
+  }
+  void TearDown() override { sxCopyTrial::SetProgram(QString()); }
+
+  // Thins as the program's start does, waits for its trials, and answers the copies tried.
+  QStringList start()
+  {
+    QFile::remove(tried);
+    TsxBackupService run;
+    run.SetBackupRootFolder(root);
+    run.InitBackup();
+    QElapsedTimer waited;
+    waited.start();
+    while (run.JudgingCopies() && waited.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    return QString::fromUtf8(sxTest::ReadFile(tried)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  QString tried;
+  QString morning;
+  QString evening;
+};
+
+// A copy deleted by hand leaves its verdict behind: that verdict goes, and with it the folder,
+// which holds no backup any more; it never stands for a backup of its day in the thinning.
+TEST_F(BackupVerdictTest, AVerdictWhoseCopyIsGoneGoesWithItsFolder)
+{
+  sxTest::WriteFile(morning, "good A");
+  sxTest::WriteFile(evening, "good B");
+  EXPECT_EQ(start(), QStringList({"good B"}));
+  ASSERT_TRUE(QFileInfo::exists(evening + QStringLiteral(".~tlraverdict")));
+
+  QFile::remove(evening);
+  sxTest::WriteFile(morning, "damaged A");
+  const QStringList trials = start();
+  EXPECT_EQ(rootEntries().join(QLatin1Char('|')).toStdString(),
+            "2024-06-13 09.00.00|2024-06-19 10.00.00|2024-06-20 12.00.00")
+    << trials.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(sxTest::ReadFile(morning), "damaged A");
+}
+
+// A verdict depends on the program that gave it (another version loads other files): one
+// that does not name this version is asked again, and a copy that loads is never deleted for
+// what an earlier program said of it.
+TEST_F(BackupVerdictTest, AVerdictOfAnotherProgramIsAskedAgain)
+{
+  const struct
+  {
+    const char* Name;
+    QByteArray Program; // the lines between the verdict and the copy's stamp
+  } cases[] = {
+    {"a verdict that names no program", ""},
+    {"a verdict of another version", "0.9.0.0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(path(root, QStringLiteral("2024-06-13 09.00.00"))).removeRecursively();
+    QDir(path(root, QStringLiteral("2024-06-13 20.00.00"))).removeRecursively();
+    sxTest::WriteFile(morning, "good A");
+    sxTest::WriteFile(evening, "good B");
+    const QFileInfo copy(evening);
+    sxTest::WriteFile(evening + QStringLiteral(".~tlraverdict"),
+                      "does not load\n" + c.Program + QByteArray::number(copy.lastModified().toMSecsSinceEpoch()) +
+                        '\n' + QByteArray::number(copy.size()) + ' ' +
+                        QCryptographicHash::hash("good B", QCryptographicHash::Sha256).toHex() + '\n');
+    EXPECT_EQ(start(), QStringList({"good B"}));
+    EXPECT_EQ(sxTest::ReadFile(evening), "good B");
+    EXPECT_FALSE(QFileInfo::exists(morning));
+  }
+}
+
+// What stands at a verdict's name and is no file of its own (a link, a folder) is never
+// written through: the start's verdict takes its place, and the file a link pointed at keeps
+// its bytes.
+TEST_F(BackupVerdictTest, AVerdictIsNeverWrittenThroughALink)
+{
+  sxTest::WriteFile(morning, "good A");
+  sxTest::WriteFile(evening, "good B");
+  const QString verdict = evening + QStringLiteral(".~tlraverdict");
+  ASSERT_TRUE(QFile::link(dataFile, verdict));
+  EXPECT_EQ(start(), QStringList({"good B"}));
+  EXPECT_EQ(sxTest::ReadFile(dataFile), "version 1");
+  EXPECT_FALSE(QFileInfo(verdict).isSymLink());
+  // and the verdict kept is the start's own: the next start tries nothing
+  EXPECT_EQ(start(), QStringList());
 }
 
 TEST_F(BackupServiceTest, TheHourlyTickBacksUpEveryFileIntoANewFolder)

@@ -1850,3 +1850,53 @@ TEST_F(DataFileServiceTest, WhatTheLoadDidToOperationsWithoutAnIDOfTheirOwnIsTol
   pages.LoadAllYears();
   EXPECT_EQ(service.TakeStartupProblems(), QStringList());
 }
+
+// A folder that appeared at a name the restore writes, and that cannot be set aside, refuses the
+// restore before anything is written: no copy of the data is made for a restore that cannot
+// happen, and the work not yet saved stays to be saved.
+TEST_F(DataFileServiceTest, ARestoreBlockedByAFolderAtItsNameWritesNothing)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 1);
+  const QString older = QStringLiteral("2024-06-19 10.00.00");
+  sxTest::WriteFile(folder + QStringLiteral("Backup/") + older + QStringLiteral("/iCurrentUserData.idt"),
+                    sxTest::ReadFile(dataFile()));
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  // saved in this run (a closing copy is due), then changed again without saving
+  pages.Value = 5;
+  pages.Changed = true;
+  service.Save({TsxMoneyFile::mofData});
+  service.FlushDataCache();
+  // a folder with contents at the proof's name, its name aside taken too
+  const QString proof = folder + QStringLiteral("iCurrentUserData.~tlraproof");
+  sxTest::WriteFile(proof + QStringLiteral("/inside"), "x");
+  ASSERT_TRUE(QDir().mkpath(proof + QStringLiteral(" (убрано 2024-06-20 12.00.00)")));
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "a copy before the restore" : "no copy before the restore");
+    service.SetOnConfirmBackupBeforeAction([answer](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = answer; });
+    const int stored = storedValue(dataFile());
+    pages.Value = stored + 1;
+    pages.Changed = true;
+    const QStringList foldersBefore = backupFolders();
+    QString message;
+    EXPECT_THROW(
+      {
+        try {
+          service.DoRestoreBackup(nullptr, older);
+        } catch (const EsxException& E) {
+          message = E.Message();
+          throw;
+        }
+      },
+      EsxFileOperationError);
+    EXPECT_TRUE(message.contains(proof)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Данные остались прежними."))) << message.toStdString();
+    EXPECT_EQ(backupFolders(), foldersBefore);
+    EXPECT_EQ(storedValue(dataFile()), stored);
+    EXPECT_TRUE(pages.Changed);
+    // Ctrl+S then writes what the program shows
+    service.Save({TsxMoneyFile::mofData});
+    service.FlushDataCache();
+    EXPECT_EQ(storedValue(dataFile()), stored + 1);
+  }
+}
