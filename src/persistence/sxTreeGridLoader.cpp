@@ -4,7 +4,6 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomNode.h"
-#include "grid/sxRowKeyIndex.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxCategoryRow.h"
@@ -380,9 +379,6 @@ void TsxTreeGridLoader::CheckConfig(const pugi::xml_node& AConfig)
                  period > MaxActivePeriod))
     RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
                                     .arg(QString::fromUtf8(active.value())));
-  FCheckedLast.clear();
-  FCheckedIDs.clear();
-  FCheckedAnother.clear();
   if (const pugi::xml_node categories = AConfig.child("Categories")) {
     int depth = 0;
     for (pugi::xml_node node = categories; node.type() == pugi::node_element; node = node.parent())
@@ -408,84 +404,41 @@ void TsxTreeGridLoader::CheckDocument(const pugi::xml_document& ADocument)
     CheckDataBody(data);
 }
 
-namespace {
-
-// An element of an appointment some row already has makes a row of its own when its ID and the
-// one that row was read with are both there and differ.
-bool MakesAnotherRow(const QUuid& ARead, const QUuid& AElement)
-{
-  return !ARead.isNull() && !AElement.isNull() && ARead != AElement;
-}
-
-QUuid ElementID(const pugi::xml_node& AElement)
-{
-  QUuid id;
-  TryTextToGUID(AElement.attribute("ID").value(), id);
-  return id;
-}
-
-} // namespace
-
 void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent, int ADepth, int ACategoriesDepth)
 {
   // Only what the reading will read is checked: an element that finds no row and makes none
   // is passed over, its nested rows with it. The save writes a row found by its appointment
   // where the grid holds it, wherever the file nested it: a row is taken only where the save
   // can write it with its settings, so that what was loaded can always be saved.
-  for (pugi::xml_node row = AParent.first_child(); row; row = row.next_sibling()) {
+  for (pugi::xml_node row = AParent.first_child(); row; row = row.next_sibling())
     if (qstrcmp(row.name(), "Category") != 0)
       continue;
-    const QByteArray code(row.attribute("Appointment").value());
-    const QByteArray key = sxCodeKey(code);
-    const QUuid id = ElementID(row);
-    const TsxCustomRow* inGrid = code.isEmpty() ? nullptr : FGrid->RowByAppointment(code);
-    const bool found = !code.isEmpty() && (FCheckedLast.contains(key) || inGrid);
-    bool another = false;
-    if (found && !(!id.isNull() && FCheckedIDs.contains({key, id}))) {
-      QUuid& last = FCheckedLast[key];
-      another = MakesAnotherRow(last, id);
-      if (another)
-        FCheckedAnother.insert(row.internal_object());
-      if (last.isNull() || another)
-        last = id;
-      if (!id.isNull())
-        FCheckedIDs.insert({key, id});
-    } else if (!found) {
-      if (!AcceptsMissingRow(row))
-        continue;
-      if (!code.isEmpty()) {
-        FCheckedLast.insert(key, id);
-        if (!id.isNull())
-          FCheckedIDs.insert({key, id});
+    else if (const TsxCustomRow* existing = ExistingRowFor(row); existing || AcceptsMissingRow(row)) {
+      int depth = ADepth + 1;
+      if (existing) {
+        depth = ACategoriesDepth;
+        for (const TsxCustomRow* up = existing; up; up = up->GetParentRow())
+          ++depth;
       }
+      if (depth + RowSettingsLevels() > sxXMLLimits::MaxDepth) {
+        const char* name = *row.attribute("Title").value()         ? row.attribute("Title").value()
+                           : *row.attribute("Appointment").value() ? row.attribute("Appointment").value()
+                                                                   : row.attribute("ID").value();
+        RaiseCorrupt(FReadingSection, QStringLiteral("категория \"%1\" вложена глубже, чем программа может записать: "
+                                                     "на уровень %2 из %3")
+                                        .arg(QString::fromUtf8(name))
+                                        .arg(depth + RowSettingsLevels())
+                                        .arg(sxXMLLimits::MaxDepth));
+      }
+      CheckRowConfig(row);
+      CheckConfigRows(row, depth, ACategoriesDepth);
     }
-    int depth = ADepth + 1;
-    if (inGrid && !another) {
-      depth = ACategoriesDepth;
-      for (const TsxCustomRow* up = inGrid; up; up = up->GetParentRow())
-        ++depth;
-    }
-    if (depth + RowSettingsLevels() > sxXMLLimits::MaxDepth) {
-      const char* name = *row.attribute("Title").value()         ? row.attribute("Title").value()
-                         : *row.attribute("Appointment").value() ? row.attribute("Appointment").value()
-                                                                 : row.attribute("ID").value();
-      RaiseCorrupt(FReadingSection, QStringLiteral("категория \"%1\" вложена глубже, чем программа может записать: "
-                                                   "на уровень %2 из %3")
-                                      .arg(QString::fromUtf8(name))
-                                      .arg(depth + RowSettingsLevels())
-                                      .arg(sxXMLLimits::MaxDepth));
-    }
-    CheckRowConfig(row);
-    CheckConfigRows(row, depth, ACategoriesDepth);
-  }
 }
 
 TsxCustomRow* TsxTreeGridLoader::ExistingRowFor(const pugi::xml_node& AElement) const
 {
   const QByteArray code(AElement.attribute("Appointment").value());
-  if (code.isEmpty() || FCheckedAnother.contains(AElement.internal_object()))
-    return nullptr;
-  return FGrid->RowByAppointment(code);
+  return code.isEmpty() ? nullptr : FGrid->RowByAppointment(code);
 }
 
 void TsxTreeGridLoader::CheckRowConfig(const pugi::xml_node& AElement)
@@ -542,8 +495,6 @@ void TsxTreeGridLoader::ReadConfigBody(const pugi::xml_node& AConfig)
   // Every configuration starts from the grid's default rows, made here once: one that holds
   // no rows shows the defaults, never the rows of the file loaded before.
   FGrid->ClearGrid();
-  FReadRows.clear();
-  FReadByID.clear();
   if (!ReplacesRows(AConfig))
     return;
   const pugi::xml_node categories = AConfig.child("Categories");
@@ -585,30 +536,10 @@ bool TsxTreeGridLoader::AcceptsMissingRow(const pugi::xml_node& AElement) const
 TsxCustomRow* TsxTreeGridLoader::FindOrAddRow(const pugi::xml_node& AElement, TsxCustomRow* AParentRow)
 {
   const QByteArray code(AElement.attribute("Appointment").value());
-  const QByteArray key = sxCodeKey(code);
-  const QUuid id = ElementID(AElement);
-  bool another = false;
-  if (!code.isEmpty()) {
-    // The same row written twice is read into that row again, wherever the rows of its
-    // appointment have got to.
-    if (!id.isNull())
-      if (TsxCustomRow* same = FReadByID.value({key, id}))
-        return same;
-    if (TsxCustomRow* row = FGrid->RowByAppointment(code)) {
-      QUuid& read = FReadRows[row];
-      if (!MakesAnotherRow(read, id)) {
-        // An element without an ID leaves the row the ID it was read with.
-        if (read.isNull() && !id.isNull()) {
-          read = id;
-          FReadByID.insert({key, id}, row);
-        }
-        return row;
-      }
-      // The file's second row of this appointment: both are loaded, each with its own ID.
-      another = true;
-    }
-  }
-  if (!another && !AcceptsMissingRow(AElement))
+  if (!code.isEmpty())
+    if (TsxCustomRow* row = FGrid->RowByAppointment(code))
+      return row;
+  if (!AcceptsMissingRow(AElement))
     return nullptr;
   TsxRowClass rowClass = FGrid->RowClass();
   if (const pugi::xml_attribute name = AElement.attribute("RowClassName"); name && *name.value()) {
@@ -619,12 +550,7 @@ TsxCustomRow* TsxTreeGridLoader::FindOrAddRow(const pugi::xml_node& AElement, Ts
     if (const auto* rowClassObject = dynamic_cast<const TsxRowClassObject*>(found))
       rowClass = rowClassObject->RowClass();
   }
-  TsxCustomRow* row = FGrid->GetRow(FGrid->AddNewCustomRow(rowClass, nullptr, AParentRow));
-  if (row && !code.isEmpty() && !id.isNull()) {
-    FReadRows.insert(row, id);
-    FReadByID.insert({key, id}, row);
-  }
-  return row;
+  return FGrid->GetRow(FGrid->AddNewCustomRow(rowClass, nullptr, AParentRow));
 }
 
 void TsxTreeGridLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow)

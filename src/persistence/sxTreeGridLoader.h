@@ -15,10 +15,6 @@
 #include "grid/sxCustomGridLoader.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QPair>
-#include <QSet>
-#include <QUuid>
 #include <QString>
 #include <cstdint>
 #include <mutex>
@@ -190,18 +186,6 @@ protected:
 private:
   // ADepth: where the save writes AParent's element (the document element at 1).
   void CheckConfigRows(const pugi::xml_node& AParent, int ADepth, int ACategoriesDepth);
-
-  // The rows the reading under way has given an element, with the first "ID" an element read
-  // into each gave it: a later element of the same appointment but another ID is a row of its
-  // own, never read over the first (operations may point to either); one of an ID already read
-  // is that row again. The check walks the same way over rows it only counts: by appointment,
-  // the ID of the last row of it, and the appointments and IDs met.
-  QHash<const TsxCustomRow*, QUuid> FReadRows;
-  QHash<QPair<QByteArray, QUuid>, TsxCustomRow*> FReadByID;
-  QHash<QByteArray, QUuid> FCheckedLast;
-  QSet<QPair<QByteArray, QUuid>> FCheckedIDs;
-  // The elements the check found to make a row of their own beside one of their appointment.
-  QSet<const void*> FCheckedAnother;
 
   TsxTreeGrid* FGrid; // the owner, not owned
   // The loader's locks: a load and a save of one grid never interleave

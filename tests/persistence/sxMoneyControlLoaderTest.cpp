@@ -513,36 +513,3 @@ TEST_F(MoneyControlLoader, AYearsTotalIsWrittenToTheKopeckNotWithTheTailOfItsSum
     EXPECT_STREQ(totals.attribute("FactValue").value(), c.Written) << c.Name;
   }
 }
-
-// A hand-made file with a category written twice under one code, by two IDs, and once more
-// without an ID between them: each ID is a category of its own under the group, the one without
-// an ID reads into the first, and neither ID is lost to the operations that point to it.
-TEST_F(MoneyControlLoader, TwoCategoriesOfOneCodeComeBackEachWithItsID)
-{
-  TsxConfigurableMoneyCategoryRow* row = Category();
-  ASSERT_NE(row, nullptr);
-  ASSERT_TRUE(row->HasParentRow());
-  TsxCustomRow* parent = row->ParentRow();
-  const QByteArray code = row->Appointment();
-  const QUuid first = QUuid::fromString(QLatin1String("{77777777-7777-7777-7777-777777777771}"));
-  const QUuid second = QUuid::fromString(QLatin1String("{77777777-7777-7777-7777-777777777772}"));
-  const auto element = [&](const QUuid& AID, const char* ATitle) {
-    return "<Category " + (AID.isNull() ? QByteArray() : "ID=\"" + AID.toString().toLatin1() + "\" ") +
-           "Appointment=\"" + code + "\" Title=\"" + ATitle + "\"/>";
-  };
-  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig><GridConfig ConfigName=\"TsxMoneyControl\"><Categories>"
-                           "<Category Appointment=\"" +
-                             parent->Appointment() + "\">" + element(first, "Первая") + element(QUuid(), "Без ID") +
-                             element(second, "Вторая") +
-                             "</Category></Categories><DataCols/></GridConfig></MoneyControlConfig></TallyraFile>");
-  FControl->LoadConfig(FFile);
-  for (const QUuid& id : {first, second}) {
-    SCOPED_TRACE(id.toString().toStdString());
-    TsxCustomRow* loaded = FControl->RowByID(id);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->Appointment(), code);
-    ASSERT_NE(loaded->GetParentRow(), nullptr);
-    EXPECT_EQ(loaded->GetParentRow()->Appointment(), parent->Appointment());
-  }
-  EXPECT_EQ(FControl->RowByID(second)->Title(), QStringLiteral("Вторая"));
-}
