@@ -489,6 +489,25 @@ bool TsxNavigatedGrid::DoDeleteRow(int AIndex)
   return TsxFilteredGrid::DoDeleteRow(AIndex);
 }
 
+void TsxNavigatedGrid::RowRemoving(int AIndex)
+{
+  // A drag holds its node: when the node's row (or a row above it) goes, so does the drag.
+  if (TsxCustomRow* row = GetRow(AIndex); FDragNode && row)
+    for (const TsxCustomRow* r = FDragNode->Row(); r; r = r->GetParentRow())
+      if (r == row) {
+        EndDrag();
+        break;
+      }
+  TsxFilteredGrid::RowRemoving(AIndex);
+}
+
+void TsxNavigatedGrid::ColRemoving(int AIndex)
+{
+  if (FDragNode && FDragNode->ColIndex() == AIndex)
+    EndDrag();
+  TsxFilteredGrid::ColRemoving(AIndex);
+}
+
 int TsxNavigatedGrid::AddRow(TsxCustomRow* ARow)
 {
   DropRowHitMap();
@@ -813,7 +832,9 @@ void TsxNavigatedGrid::mouseReleaseEvent(QMouseEvent* AEvent)
   }
   if (FIsDragging) {
     const QPoint pos = AEvent->position().toPoint();
-    TsxCustomNode* target = NodeAtPos(pos.x(), pos.y());
+    // The rows and columns go on past the grid's edges, out of sight: a drag let go outside
+    // the grid (over another tab, the status bar, another window) ends without a drop.
+    TsxCustomNode* target = rect().contains(pos) ? NodeAtPos(pos.x(), pos.y()) : nullptr;
     if (target && !GetNodesType(target->ColIndex(), target->RowIndex()).Contains(NDT::ndtDragnDropTarget))
       target = nullptr;
     EndDrag(FDragNode, dynamic_cast<TsxVisualNode*>(target));

@@ -164,6 +164,8 @@ protected:
   void ClearGridStep() override;
   void ResetItemLists() override;
   bool DoDeleteRow(int AIndex) override;
+  void RowRemoving(int AIndex) override;
+  void ColRemoving(int AIndex) override;
 
   bool event(QEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;

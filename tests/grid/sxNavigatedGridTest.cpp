@@ -444,6 +444,89 @@ TEST_F(NavGridFixture, ADropRuleThatReadsTheCellsTypesDecidesEveryPairOfCellKind
     }
 }
 
+TEST_F(NavGridFixture, ADragWhoseNodeLeavesTheGridEndsWithoutADrop)
+{
+  FGrid->SetDraggingEnabled(true);
+  int drops = 0;
+  FGrid->SetOnDragDropNode([&](QObject*, TsxVisualNode*, TsxVisualNode*) { ++drops; });
+  struct Case
+  {
+    const char* Name;
+    bool Started; // the pointer moved far enough to drag before the node went
+    bool Row;     // the node's row goes, else its column
+  };
+  for (const Case& c : {Case{"dragging, the row goes", true, true}, Case{"dragging, the column goes", true, false},
+                        Case{"pressed, the row goes", false, true}, Case{"pressed, the column goes", false, false}}) {
+    SCOPED_TRACE(c.Name);
+    drops = 0;
+    Press(Center(1, 1));
+    if (c.Started) {
+      Move(Center(2, 3), Qt::LeftButton);
+      ASSERT_TRUE(FGrid->IsDragging());
+    }
+    if (c.Row)
+      FGrid->DeleteRow(1);
+    else
+      FGrid->DeleteCol(1);
+    Layout();
+    EXPECT_FALSE(FGrid->IsDragging());
+    EXPECT_EQ(FGrid->DragNode(), nullptr);
+    EXPECT_EQ(FGrid->DragWindow(), nullptr);
+    // The pointer goes on and lets go over a cell that stays: nothing is dropped.
+    Move(Center(2, 2), Qt::LeftButton);
+    Release(Center(2, 2));
+    EXPECT_FALSE(FGrid->IsDragging());
+    EXPECT_EQ(drops, 0);
+    if (c.Row)
+      FGrid->AddNewRow(nullptr, nullptr);
+    else
+      FGrid->AddNewCol(nullptr);
+    Layout();
+  }
+}
+
+TEST_F(NavGridFixture, ADragLetGoOutsideTheGridDropsNothing)
+{
+  FGrid->SetDraggingEnabled(true);
+  std::vector<TsxVisualNode*> drops;
+  FGrid->SetOnDragDropNode([&](QObject*, TsxVisualNode*, TsxVisualNode* ADst) { drops.push_back(ADst); });
+  // Rows and columns go on past the grid's edges, out of sight.
+  for (int r = 0; r < 40; ++r)
+    FGrid->AddNewRow(nullptr, nullptr);
+  for (int c = 0; c < 12; ++c)
+    FGrid->AddNewCol(nullptr);
+  Layout();
+  const QPoint inside = Center(1, 2);
+  const QRect grid = FGrid->rect();
+  struct Case
+  {
+    const char* Name;
+    QPoint At;
+  };
+  for (const Case& c : {Case{"below the grid", QPoint(inside.x(), grid.bottom() + 15)},
+                        Case{"right of the grid", QPoint(grid.right() + 15, inside.y())},
+                        Case{"above the grid", QPoint(inside.x(), grid.top() - 15)},
+                        Case{"left of the grid", QPoint(grid.left() - 15, inside.y())}}) {
+    SCOPED_TRACE(c.Name);
+    drops.clear();
+    // Autoscroll is recorded, not done: what lies past the edge stays out of sight.
+    Press(Center(1, 1));
+    Move(inside, Qt::LeftButton);
+    Move(c.At, Qt::LeftButton);
+    ASSERT_TRUE(FGrid->IsDragging());
+    Release(c.At);
+    EXPECT_FALSE(FGrid->IsDragging());
+    EXPECT_TRUE(drops.empty()) << "dropped on " << drops.front()->RowIndex() << "." << drops.front()->ColIndex();
+  }
+  // Let go inside, the same drag drops where it is let go.
+  drops.clear();
+  Press(Center(1, 1));
+  Move(inside, Qt::LeftButton);
+  Release(inside);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0], Node(1, 2));
+}
+
 TEST_F(NavGridFixture, LeavingTheGridEndsADragAndAResize)
 {
   FGrid->SetDraggingEnabled(true);

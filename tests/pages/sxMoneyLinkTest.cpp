@@ -192,6 +192,35 @@ TEST_F(MoneyLinkTest, ABurstOfChangesSizesTheLinkOnceToItsLastText)
   EXPECT_GE(Link->width(), Link->sizeHint().width()) << Link->text().toStdString();
 }
 
+// A link that nobody paints or asks (a tab's header that showed nothing yet, so took no room)
+// still comes to show its last figure once a burst of changes is over; a link that goes while
+// its figure is on the way takes nothing with it.
+TEST_F(MoneyLinkTest, ALinkNobodyPaintsShowsTheLastFigureOfABurst)
+{
+  Link->SetCategory(Food);
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents();
+  ASSERT_FALSE(Link->isVisible());
+  const QString before = Link->text();
+  for (int i = 0; i < 1000; ++i)
+    AddOperation(1);
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents();
+  const QString shown = Link->text();
+  EXPECT_NE(shown, before);
+  EXPECT_EQ(Link->FactValue(), 1000);
+  EXPECT_EQ(shown, Link->LabelText());
+
+  AddOperation(7);
+  delete Link;
+  Link = nullptr;
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents();
+  auto values = sxCategoryValuesOf(Food);
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(values->TotalFact()->Value(), 1007);
+}
+
 TEST_F(MoneyLinkTest, AnUnknownCurrencyCodeIsRefusedAndTheCurrencyStays)
 {
   Link->SetCategory(Food);
