@@ -1,7 +1,8 @@
 // The menus of the portfolio go the way of the cell clicked: "Перевод" from the menu of the
 // "Списание / продажа" cell of "Наличные" opens a transfer out of "Наличные", from its
 // "Поступление / покупка" cell one into it. Ctrl+Shift+U from "Все года" goes back to the
-// year the user came from.
+// year the user came from. The strip's "Кредиты" → "Получение кредита" opens on a loan, where
+// a fact can be recorded, not on a group of loans that takes plans only.
 
 #include "sxWalkSupport.h"
 
@@ -124,6 +125,48 @@ TEST(MenuDirections, ATransferFromACellOfAnAccountGoesTheWayOfItsColumn)
   CloseTheDialog(program, screen);
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-menu-directions.png"));
+  ASSERT_TRUE(CloseWindow(screen, program));
+  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  program.WaitExit(60000);
+}
+
+TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
+{
+  TsxScreen screen(QStringLiteral("strip-credit"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--loans-funds")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  const TsxReply links = program.WaitFor(QStringLiteral("label Кредиты"), [](const TsxReply& R) {
+    return !RectOf(R.value(QStringLiteral("rect.0"))).isEmpty();
+  }, 10000);
+  const QRect link = RectOf(links.value(QStringLiteral("rect.0")));
+  ASSERT_FALSE(link.isEmpty()) << "no link \"Кредиты\" in the strip: " << Describe(links);
+  ASSERT_TRUE(screen.ClickAt(link.center()));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Получение кредита")));
+  const TsxReply dialog = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Получение кредита") && R.contains(QStringLiteral("dialog.plan"));
+  });
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Получение кредита")) << Describe(dialog);
+  // A loan the portfolio shows, not a group of them.
+  const TsxReply rows = program.Ask(QStringLiteral("rows portfolio"));
+  const int loan = LeafRowTitled(program, QStringLiteral("portfolio"), dialog.value(QStringLiteral("dialog.category")));
+  EXPECT_GE(loan, 0) << "the dialog opens on no loan of the portfolio: " << Describe(dialog);
+  EXPECT_EQ(rows.value(QStringLiteral("shown.%1").arg(loan)), "1") << Describe(rows);
+  EXPECT_EQ(dialog.value("dialog.plan"), "0") << "only a plan can be recorded: " << Describe(dialog);
+  EXPECT_EQ(dialog.value("dialog.plan.enabled"), "1") << Describe(dialog);
+  CloseTheDialog(program, screen);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-strip-credit.png"));
   ASSERT_TRUE(CloseWindow(screen, program));
   AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
   program.WaitExit(60000);
