@@ -214,12 +214,17 @@ void TsxCustom2DChart::DrawChart(QPainter& ACanvas)
 
   if (X_MPLYR() == 0)
     return;
+  // Values below zero take the room under the zero line: the Y axis and the graphs stand on
+  // it, the X axis stays at the bottom.
+  QRect zeroPlot = plot;
+  if (AxisY()->MinValue() < 0)
+    zeroPlot.setBottom(plot.bottom() - Round(-AxisY()->MinValue() * Y_MPLYR()));
   ACanvas.setFont(font());
-  GuardedStage(QStringLiteral("Diagram AxisY draw error: "), [&] { DrawAxisY(ACanvas, chartRect, plot); });
+  GuardedStage(QStringLiteral("Diagram AxisY draw error: "), [&] { DrawAxisY(ACanvas, chartRect, zeroPlot); });
   ACanvas.setFont(font());
   GuardedStage(QStringLiteral("Diagram AxisX draw error: "), [&] { DrawAxisX(ACanvas, chartRect, plot); });
   if (DataRows()->Count() > 0)
-    GuardedStage(QStringLiteral("Diagram graphs draw error: "), [&] { DrawGraphs(ACanvas, plot); });
+    GuardedStage(QStringLiteral("Diagram graphs draw error: "), [&] { DrawGraphs(ACanvas, zeroPlot); });
 }
 
 void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect& P)
@@ -241,7 +246,9 @@ void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect&
   const bool hasPoints = AxisY()->Points()->Count() > 0;
   // The rounded maximum, kept inside the integer range.
   std::int64_t M = static_cast<std::int64_t>(std::nearbyint(std::min(m, 1e15)));
-  if (M == 0 || !hasPoints)
+  const double lowest = LowestDrawnValue();
+  const bool below = AxisY()->MinValue() < 0 && lowest < 0;
+  if ((M == 0 && !below) || !hasPoints)
     M = 1000;
 
   ACanvas.setFont(font());
@@ -309,6 +316,39 @@ void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect&
   }
   ACanvas.setPen(QPen(Qt::black));
   drawLabels(yMax, format(m));
+  if (!below)
+    return;
+
+  // Below zero the same bands, downwards, and the lowest value with its line.
+  const std::int64_t N = static_cast<std::int64_t>(std::nearbyint(std::min(-lowest, 1e15)));
+  const std::int64_t sn = AxisYStep(std::max<std::int64_t>(N, 1), yMplyr, h);
+  toggle = false;
+  yPrev = plotBottom;
+  v = sn;
+  y = yOf(-static_cast<double>(sn));
+  while (v < N) {
+    if (toggle) {
+      fillBand(yPrev, y);
+    } else {
+      ACanvas.setPen(QPen(band));
+      ACanvas.drawLine(A.left() + 1, y, plotRight - 1, y);
+    }
+    ACanvas.setPen(QPen(Qt::black));
+    if (toggle && !(v + sn >= N && static_cast<double>(N - v) * yMplyr <= h * 1.1))
+      drawLabels(y, format(-static_cast<double>(v)));
+    yPrev = y;
+    toggle = !toggle;
+    v += sn;
+    y = yOf(-static_cast<double>(v));
+  }
+  const int yMin = yOf(lowest);
+  if (toggle)
+    fillBand(yPrev, yMin);
+  ACanvas.setPen(AxisY()->ChartLines());
+  if (PenVisible(AxisY()->ChartLines()))
+    ACanvas.drawLine(A.left(), yMin, plotRight - 1, yMin);
+  ACanvas.setPen(QPen(Qt::black));
+  drawLabels(yMin, format(lowest));
 }
 
 void TsxCustom2DChart::DrawAxisX(QPainter& ACanvas, const QRect& A, const QRect& P)

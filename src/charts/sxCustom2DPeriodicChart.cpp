@@ -54,6 +54,11 @@ void TsxCustom2DPeriodicChart::UpdatePointTitles()
   }
 }
 
+TsxBurndownChart::TsxBurndownChart(QWidget* AParent) : TsxCustom2DPeriodicChart(AParent)
+{
+  SetAxisYBelowZero(true);
+}
+
 void TsxBurndownChart::SetupDataRows()
 {
   TsxCustom2DPeriodicChart::SetupDataRows();

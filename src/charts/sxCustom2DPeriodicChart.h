@@ -36,7 +36,8 @@ private:
 class TsxBurndownChart : public TsxCustom2DPeriodicChart
 {
 public:
-  using TsxCustom2DPeriodicChart::TsxCustom2DPeriodicChart;
+  // The debt falls below zero when more was repaid than received: the axis shows it.
+  explicit TsxBurndownChart(QWidget* AParent = nullptr);
   const char* className() const override { return "TsxBurndownChart"; }
 
   // The periodic set-up, then the one row "Остаток кредита" with a zero per value index.

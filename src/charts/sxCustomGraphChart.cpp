@@ -143,6 +143,36 @@ void TsxCustomGraphChart::FitAxisYMaximum()
   if (ShowPlan())
     maximum = std::max(maximum, DataRows()->MaxValue(true));
   FAxisY->SetMaxValue(maximum * AxisYHeadroom);
+  if (!FAxisYBelowZero)
+    return;
+  FAxisY->SetMinValue(LowestDrawnValue() * AxisYHeadroom);
+}
+
+double TsxCustomGraphChart::LowestDrawnValue() const
+{
+  double result = 0;
+  TsxChartDataRows* rows = DataRows();
+  for (int r = 0; r < rows->Count(); ++r) {
+    if (!rows->GetDataRows(r)->Enabled())
+      continue;
+    for (const bool plan : {false, true}) {
+      if (plan && !ShowPlan())
+        continue;
+      for (int i = rows->GetDataRows(r)->GetValues(plan)->Count() - 1; i >= 0; --i)
+        result = std::min(result, rows->GetDataRowValues(r, i, plan));
+    }
+  }
+  return result;
+}
+
+void TsxCustomGraphChart::SetAxisYBelowZero(bool AValue)
+{
+  if (AValue == FAxisYBelowZero)
+    return;
+  FAxisYBelowZero = AValue;
+  if (!AValue)
+    FAxisY->SetMinValue(0);
+  FitAxisYMaximum();
 }
 
 void TsxCustomGraphChart::DrawGraphsOfType(TsxGraphType AGraphType, QPainter& ACanvas, const QRect& ARect)

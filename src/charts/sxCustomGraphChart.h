@@ -52,8 +52,14 @@ public:
   // Every Y point checked against the data: points whose value left the data go.
   void UpdateAxisYPoints();
   void RebuildAxisYPoints();
-  // The Y maximum: 1.05 times the largest fact value, or plan value while plans show.
+  // The Y maximum: 1.05 times the largest fact value, or plan value while plans show. A chart
+  // whose values may fall below zero fits its minimum the same way (0 while none does).
   void FitAxisYMaximum();
+  bool AxisYBelowZero() const { return FAxisYBelowZero; }
+  // The lowest value the graphs draw (running sums where a row rolls its values up), facts,
+  // and plans while they show; 0 when none is below zero.
+  double LowestDrawnValue() const;
+  void SetAxisYBelowZero(bool AValue);
   // Draws the rows of one graph type, first to last; the painted extent becomes the
   // widest and tallest drawn rectangle plus 32.
   void DrawGraphsOfType(TsxGraphType AGraphType, QPainter& ACanvas, const QRect& ARect);
@@ -67,6 +73,7 @@ private:
 
   std::unique_ptr<TsxChartAxis> FAxisX;
   std::unique_ptr<TsxChartAxis> FAxisY;
+  bool FAxisYBelowZero = false;
   double FXMultiplyer = 0;
   double FYMultiplyer = 0;
 };

@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include <optional>
 #include <utility>
 
@@ -134,6 +136,11 @@ void TsxCreditTab::CreateControls()
   FInitPlanValue = CreditBurndownStep = CreditBurndownSum = CreditBurndownInterest = 0;
   ReadLoanValues();
   WatchLoanConfig();
+}
+
+double TsxCreditTab::ShownBalance(double AValue) const
+{
+  return std::max(0.0, TsxCustomPortfolioCategoryTab::ShownBalance(AValue));
 }
 
 void TsxCreditTab::WatchLoanConfig()

@@ -57,6 +57,8 @@ public:
 
   // --- overrides ---
   void CreateControls() override;
+  // What is owed: never below zero, also when more was repaid than received.
+  double ShownBalance(double AValue) const override;
   // The burndown chart and grid.
   void SetupDiagram() override;
   // The grid's opening values and the chart's two lines.

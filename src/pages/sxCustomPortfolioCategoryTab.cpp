@@ -157,7 +157,7 @@ void TsxCustomPortfolioCategoryTab::RefreshBalanceMenu()
   if (TsxMoneyLink* link = BalanceLabel()) {
     link->SetCurrencyID(FAccCurrency == ACR::acrMainCurrency || RowCurrencyID().isNull() ? MainCurrencyID()
                                                                                           : RowCurrencyID());
-    link->OnGetFactValue = [this](QObject*, double& AValue) { AValue = ShownValue(AValue); };
+    link->OnGetFactValue = [this](QObject*, double& AValue) { AValue = ShownBalance(AValue); };
     link->Refresh();
     link->update();
   }

@@ -68,6 +68,8 @@ public:
   // --- the portfolio tab's own virtual operations, after those of the smart tab ---
   // Applies the accounting currency to the link, the columns and the chart.
   virtual void AccountingCurrencyChanged();
+  // The balance the header shows of the row's value: ShownValue here.
+  virtual double ShownBalance(double AValue) const { return ShownValue(AValue); }
   // Fills the balance link's menu.
   virtual void CreateBalanceMenu();
 

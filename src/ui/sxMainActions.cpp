@@ -572,9 +572,13 @@ void TsxMainActions::AccountsTransfer()
   TsxCustomRow* focused = node ? node->Row() : nullptr;
   const bool qualifies = pages->ActiveMoneyPage() == TsxMoneyPage::mpgPortfolioControl && focused &&
                          !focused->Readonly() && sxRowRoutines::IsOrIsUnder(focused, portfolio->AccountCurrents());
+  // The column clicked tells the way: "Списание / продажа" takes the money out of the account.
+  const TsxCustomCol* column = qualifies ? portfolio->FocusedCol() : nullptr;
+  const IsxPortfolioControlGridColumns* cols = portfolio->PortfolioColumns();
+  const bool bringOut = column && cols && (column == cols->BringOut() || column == cols->BringOutAmount());
   TsxNewOperationRequest request;
   request.Sender = pages->ActivePageGrid();
-  request.OperationType = MOT::mtpPortfolioIncPos;
+  request.OperationType = sxNewOperationRules::TransferOperationType(qualifies, bringOut);
   request.PortfolioCategoryID = sxNewOperationRules::AccountOperationHolding(
     qualifies, IDOf(focused), IDOf(portfolio->AccountCurrents()->BankAccount()));
   TsxMoneyGroupPortfolioGroups* movement = control->Movement();

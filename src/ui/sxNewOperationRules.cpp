@@ -64,6 +64,12 @@ QUuid AccountOperationHolding(bool AFocusedQualifies, const QUuid& AFocusedID, c
   return AFocusedQualifies && !AFocusedID.isNull() ? AFocusedID : ABankAccountID;
 }
 
+TsxMoneyOperationType TransferOperationType(bool AFocusedQualifies, bool AFocusedOnBringOut)
+{
+  return AFocusedQualifies && AFocusedOnBringOut ? TsxMoneyOperationType::mtpPortfolioDecPos
+                                                 : TsxMoneyOperationType::mtpPortfolioIncPos;
+}
+
 TsxDragDropChoice PortfolioDragDrop(const TsxDragDropFacts& AFacts)
 {
   const auto foreign = [&](const QUuid& AID) { return !AID.isNull() && AID != AFacts.MainCurrencyID; };

@@ -81,6 +81,10 @@ QUuid DefaultCategoryOf(const QUuid& ARowID, const TsxRowLookup& ARows);
 // qualifies, else the current accounts' bank account.
 QUuid AccountOperationHolding(bool AFocusedQualifies, const QUuid& AFocusedID, const QUuid& ABankAccountID);
 
+// The way a transfer goes: out of the focused account from its column of money taken out
+// (AFocusedOnBringOut), else into the account it is made on.
+TsxMoneyOperationType TransferOperationType(bool AFocusedQualifies, bool AFocusedOnBringOut);
+
 // An operation dragged from one portfolio row onto another.
 struct TsxDragDropFacts
 {

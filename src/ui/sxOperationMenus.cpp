@@ -732,6 +732,28 @@ void TsxOperationMenus::NewLinkedAssetExpense(const QByteArray& AAppointment)
 
 // --- the portfolio operations ----------------------------------------------------------------
 
+namespace {
+
+// The first loan the portfolio shows under the kinds of loan of the group; null without one.
+TsxCustomRow* FirstLoanShown(const TsxPortfolioGroupLoans& ALoans)
+{
+  const auto shown = [](const TsxTreeRow* ARow) {
+    const auto* configurable = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(ARow);
+    return ARow && ARow->Visible() && !ARow->IsHidden() && (!configurable || configurable->IsShown());
+  };
+  for (int k = 0; k < ALoans.ChildRowsCount(); ++k) {
+    const TsxTreeRow* kind = ALoans.ChildRow(k);
+    if (!shown(kind))
+      continue;
+    for (int i = 0; i < kind->ChildRowsCount(); ++i)
+      if (TsxTreeRow* loan = kind->ChildRow(i); shown(loan))
+        return loan;
+  }
+  return nullptr;
+}
+
+} // namespace
+
 void TsxOperationMenus::NewPortfolioOperation(TsxCustomRow* AGroup, TsxMoneyOperationType AType)
 {
   TsxMoneyPages* pages = FForm.Pages();
@@ -767,6 +789,11 @@ void TsxOperationMenus::NewPortfolioOperation(TsxCustomRow* AGroup, TsxMoneyOper
         if (auto* props = dynamic_cast<IsxLoanProperties*>(loan->UserConfig()))
           factValue = props->MonthlyPaySum();
     holding = row && sxRowRoutines::IsOrIsUnder(row, AGroup) ? row : AGroup;
+    // The loans' group and its kinds of loan take plans only: a loan received or repaid with
+    // no loan at hand starts on the first loan shown, where the fact is recorded.
+    if (holding == AGroup && loans && AGroup == loans)
+      if (TsxCustomRow* first = FirstLoanShown(*loans))
+        holding = first;
     category = LinkedCategory(AGroup, linkType);
   }
 

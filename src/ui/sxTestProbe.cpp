@@ -19,6 +19,9 @@
 #include "charts/sxChartDataRows.h"
 #include "charts/sxCustomChart.h"
 #include "charts/sxCustomDiagram.h"
+#include "charts/sxCustomGraph.h"
+#include "charts/sxCustomGraphChart.h"
+#include "charts/sxChartAxis.h"
 #include "pages/sxAccountListTab.h"
 #include "pages/sxInvestReviewGrid.h"
 #include "pages/sxMoneyLink.h"
@@ -677,6 +680,28 @@ QString Tab(TfrmMain* AForm)
         for (int i = 0; i < facts->Count(); ++i)
           reply += Line(QStringLiteral("tab.fact.%1").arg(i),
                         QString::number(rows->GetDataRowValues(0, i, false), 'f', 2));
+    // The chart's Y extent, and how many of its bars the last paint drew (partly) outside the
+    // chart's own area, where nobody sees them.
+    if (auto* graphChart = dynamic_cast<TsxCustomGraphChart*>(chart)) {
+      reply += Line(QStringLiteral("tab.axis"), QStringLiteral("%1 %2")
+                                                  .arg(graphChart->AxisY()->MinValue(), 0, 'f', 2)
+                                                  .arg(graphChart->AxisY()->MaxValue(), 0, 'f', 2));
+      int outside = 0;
+      const QRect area = graphChart->rect();
+      for (int r = 0; r < graphChart->DataRows()->Count(); ++r)
+        if (TsxCustomGraph* graph = graphChart->DataRows()->GetDataRows(r)->Graph())
+          for (int i = 0; i < graph->DrawnAreasCount(); ++i) {
+            const TsxPolygon corners = graph->GetDrawnAreas(i);
+            bool drawn = false, inside = true;
+            for (const QPoint& corner : corners)
+              if (corner != QPoint(-1, -1)) {
+                drawn = true;
+                inside = inside && area.adjusted(0, 0, 1, 1).contains(corner);
+              }
+            outside += drawn && !inside ? 1 : 0;
+          }
+      reply += Line(QStringLiteral("tab.bars.outside"), QString::number(outside));
+    }
     if (TsxMoneyLink* balance = smart->BalanceLabel()) {
       reply += Line(QStringLiteral("tab.balance"), balance->LabelText());
       if (balance->isVisible())

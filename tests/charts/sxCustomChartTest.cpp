@@ -184,6 +184,45 @@ TEST_F(CustomChart, TheYExtentHasHeadroomAndCountsPlansOnlyWhileTheyShow)
   Chart->SetPlanController(nullptr);
 }
 
+// A chart whose values may fall below zero reaches down to the lowest value with the same
+// headroom; one that may not keeps its minimum at 0, whatever the values.
+TEST_F(CustomChart, TheYExtentReachesBelowZeroOnlyForAChartThatAllowsIt)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::initializer_list<double> Facts;
+    std::initializer_list<double> Plans;
+    bool BelowZero;
+    bool ShowPlans;
+    bool RolledUp;
+    double Min;
+    double Max;
+  };
+  const TsxCase cases[] = {
+    {"all below zero", {0, -9000, -18000}, {}, true, false, false, -18900, 0},
+    {"running sums below zero", {0, -9000, -9000}, {}, true, false, true, -18900, 0},
+    {"both sides", {300, -100}, {}, true, false, false, -105, 315},
+    {"none below zero", {100, 50}, {}, true, false, false, 0, 105},
+    {"a plan below zero, plans hidden", {100}, {-500}, true, false, false, 0, 105},
+    {"a plan below zero, plans shown", {100}, {-500}, true, true, false, -525, 105},
+    {"not allowed", {0, -9000}, {}, false, false, false, 0, 0},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->DataRows()->Clear();
+    TsxPlanController plans;
+    plans.SetShowPlan(c.ShowPlans);
+    Chart->SetPlanController(&plans);
+    Chart->SetAxisYBelowZero(c.BelowZero);
+    AddRow(c.Facts, c.Plans)->SetUseRollupValues(c.RolledUp);
+    Chart->RebuildAxisYPoints();
+    EXPECT_DOUBLE_EQ(Chart->AxisY()->MinValue(), c.Min);
+    EXPECT_DOUBLE_EQ(Chart->AxisY()->MaxValue(), c.Max);
+    Chart->SetPlanController(nullptr);
+  }
+}
+
 TEST_F(CustomChart, YPointsFollowTheValuesTheRowsHold)
 {
   TsxChartDataRow* row = AddRow({100, 50}, {200});

@@ -211,6 +211,24 @@ TEST(sxNewOperationRules, ATransferOrAnInterestIsMadeOnTheFocusedAccountOrTheBan
   EXPECT_EQ(AccountOperationHolding(true, QUuid(), bank), bank) << "no focused row";
 }
 
+TEST(sxNewOperationRules, ATransferGoesOutOfTheFocusedAccountOnlyFromItsColumnOfMoneyTakenOut)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    bool Qualifies, BringOut;
+    MOT Type;
+  };
+  const TsxCase cases[] = {
+    {"the column of money taken out", true, true, MOT::mtpPortfolioDecPos},
+    {"another column", true, false, MOT::mtpPortfolioIncPos},
+    {"no focused account", false, true, MOT::mtpPortfolioIncPos},
+    {"neither", false, false, MOT::mtpPortfolioIncPos},
+  };
+  for (const TsxCase& c : cases)
+    EXPECT_EQ(TransferOperationType(c.Qualifies, c.BringOut), c.Type) << c.Name;
+}
+
 TEST(sxNewOperationRules, ADraggedOperationTakesTheForeignCurrencyAndRepaysACredit)
 {
   const QUuid rub = QUuid::createUuid();

@@ -1,0 +1,173 @@
+// The menus of the portfolio go the way of the cell clicked: "Перевод" from the menu of the
+// "Списание / продажа" cell of "Наличные" opens a transfer out of "Наличные", from its
+// "Поступление / покупка" cell one into it. Ctrl+Shift+U from "Все года" goes back to the
+// year the user came from. The strip's "Кредиты" → "Получение кредита" opens on a loan, where
+// a fact can be recorded, not on a group of loans that takes plans only.
+
+#include "sxWalkSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace sxWalk;
+
+// The dialog "Перевод" opens from the menu of the cell of "Наличные" in the portfolio's column
+// ACode: what the dialog shows, once it is up.
+TsxReply TransferFromTheCell(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ACode)
+{
+  const int row = LeafRowTitled(AProgram, QStringLiteral("portfolio"), QStringLiteral("Наличные"));
+  EXPECT_GE(row, 0) << "no row \"Наличные\"";
+  if (row < 0 || !PortfolioRowInView(AProgram, AScreen, row))
+    return {};
+  const int column = PortfolioColumn(AProgram, ACode);
+  EXPECT_GE(column, 0) << "the portfolio shows no column " << ACode.toStdString();
+  const QRect cell =
+    RectOf(AProgram.Ask(QStringLiteral("at portfolio %1 %2").arg(row).arg(column)).value(QStringLiteral("rect")));
+  if (cell.isEmpty())
+    return {};
+  AScreen.ClickAt(cell.center());
+  AScreen.ClickAt(cell.center(), 3);
+  if (!ChooseMenuItem(AProgram, AScreen, QStringLiteral("Перевод")))
+    return {};
+  return AProgram.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return !R.value(QStringLiteral("modal")).isEmpty() && R.contains(QStringLiteral("dialog.account"));
+  });
+}
+
+void CloseTheDialog(TsxProgram& AProgram, const TsxScreen& AScreen)
+{
+  AScreen.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+  AProgram.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
+}
+
+// The year list's combo once it shows AText.
+TsxReply YearShown(TsxProgram& AProgram, const QString& AText)
+{
+  return AProgram.WaitFor(QStringLiteral("year"),
+                          [&](const TsxReply& R) { return R.value(QStringLiteral("combo")) == AText; }, 30000);
+}
+
+} // namespace
+
+TEST(MenuDirections, AllYearsSwitchedOffGoBackToTheYearTheUserCameFrom)
+{
+  TsxScreen screen(QStringLiteral("year-back"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+
+  // Last year, chosen in the year list Ctrl+U drops down.
+  const QString lastYear = QString::number(QDate::currentDate().year() - 1);
+  TsxReply list;
+  for (int attempt = 0; attempt < 3 && list.value(QStringLiteral("lists")) != "1"; ++attempt) {
+    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+u")}));
+    list = program.WaitFor(
+      QStringLiteral("list"), [](const TsxReply& R) { return R.value(QStringLiteral("lists")) == "1"; }, 5000);
+  }
+  ASSERT_EQ(list.value("lists"), "1") << "no year list dropped down: " << Describe(list);
+  QRect item;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("item.")) && it.value().trimmed() == lastYear)
+      item = RectOf(list.value(QStringLiteral("rect.") + it.key().mid(5)));
+  ASSERT_FALSE(item.isEmpty()) << "the year list offers no " << lastYear.toStdString() << ": " << Describe(list);
+  ASSERT_TRUE(screen.ClickAt(item.center()));
+  AnswerMessages(program, screen, {QStringLiteral("Да")}, 1500);
+  ASSERT_EQ(YearShown(program, lastYear).value("combo"), lastYear);
+
+  // There and back again.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  AnswerMessages(program, screen, {QStringLiteral("Да")}, 1500);
+  ASSERT_EQ(YearShown(program, QStringLiteral("Все года")).value("combo"), QStringLiteral("Все года"));
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  AnswerMessages(program, screen, {QStringLiteral("Да")}, 1500);
+  const TsxReply back = YearShown(program, lastYear);
+  EXPECT_EQ(back.value("combo"), lastYear) << "not back to the year left: " << Describe(back);
+  ASSERT_TRUE(CloseWindow(screen, program));
+  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  program.WaitExit(60000);
+}
+
+TEST(MenuDirections, ATransferFromACellOfAnAccountGoesTheWayOfItsColumn)
+{
+  TsxScreen screen(QStringLiteral("menu-directions"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+
+  const TsxReply out = TransferFromTheCell(program, screen, QStringLiteral("BringOut"));
+  ASSERT_FALSE(out.value("modal").isEmpty()) << Describe(out);
+  EXPECT_EQ(out.value("modal"), QStringLiteral("Перевод со счета")) << "from \"Списание / продажа\": " << Describe(out);
+  EXPECT_EQ(out.value("dialog.category"), QStringLiteral("Наличные")) << Describe(out);
+  CloseTheDialog(program, screen);
+  const TsxReply in = TransferFromTheCell(program, screen, QStringLiteral("BringIn"));
+  ASSERT_FALSE(in.value("modal").isEmpty()) << Describe(in);
+  EXPECT_EQ(in.value("modal"), QStringLiteral("Перевод на счет")) << "from \"Поступление / покупка\": " << Describe(in);
+  EXPECT_EQ(in.value("dialog.category"), QStringLiteral("Наличные")) << Describe(in);
+  CloseTheDialog(program, screen);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-menu-directions.png"));
+  ASSERT_TRUE(CloseWindow(screen, program));
+  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  program.WaitExit(60000);
+}
+
+TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
+{
+  TsxScreen screen(QStringLiteral("strip-credit"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--loans-funds")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  PlaceWindow(screen, started);
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  const TsxReply links = program.WaitFor(QStringLiteral("label Кредиты"), [](const TsxReply& R) {
+    return !RectOf(R.value(QStringLiteral("rect.0"))).isEmpty();
+  }, 10000);
+  const QRect link = RectOf(links.value(QStringLiteral("rect.0")));
+  ASSERT_FALSE(link.isEmpty()) << "no link \"Кредиты\" in the strip: " << Describe(links);
+  ASSERT_TRUE(screen.ClickAt(link.center()));
+  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Получение кредита")));
+  const TsxReply dialog = program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Получение кредита") && R.contains(QStringLiteral("dialog.plan"));
+  });
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Получение кредита")) << Describe(dialog);
+  // A loan the portfolio shows, not a group of them.
+  const TsxReply rows = program.Ask(QStringLiteral("rows portfolio"));
+  const int loan = LeafRowTitled(program, QStringLiteral("portfolio"), dialog.value(QStringLiteral("dialog.category")));
+  EXPECT_GE(loan, 0) << "the dialog opens on no loan of the portfolio: " << Describe(dialog);
+  EXPECT_EQ(rows.value(QStringLiteral("shown.%1").arg(loan)), "1") << Describe(rows);
+  EXPECT_EQ(dialog.value("dialog.plan"), "0") << "only a plan can be recorded: " << Describe(dialog);
+  EXPECT_EQ(dialog.value("dialog.plan.enabled"), "1") << Describe(dialog);
+  CloseTheDialog(program, screen);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-strip-credit.png"));
+  ASSERT_TRUE(CloseWindow(screen, program));
+  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  program.WaitExit(60000);
+}
