@@ -6,6 +6,7 @@
 // is right (the close asks exactly when work is not on disk).
 
 #include "app/sxBackgroundSave.h"
+#include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
@@ -46,6 +47,7 @@
 #include <new>
 #include <optional>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -873,3 +875,179 @@ TEST_F(BackgroundSaveTest, ThePastYearsAreReadOnlyOnceTheSavePrintingTheDocument
     EXPECT_EQ(StoredSums(Path()), before + 25);
   }
 }
+
+namespace {
+
+// What the window's thread may do while a Ctrl+S prints the data file's cached document on its
+// thread: save the settings (a year switch, the settings page, the updater's date), read the year
+// again, Ctrl+Shift+B, the hourly copy, read the program's settings, type this year's or a past
+// year's operation, make a new file, close.
+enum class TsxRaceStep
+{
+  rsCtrlS,
+  rsSettingsSave,
+  rsPeriodLoad,
+  rsBackupKey,
+  rsHourlyBackup,
+  rsAppConfigRead,
+  rsTyping,
+  rsPastYearTyping,
+  rsNewFile,
+  rsClose,
+};
+
+struct TsxRaceRow
+{
+  const char* Name;
+  TsxRaceStep Step;
+  bool Parked;
+};
+
+void PrintTo(const TsxRaceRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
+
+class RaceStepTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxRaceRow>
+{};
+
+// The document's text and the nodes it is made of: a part written again with the same text is
+// a change too (its nodes are new).
+std::string DocumentText(const pugi::xml_document& ADocument)
+{
+  std::ostringstream out;
+  ADocument.save(out, "", pugi::format_raw);
+  struct TsxNodes : pugi::xml_tree_walker
+  {
+    std::ostringstream* Out;
+    bool for_each(pugi::xml_node& ANode) override
+    {
+      *Out << static_cast<const void*>(ANode.internal_object());
+      for (const pugi::xml_attribute& attribute : ANode.attributes())
+        *Out << static_cast<const void*>(attribute.internal_object()) << static_cast<const void*>(attribute.value());
+      return true;
+    }
+  } nodes;
+  nodes.Out = &out;
+  const_cast<pugi::xml_document&>(ADocument).traverse(nodes);
+  return out.str();
+}
+
+std::vector<TsxRaceRow> RaceRows()
+{
+  std::vector<TsxRaceRow> rows;
+  const struct
+  {
+    const char* Name;
+    TsxRaceStep Step;
+  } steps[] = {{"CtrlS", TsxRaceStep::rsCtrlS},
+               {"SettingsSave", TsxRaceStep::rsSettingsSave},
+               {"PeriodLoad", TsxRaceStep::rsPeriodLoad},
+               {"BackupKey", TsxRaceStep::rsBackupKey},
+               {"HourlyBackup", TsxRaceStep::rsHourlyBackup},
+               {"AppConfigRead", TsxRaceStep::rsAppConfigRead},
+               {"Typing", TsxRaceStep::rsTyping},
+               {"PastYearTyping", TsxRaceStep::rsPastYearTyping},
+               {"NewFile", TsxRaceStep::rsNewFile},
+               {"Close", TsxRaceStep::rsClose}};
+  static std::vector<std::string> names;
+  names.reserve(40);
+  for (const bool parked : {true, false})
+    for (const auto& step : steps) {
+      names.push_back(std::string(parked ? "Parked_" : "Racing_") + step.Name);
+      rows.push_back({names.back().c_str(), step.Step, parked});
+    }
+  return rows;
+}
+
+} // namespace
+
+// Whatever the window does while a Ctrl+S is in flight, the document the save prints stays as it
+// was until the save's end: a step that changes it waits for the end first. The write is held
+// once printed (Parked: the step begins only then; Racing: at once, so that a thread checker sees
+// the step beside the printing) and let go after a while; there the printed document is read
+// again, nodes and text.
+TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
+{
+  const TsxRaceRow& row = GetParam();
+  for (int i = 0; i < 200; ++i)
+    AddExpense(1 + i);
+  Manager->Save(cAllParts);
+  AddExpense(25);
+  Manager->DataFileService()->SetOnConfirmBackupBeforeAction(
+    [](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = IDNO; });
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false, letGo = false, checked = false;
+  std::string before;
+  TsxXMLDocument printed;
+  std::optional<bool> same;
+  const std::thread::id window = std::this_thread::get_id();
+  TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
+    if (AStep != TsxSafeSaveStep::sssWrite || std::this_thread::get_id() == window)
+      return 0;
+    std::unique_lock guard(lock);
+    if (checked)
+      return 0;
+    checked = true;
+    held = true;
+    changed.notify_all();
+    changed.wait_for(guard, std::chrono::seconds(5), [&] { return letGo; });
+    same = printed && DocumentText(*printed) == before;
+    return 0;
+  });
+  Manager->StartSave(cAllParts);
+  {
+    std::unique_lock guard(lock);
+    const int index = TsxFiles::IndexOfFile(Path());
+    ASSERT_GE(index, 0);
+    printed = TsxFiles::GetFiles(index).Data();
+    before = DocumentText(*printed);
+    if (row.Parked)
+      changed.wait_for(guard, std::chrono::seconds(5), [&] { return held; });
+  }
+  std::thread letGoLater([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard guard(lock);
+    letGo = true;
+    changed.notify_all();
+  });
+  switch (row.Step) {
+  case TsxRaceStep::rsCtrlS: Manager->StartSave(cAllParts); break;
+  case TsxRaceStep::rsSettingsSave: Manager->Save(cSettingsParts); break;
+  case TsxRaceStep::rsPeriodLoad: Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData}); break;
+  case TsxRaceStep::rsBackupKey: Manager->BackupDataFile(QStringLiteral("key")); break;
+  case TsxRaceStep::rsHourlyBackup:
+    if (auto* backup = dynamic_cast<TsxCustomBackupService*>(Manager->Service(TsxAppServiceKind::askBackup)))
+      backup->BackupAllFiles();
+    break;
+  case TsxRaceStep::rsAppConfigRead: Manager->LoadAppConfig(); break;
+  case TsxRaceStep::rsTyping: AddExpense(5); break;
+  case TsxRaceStep::rsPastYearTyping: {
+    TsxMoneyOperationInfo past;
+    past.OperationID = QUuid::createUuid();
+    past.OperationType = TsxMoneyOperationType::mtpExpenses;
+    past.CategoryID = Pages->MoneyControl()->Expenses()->Kind(0)->ID();
+    past.AccountID = Pages->Portfolio()->AccountCurrents()->Cash()->ID();
+    past.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year() - 1, 5, 10, past.OperationDate);
+    past.Sum = past.AccSum = past.CurrencySum = 40;
+    past.CurrencyRate = past.AccRate = 1;
+    Pages->HystOps()->AddOperation(past);
+    break;
+  }
+  case TsxRaceStep::rsNewFile: Manager->CreateNewFile(); break;
+  case TsxRaceStep::rsClose: CloseWindow(true); break;
+  }
+  letGoLater.join();
+  if (row.Step != TsxRaceStep::rsClose)
+    ServeUntilSaved();
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  ASSERT_TRUE(same.has_value());
+  EXPECT_TRUE(*same) << "the step changed the document the save printed before the save ended";
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(StoredSums(Path()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RaceStepTest, testing::ValuesIn(RaceRows()),
+                         [](const testing::TestParamInfo<TsxRaceRow>& AInfo) { return std::string(AInfo.param.Name); });
