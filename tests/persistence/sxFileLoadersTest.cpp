@@ -870,6 +870,35 @@ TEST_F(FileLoaders, WhatCommentsHoldIsBoundedInAllWhereverThePiecesEnd)
   }
 }
 
+// A "<!--" that opens nothing (in a CDATA section, an instruction, a value) and a comment
+// whose "<!--" stands over that false one's "-->" ("<!-->", "<!--->"): the real comment is
+// counted all the same, and a text of as many bytes in two bytes a character too.
+TEST_F(FileLoaders, ACommentBehindAMarkThatOpensNothingIsCountedInTheBound)
+{
+  const qint64 half = sxXMLLimits::MaxCommentBytes / 2;
+  // More than the bound, a "<" in the middle to keep each run within its own.
+  const QByteArray body = QByteArray(half, 'x') + "<" + QByteArray(half, 'x');
+  const std::string refused = "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме";
+  const struct
+  {
+    const char* name;
+    QByteArray text;
+  } cases[] = {
+    {"a CDATA section", "<a><![CDATA[<!--]]><!-->" + body + "--></a>"},
+    {"an instruction", "<a><?p <!--?><!--->" + body + "--></a>"},
+    {"a value", "<a b=\"<!--\"><!-->" + body + "--></a>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("comment.xml"), c.text);
+    sxTest::WriteFile(Path("comment.idt"), sxCompressedForm::Encode(c.text));
+    for (const char* name : {"comment.xml", "comment.idt"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(loadOutcome(Path(name)), refused);
+    }
+  }
+}
+
 TEST_F(FileLoaders, EveryXMLErrorIsToldInRussian)
 {
   const char* const texts[] = {
