@@ -872,7 +872,7 @@ TEST_F(FileLoaders, WhatCommentsHoldIsBoundedInAllWhereverThePiecesEnd)
 
 // A "<!--" that opens nothing (in a CDATA section, an instruction, a value) and a comment
 // whose "<!--" stands over that false one's "-->" ("<!-->", "<!--->"): the real comment is
-// counted all the same, and a text of as many bytes in two bytes a character too.
+// counted all the same, and so are the comments of a text of two bytes a character.
 TEST_F(FileLoaders, ACommentBehindAMarkThatOpensNothingIsCountedInTheBound)
 {
   const qint64 half = sxXMLLimits::MaxCommentBytes / 2;
@@ -888,6 +888,30 @@ TEST_F(FileLoaders, ACommentBehindAMarkThatOpensNothingIsCountedInTheBound)
     {"an instruction", "<a><?p <!--?><!--->" + body + "--></a>"},
     {"a value", "<a b=\"<!--\"><!-->" + body + "--></a>"},
   };
+  // The same comments in a text of two bytes a character, with its byte-order mark or without.
+  const auto utf16 = [](const QByteArray& AText, QStringConverter::Encoding AEncoding) {
+    return QByteArray(QStringEncoder(AEncoding, AEncoding == QStringConverter::Utf16LE
+                                                  ? QStringConverter::Flag::WriteBom
+                                                  : QStringConverter::Flag::Default)(QString::fromUtf8(AText)));
+  };
+  const QByteArray spread = "<a><!--" + (QByteArray(1 << 20, 'x') + "<").repeated(17) + "--></a>";
+  const struct
+  {
+    const char* name;
+    QByteArray text;
+  } wide[] = {
+    {"UTF-16LE", utf16(spread, QStringConverter::Utf16LE)},
+    {"UTF-16BE", utf16(spread, QStringConverter::Utf16BE)},
+  };
+  for (const auto& c : wide) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("comment.xml"), c.text);
+    sxTest::WriteFile(Path("comment.idt"), sxCompressedForm::Encode(c.text));
+    for (const char* name : {"comment.xml", "comment.idt"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(loadOutcome(Path(name)), refused);
+    }
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sxTest::WriteFile(Path("comment.xml"), c.text);
