@@ -286,6 +286,9 @@ QString placeOfText(const QByteArray& AXML, TsxTextTest ATest, const QString& AE
 {
   pugi::xml_document raw;
   const qsizetype skipped = AXML.startsWith("\xEF\xBB\xBF") ? 3 : 0; // a byte-order mark
+  // The parse makes its records only for a text within the bounds: one past them is refused
+  // for that.
+  sxXMLLimits::BoundDocumentSize(AXML.constData() + skipped, AXML.size() - skipped);
   if (!raw.load_buffer(AXML.constData() + skipped, static_cast<size_t>(AXML.size() - skipped), pugi::parse_default,
                        pugi::encoding_latin1))
     return {};

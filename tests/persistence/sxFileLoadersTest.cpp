@@ -923,6 +923,27 @@ TEST_F(FileLoaders, ACommentBehindAMarkThatOpensNothingIsCountedInTheBound)
   }
 }
 
+// The place of bytes that do not read is looked for in the parsed text: a text past the bounds
+// is refused for them first, before any parse makes its records, whatever its bytes.
+TEST_F(FileLoaders, ATextPastTheBoundsIsRefusedForThemAlsoWhenItsBytesDoNotRead)
+{
+  const QByteArray elements = QByteArray("<b/>").repeated(sxXMLLimits::MaxMarkup);
+  const struct
+  {
+    const char* name;
+    QByteArray text;
+  } cases[] = {
+    {"a byte that is no UTF-8", "<a c=\"\xFF\">" + elements + "</a>"},
+    {"UTF-8 declared windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a c=\"\xD0\x9F\">" + elements +
+                                      "</a>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("many.xml"), c.text);
+    EXPECT_EQ(loadOutcome(Path("many.xml")), "refused: Файл данных повреждён: в документе больше 4000000 элементов");
+  }
+}
+
 TEST_F(FileLoaders, EveryXMLErrorIsToldInRussian)
 {
   const char* const texts[] = {
