@@ -934,8 +934,8 @@ TEST_F(FileLoaders, ATextPastTheBoundsIsRefusedForThemAlsoWhenItsBytesDoNotRead)
     QByteArray text;
   } cases[] = {
     {"a byte that is no UTF-8", "<a c=\"\xFF\">" + elements + "</a>"},
-    {"UTF-8 declared windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a c=\"\xD0\x9F\">" + elements +
-                                      "</a>"},
+    {"UTF-8 declared windows-1251",
+     "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a c=\"\xD0\x9F\">" + elements + "</a>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
