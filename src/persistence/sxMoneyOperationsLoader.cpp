@@ -676,7 +676,8 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
     if (!IsNamed(operation, "Operation"))
       continue;
     ReadOperation(operation, categoryID, year, info, stamp);
-    if (!GiveOperationItsOwnID(info, year, ACategory))
+    const std::int64_t created = stamp > 0 ? stamp : MidnightStamp(info.OperationDate);
+    if (!GiveOperationItsOwnID(info, year, ACategory, created))
       continue;
     TsxMoneyOperationRow* row = nullptr;
     QString reason;
@@ -686,7 +687,7 @@ void TsxMoneyOperationsLoader::ReadCategoryOperations(const pugi::xml_node& ACat
       reason = E.Message();
     }
     if (row) {
-      row->SetDateCreate(stamp > 0 ? stamp : MidnightStamp(info.OperationDate));
+      row->SetDateCreate(created);
     } else {
       if (reason.isEmpty())
         reason = categoryID.isNull()                                    ? QStringLiteral("не указана категория")
@@ -733,12 +734,16 @@ size_t givenIDKey(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored)
 
 } // namespace
 
-bool TsxMoneyOperationsLoader::CopyOfRenamed(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored) const
+bool TsxMoneyOperationsLoader::CopyOfRenamed(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored,
+                                             std::int64_t ACreated) const
 {
   const size_t key = givenIDKey(AInfo, AStored);
   for (auto given = FGivenIDs.constFind(key); given != FGivenIDs.cend() && given.key() == key; ++given) {
     const int existing = given->first == AStored ? FOperations->OperationByID(given->second) : -1;
-    if (existing < 0)
+    // Without an ID, only the moment it was entered tells an operation from its twin entered
+    // again (the same sum on the same day): a copy has that moment too.
+    const TsxMoneyOperationRow* row = existing >= 0 ? FOperations->GetOperationRows(existing) : nullptr;
+    if (!row || (AStored.isNull() && row->DateCreate() != ACreated))
       continue;
     TsxMoneyOperationInfo taken;
     FOperations->GetOperations(existing, taken);
@@ -751,12 +756,12 @@ bool TsxMoneyOperationsLoader::CopyOfRenamed(const TsxMoneyOperationInfo& AInfo,
 }
 
 bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear,
-                                                     const pugi::xml_node& ACategory)
+                                                     const pugi::xml_node& ACategory, std::int64_t ACreated)
 {
   const QUuid stored = AInfo.OperationID;
   char buffer[TextBufferSize];
   // A copy of an operation that was given an ID of its own before is that operation again.
-  if (stored.isNull() && CopyOfRenamed(AInfo, stored)) {
+  if (stored.isNull() && CopyOfRenamed(AInfo, stored, ACreated)) {
     NoteID(AYear,
            QStringLiteral("операция без идентификатора за %1 год записана в файле дважды: учтена один раз").arg(AYear));
     return false;
@@ -786,7 +791,7 @@ bool TsxMoneyOperationsLoader::GiveOperationItsOwnID(TsxMoneyOperationInfo& AInf
       return true;
     TsxMoneyOperationInfo first;
     holder->GetOperations(existing, first);
-    if (TsxOperationLinks::SameStoredRecord(first, AInfo) || CopyOfRenamed(AInfo, stored)) {
+    if (TsxOperationLinks::SameStoredRecord(first, AInfo) || CopyOfRenamed(AInfo, stored, ACreated)) {
       NoteID(AYear, QStringLiteral("операция %1 за %2 год записана в файле дважды: учтена один раз")
                       .arg(QString::fromLatin1(GUIDToText(stored, buffer)))
                       .arg(AYear));

@@ -142,11 +142,13 @@ private:
   // same one written twice when its record is the same (false: it is not added again), else
   // another: then, as for an operation without an ID, a new ID is given; a cheque's head
   // without its ID takes its cheque's back. Each case is logged and noted for the user.
-  // ACategory: the category being read.
-  bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear, const pugi::xml_node& ACategory);
+  // ACategory: the category being read; ACreated: when the operation was entered.
+  bool GiveOperationItsOwnID(TsxMoneyOperationInfo& AInfo, int AYear, const pugi::xml_node& ACategory,
+                             std::int64_t ACreated);
   // Whether AInfo, stored under AStored (null: without an ID), is the same record as one read
-  // before under the same stored ID that was given another ID: a copy, counted once.
-  bool CopyOfRenamed(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored) const;
+  // before under the same stored ID that was given another ID: a copy, counted once. Without
+  // an ID, a copy was also entered at the same moment (ACreated).
+  bool CopyOfRenamed(const TsxMoneyOperationInfo& AInfo, const QUuid& AStored, std::int64_t ACreated) const;
   // Whether an operation of ACategory or of a category after it in its year is stored under AID.
   bool StoredFromHereOn(const pugi::xml_node& ACategory, int AYear, const QUuid& AID);
   void KeepRefused(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear);

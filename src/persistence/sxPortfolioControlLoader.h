@@ -50,6 +50,8 @@ protected:
   void WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow) override;
   void ReadRowConfig(const pugi::xml_node& AElement, TsxCustomRow* ARow) override;
   void CheckRowConfig(const pugi::xml_node& AElement) override;
+  // A targeted loan's terms ("ExtendedProperties") stand below it.
+  int RowSettingsLevels() const override { return 1; }
 
   // --- the configuration: rows and columns, then the instrument lists ---
   void WriteConfigBody(pugi::xml_node AConfig) override;

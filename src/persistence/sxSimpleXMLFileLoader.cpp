@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -285,6 +286,9 @@ QString placeOfText(const QByteArray& AXML, TsxTextTest ATest, const QString& AE
 {
   pugi::xml_document raw;
   const qsizetype skipped = AXML.startsWith("\xEF\xBB\xBF") ? 3 : 0; // a byte-order mark
+  // The parse makes its records only for a text within the bounds: one past them is refused
+  // for that.
+  sxXMLLimits::BoundDocumentSize(AXML.constData() + skipped, AXML.size() - skipped);
   if (!raw.load_buffer(AXML.constData() + skipped, static_cast<size_t>(AXML.size() - skipped), pugi::parse_default,
                        pugi::encoding_latin1))
     return {};
@@ -425,6 +429,30 @@ QByteArray TsxSimpleXMLFileLoader::EncodeDocument(const pugi::xml_document& AXML
   return EncodeBytes(WriteXML(AXMLData));
 }
 
+namespace {
+
+// Appends AText decoded by ADecoder to ATranscoded in UTF-8. The system's converters take at
+// most 512 MB at once (a larger text comes back empty, without an error): the text goes through
+// in pieces, the decoder carrying a letter split between two. The UTF-8 form is held to the
+// bound an inflated text is held to.
+void transcodeToUtf8(pugi::xml_document& AXMLData, const QByteArray& AText, QStringDecoder& ADecoder,
+                     QByteArray& ATranscoded)
+{
+  constexpr qsizetype piece = qsizetype(16) << 20;
+  const qint64 limit = sxCompressedForm::DataFileInflateLimitInForce();
+  for (qsizetype at = 0; at < AText.size(); at += piece) {
+    ATranscoded +=
+      QString(ADecoder.decode(QByteArrayView(AText).sliced(at, std::min(piece, AText.size() - at)))).toUtf8();
+    if (ATranscoded.size() > limit) {
+      AXMLData.reset();
+      sxNotificator::Error<EsxFileCorrupt>(
+        QStringLiteral("Файл данных слишком велик: в кодировке UTF-8 его текст больше %1 МБ").arg(limit >> 20));
+    }
+  }
+}
+
+} // namespace
+
 bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteArray& AXML, bool ABounded)
 {
   QByteArray transcoded;
@@ -448,20 +476,7 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
       raiseEncoding(AXMLData, AXML, holdsUtf8Sequence, declared,
                     QStringLiteral("текст записан в UTF-8, а объявление XML называет кодировку \"%1\"").arg(declared),
                     -1);
-    // The system's converters take at most 512 MB at once (a larger text comes back empty,
-    // without an error): the text goes through in pieces, the decoder carrying a letter split
-    // between two. Its UTF-8 form is held to the bound an inflated text is held to.
-    constexpr qsizetype piece = qsizetype(16) << 20;
-    const qint64 limit = sxCompressedForm::DataFileInflateLimitInForce();
-    for (qsizetype at = 0; at < AXML.size(); at += piece) {
-      transcoded +=
-        QString(decoder.decode(QByteArrayView(AXML).sliced(at, std::min(piece, AXML.size() - at)))).toUtf8();
-      if (transcoded.size() > limit) {
-        AXMLData.reset();
-        sxNotificator::Error<EsxFileCorrupt>(
-          QStringLiteral("Файл данных слишком велик: в кодировке UTF-8 его текст больше %1 МБ").arg(limit >> 20));
-      }
-    }
+    transcodeToUtf8(AXMLData, AXML, decoder, transcoded);
     if (decoder.hasError())
       raiseEncoding(AXMLData, AXML, doesNotDecode, declared,
                     QStringLiteral("байты не читаются в кодировке \"%1\", названной в объявлении XML").arg(declared),
@@ -470,10 +485,24 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
     encoding = pugi::encoding_utf8;
   } else if (AXML.size() < 2 || (AXML.at(0) != '\0' && AXML.at(1) != '\0' && !AXML.startsWith("\xFF\xFE") &&
                                  !AXML.startsWith("\xFE\xFF"))) {
-    // UTF-8, named or not (texts in UTF-16 or UTF-32 are left to the parser).
+    // UTF-8, named or not.
     if (const qsizetype at = firstInvalidUtf8(AXML.constData(), AXML.size()); at >= 0)
       raiseEncoding(AXMLData, AXML, isNotUtf8, QStringLiteral("UTF-8"),
                     QStringLiteral("байты не читаются в кодировке UTF-8"), at);
+  } else if (const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(AXML, u'<');
+             wide && *wide != QStringConverter::Utf8) {
+    // A text of two or four bytes a character is bounded in its UTF-8 form, as the parser
+    // reads it: in its own bytes no "<!--" of it reads as one, and its comments would go
+    // uncounted. One whose form is not told is left to the parser, which reads no element in it.
+    QStringDecoder decoder(*wide);
+    transcodeToUtf8(AXMLData, AXML, decoder, transcoded);
+    if (decoder.hasError()) {
+      AXMLData.reset();
+      sxNotificator::Error<EsxXMLParseError>(QStringLiteral("Файл данных повреждён: байты не читаются в кодировке %1")
+                                               .arg(QString::fromLatin1(QStringConverter::nameForEncoding(*wide))));
+    }
+    text = &transcoded;
+    encoding = pugi::encoding_utf8;
   }
   // The parser's records are bounded before it makes any of them (a transcoded text is another
   // text than the one bounded before).

@@ -211,7 +211,11 @@ constexpr char cCommentStart[] = "<!--";
 
 void TsxDocumentSizeCheck::MarkupAt(const char* AAt)
 {
-  if (FInComment || (AAt + 1 < FPieceEnd && AAt[1] != '!') || OffsetOf(AAt) < FCommentEnd)
+  // A "<!--" wholly inside the last comment opens nothing. One whose "--" is that comment's
+  // "-->" ("<!-->", "<!--->") may open a comment the parser takes: the last one began where
+  // the parser saw none (in a CDATA section, an instruction or a value) and its end is not the
+  // parser's. Counted again, a real comment at worst counts a few bytes twice.
+  if (FInComment || (AAt + 1 < FPieceEnd && AAt[1] != '!') || OffsetOf(AAt) + 7 <= FCommentEnd)
     return;
   int matched = 1;
   while (matched < 4 && AAt + matched < FPieceEnd && AAt[matched] == cCommentStart[matched])

@@ -1204,6 +1204,46 @@ TEST_P(StoredTotalsAgainstOperations, AnOperationWrittenTwiceCountsOnceInEveryFi
   }
 }
 
+// Two operations alike in every figure, stored without an ID, entered at different moments:
+// the same purchase made twice, not one written twice. Both count in every figure, after an open
+// and after a save.
+TEST_P(StoredTotalsAgainstOperations, TwoOperationsAlikeWithoutAnIDEnteredAtDifferentMomentsBothCount)
+{
+  const int shown = sxClock::Today().year();
+  const int past = shown - 1;
+  Close();
+  Operations = {Op(Rows.Bread, past, 7), Op(Rows.Bread, past, 7), Op(Rows.Transport, shown, 30)};
+  pugi::xml_document document;
+  TsxOlderWriter(TsxDataFileHeaderLoader::CurrentFormatVersion, Rows)
+    .Write(document, shown, Operations, Foreign, KeptTotals());
+  const char* created[] = {"134000000000000000", "134000000000000001"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string id = Braced(Operations[i].ID);
+    pugi::xml_node twin = document.find_node([&id](const pugi::xml_node& ANode) {
+      return std::strcmp(ANode.name(), "Operation") == 0 && id == ANode.attribute("OperationID").value();
+    });
+    ASSERT_TRUE(twin);
+    twin.remove_attribute("OperationID");
+    twin.remove_attribute("DateCreate");
+    twin.append_attribute("DateCreate") = created[i];
+  }
+  WriteCompressed(File(), document);
+  FileVersion = TsxDataFileHeaderLoader::CurrentFormatVersion;
+  Open();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool saved : {false, true}) {
+    if (saved) {
+      SaveAndReopen();
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    for (int year : {past, -1, shown}) {
+      ChooseYear(year);
+      const std::string differences = AllYearsOrYearDifferences();
+      EXPECT_TRUE(differences.empty()) << (saved ? "saved and opened, " : "") << year << ":\n" << differences;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CurrentVersion, StoredTotalsAgainstOperations,
                          testing::Values(std::make_tuple(TsxDataFileHeaderLoader::CurrentFormatVersion,
                                                          TsxLayout::OneFile)),

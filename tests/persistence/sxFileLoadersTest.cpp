@@ -870,6 +870,80 @@ TEST_F(FileLoaders, WhatCommentsHoldIsBoundedInAllWhereverThePiecesEnd)
   }
 }
 
+// A "<!--" that opens nothing (in a CDATA section, an instruction, a value) and a comment
+// whose "<!--" stands over that false one's "-->" ("<!-->", "<!--->"): the real comment is
+// counted all the same, and so are the comments of a text of two bytes a character.
+TEST_F(FileLoaders, ACommentBehindAMarkThatOpensNothingIsCountedInTheBound)
+{
+  const qint64 half = sxXMLLimits::MaxCommentBytes / 2;
+  // More than the bound, a "<" in the middle to keep each run within its own.
+  const QByteArray body = QByteArray(half, 'x') + "<" + QByteArray(half, 'x');
+  const std::string refused = "refused: Файл данных повреждён: комментарии длиннее 16 МБ в сумме";
+  const struct
+  {
+    const char* name;
+    QByteArray text;
+  } cases[] = {
+    {"a CDATA section", "<a><![CDATA[<!--]]><!-->" + body + "--></a>"},
+    {"an instruction", "<a><?p <!--?><!--->" + body + "--></a>"},
+    {"a value", "<a b=\"<!--\"><!-->" + body + "--></a>"},
+  };
+  // The same comments in a text of two bytes a character, with its byte-order mark or without.
+  const auto utf16 = [](const QByteArray& AText, QStringConverter::Encoding AEncoding) {
+    return QByteArray(QStringEncoder(AEncoding, AEncoding == QStringConverter::Utf16LE
+                                                  ? QStringConverter::Flag::WriteBom
+                                                  : QStringConverter::Flag::Default)(QString::fromUtf8(AText)));
+  };
+  const QByteArray spread = "<a><!--" + (QByteArray(1 << 20, 'x') + "<").repeated(17) + "--></a>";
+  const struct
+  {
+    const char* name;
+    QByteArray text;
+  } wide[] = {
+    {"UTF-16LE", utf16(spread, QStringConverter::Utf16LE)},
+    {"UTF-16BE", utf16(spread, QStringConverter::Utf16BE)},
+  };
+  for (const auto& c : wide) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("comment.xml"), c.text);
+    sxTest::WriteFile(Path("comment.idt"), sxCompressedForm::Encode(c.text));
+    for (const char* name : {"comment.xml", "comment.idt"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(loadOutcome(Path(name)), refused);
+    }
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("comment.xml"), c.text);
+    sxTest::WriteFile(Path("comment.idt"), sxCompressedForm::Encode(c.text));
+    for (const char* name : {"comment.xml", "comment.idt"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(loadOutcome(Path(name)), refused);
+    }
+  }
+}
+
+// The place of bytes that do not read is looked for in the parsed text: a text past the bounds
+// is refused for them first, before any parse makes its records, whatever its bytes.
+TEST_F(FileLoaders, ATextPastTheBoundsIsRefusedForThemAlsoWhenItsBytesDoNotRead)
+{
+  const QByteArray elements = QByteArray("<b/>").repeated(sxXMLLimits::MaxMarkup);
+  const struct
+  {
+    const char* name;
+    QByteArray text;
+  } cases[] = {
+    {"a byte that is no UTF-8", "<a c=\"\xFF\">" + elements + "</a>"},
+    {"UTF-8 declared windows-1251",
+     "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a c=\"\xD0\x9F\">" + elements + "</a>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("many.xml"), c.text);
+    EXPECT_EQ(loadOutcome(Path("many.xml")), "refused: Файл данных повреждён: в документе больше 4000000 элементов");
+  }
+}
+
 TEST_F(FileLoaders, EveryXMLErrorIsToldInRussian)
 {
   const char* const texts[] = {

@@ -1145,6 +1145,20 @@ TEST_F(OperationsLoaders, EveryOperationCountsOnceUnderAnIDOfItsOwn)
      Operation(Op2023, salary) + Operation(Op2023, other) + Operation(Op2023, "Day=\"8\" Month=\"6\" Fact=\"3\"") +
        Operation(Op2023, other),
      3, 88365.67, true},
+    // Only what tells two operations apart keeps them apart: not the order of the attributes
+    // nor the spaces between them; the moment each was entered does.
+    {"the same operation twice without an ID, written otherwise",
+     noID + "<Operation  Fact=\"88352.67\"\n Month=\"6\"  Day=\"5\" AccountID=\"" + QByteArray(Account1) + "\" />", 1,
+     88352.67, false},
+    {"two without an ID a cent apart",
+     noID + "<Operation AccountID=\"" + QByteArray(Account1) + "\" Day=\"5\" Month=\"6\" Fact=\"88352.68\"/>", 2,
+     2 * 88352.67 + 0.01, false},
+    {"two without an ID entered at other moments",
+     QByteArray(noID).replace("/>", " DateCreate=\"134000000000000000\"/>") +
+       QByteArray(noID).replace("/>", " DateCreate=\"134000000000000001\"/>"),
+     2, 2 * 88352.67, false},
+    {"the same without an ID twice, one with an ID of its own between", noID + Operation(Op2023, salary) + noID, 2,
+     2 * 88352.67, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

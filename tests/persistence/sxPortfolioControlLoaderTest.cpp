@@ -20,6 +20,7 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxEventRelays.h"
 #include "persistence/sxPortfolioControlLoader.h"
+#include "persistence/sxXMLLimits.h"
 #include "persistence/sxXMLValues.h"
 #include "support/sxTestSupport.h"
 
@@ -587,4 +588,58 @@ TEST_F(PortfolioLoader, AGroupsDefaultItemComesBack)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->Appointment(), depositCode);
   }
+}
+
+// What the load takes, the save can write: a loan's terms stand a level below its holding. A
+// chain of holdings under the targeted loans, each one level deeper than the last: wherever the
+// load takes its deepest, that holding given terms is saved and read again with them; past that
+// the file is refused as it is read.
+TEST_F(PortfolioLoader, AHoldingIsTakenOnlyWhereItsTermsCanBeWrittenBelowIt)
+{
+  TsxPortfolioControl* grid = FPortfolio->Grid;
+  const QByteArray targeted = grid->Credits()->Targeted()->Appointment();
+  int loaded = 0, refused = 0;
+  for (int length = sxXMLLimits::MaxDepth - 12; length <= sxXMLLimits::MaxDepth - 2; ++length) {
+    SCOPED_TRACE(length);
+    TsxFiles::Clear();
+    TsxPortfolioControl* fresh = NewPortfolio()->Grid;
+    QByteArray chain;
+    for (int n = 1; n <= length; ++n)
+      chain += "<Category Appointment=\"" + targeted + ":L" + QByteArray::number(n) + "\" Title=\"Заём " +
+               QByteArray::number(n) + "\" UserAdd=\"true\">";
+    chain += QByteArray("</Category>").repeated(length);
+    sxTest::WriteFile(FFile, File("<Category Appointment=\"" + targeted + "\">" + chain + "</Category>", ""));
+    try {
+      fresh->LoadConfig(FFile);
+    } catch (const EsxFileCorrupt& E) {
+      EXPECT_TRUE(E.Message().contains(QStringLiteral("вложен"))) << E.Message().toStdString();
+      ++refused;
+      continue;
+    }
+    ++loaded;
+    const QByteArray leafCode = targeted + ":L" + QByteArray::number(length);
+    auto* leaf = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(fresh->RowByAppointment(leafCode));
+    ASSERT_NE(leaf, nullptr);
+    auto* config = dynamic_cast<TestHoldingConfig*>(leaf->UserConfig());
+    ASSERT_NE(config, nullptr);
+    config->Terms = QStringLiteral("12 месяцев");
+    try {
+      fresh->SaveConfig(FFile);
+      TsxFiles::FlushBuffers();
+    } catch (const EsxException& E) {
+      ADD_FAILURE() << "not saved: " << E.Message().toStdString();
+      TsxFiles::Clear();
+      continue;
+    }
+    TsxFiles::Clear();
+    TsxPortfolioControl* again = NewPortfolio()->Grid;
+    again->LoadConfig(FFile);
+    leaf = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(again->RowByAppointment(leafCode));
+    ASSERT_NE(leaf, nullptr);
+    config = dynamic_cast<TestHoldingConfig*>(leaf->UserConfig());
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->Terms, QStringLiteral("12 месяцев"));
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
 }
