@@ -28,6 +28,7 @@
 #include "pages/sxCarriedInTotals.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -243,6 +244,10 @@ private:
                        const void* AResolved);
   // The past operations' figures made anew from every operation the history holds.
   void NoteAllPastFigures();
+  // Those of the past operations tagged with one of FPastTagsAnew made anew.
+  void NotePastFiguresOfTags();
+  // Those of the history's row ARow made anew (ALoading: summed when next asked for).
+  void NotePastFiguresOf(int ARow, bool ALoading);
   // The tag row of ATag under AParent, when there is one.
   static TsxCustomRow* ExistingTagRow(TsxCustomRow* AParent, TsxCustomRow* ATag);
   // The five counter rows of each tag show only while they count an operation, the tag's
@@ -302,6 +307,9 @@ private:
   TsxOperationLinkList FPastLinks;
   std::vector<TsxMoneyFigure> FPastRowFigures;
   std::vector<sxCarriedInTotals::TsxPastFigures::TsxFigure> FPastNoted;
+  // The tags whose row under a group was made after past operations were noted: those
+  // operations of theirs count in it from the next work-out on
+  QSet<QUuid> FPastTagsAnew;
   // The years whose stored totals the first work-out after the read replaced
   std::set<int> FRecomputedYears;
   // A work-out posted for a change of the past years, and the money control's data reads

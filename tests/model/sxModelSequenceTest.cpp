@@ -31,8 +31,13 @@
 #include "persistence/sxPatchPages.h"
 #include "support/sxTestSupport.h"
 
+#include "money/sxMoneyControlGridColumns.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <array>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -773,4 +778,181 @@ TEST_F(ModelSequenceTest, APastYearsOperationChangedInTheSessionCountsInAllYears
   SaveAndReopen();
   differences = Differences();
   ASSERT_TRUE(differences.empty()) << "after a save and a fresh open:\n" << differences;
+}
+
+// The carried-in and all-years figures of every row of the main table, the rows of tags under
+// the categories' groups included (the model leaves those out), by the row's identity.
+std::map<QString, std::array<double, 4>> CarriedIn(TsxMoneyControl* AControl)
+{
+  std::map<QString, std::array<double, 4>> figures;
+  TsxMoneyControlGridColumns* columns = AControl->Columns();
+  const int cols[] = {columns->IncomingTotals()->GetIndex(), columns->IncomingTotalsPlan()->GetIndex(),
+                      columns->AllYearsTotals()->GetIndex(), columns->AllYearsTotalsPlan()->GetIndex()};
+  for (int r = 0; r < AControl->RowCount(); ++r) {
+    TsxCustomRow* row = AControl->GetRow(r);
+    if (!row || row->IsHeader())
+      continue;
+    QString key = QString::fromLatin1(row->Appointment()) + QLatin1Char(' ') + row->Title();
+    for (TsxCustomRow* up = row->GetParentRow(); up; up = up->GetParentRow())
+      key = up->Title() + QLatin1Char('/') + key;
+    std::array<double, 4> values{};
+    for (std::size_t i = 0; i < 4; ++i)
+      if (TsxCustomNode* node = row->GetNode(cols[i]))
+        values[i] = node->Value();
+    if (values != std::array<double, 4>{})
+      figures[key] = values;
+  }
+  return figures;
+}
+
+std::string CarriedInDifferences(const std::map<QString, std::array<double, 4>>& ASession,
+                                 const std::map<QString, std::array<double, 4>>& AOpened)
+{
+  static const char* names[] = {"carried in", "carried in, plan", "all years", "all years, plan"};
+  std::ostringstream out;
+  std::set<QString> keys;
+  for (const auto& [key, values] : ASession)
+    keys.insert(key);
+  for (const auto& [key, values] : AOpened)
+    keys.insert(key);
+  for (const QString& key : keys) {
+    const auto session = ASession.find(key);
+    const auto opened = AOpened.find(key);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double a = session == ASession.end() ? 0 : session->second[i];
+      const double b = opened == AOpened.end() ? 0 : opened->second[i];
+      if (std::fabs(a - b) > 0.005)
+        out << "  " << key.toStdString() << " " << names[i] << ": " << a << " in the session, " << b
+            << " after a fresh open\n";
+    }
+  }
+  return out.str();
+}
+
+// Past years' operations edited field by field while the program runs (their category, account,
+// date into another past year, tags on an expense group, a plan made a fact, deleted and added
+// again under the same identity, a cheque of several rows), with a year of the file in view and
+// with all years in view: after each step the main table equals the model, and every row's
+// carried-in figures (the rows of tags under the groups included) equal those of a fresh open.
+TEST_F(ModelSequenceTest, PastYearsOperationsEditedFieldByFieldCarryInAsAFreshOpenCarriesThemIn)
+{
+  MakeRows();
+  const auto past = [&](const QUuid& ACategory, TsxModelType AType, int AYear, double ASum,
+                        std::vector<QUuid> ATags = {}) {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Category = ACategory;
+    op.Account = Rows.Cash;
+    op.Type = AType;
+    op.Year = AYear;
+    op.Month = 5;
+    op.Day = 9;
+    op.Sum = ASum;
+    op.Tags = std::move(ATags);
+    return op;
+  };
+  for (const TsxModelOperation& op : {past(Rows.Food, TsxModelType::Expense, Year - 2, 120.1, {Rows.Tags[0]}),
+                                      past(Rows.Bread, TsxModelType::Expense, Year - 3, 33.3),
+                                      past(Rows.Job, TsxModelType::Income, Year - 2, 1000.2)}) {
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  SaveAndReopen();
+
+  struct TsxStep
+  {
+    const char* Name;
+    std::function<void()> Do;
+  };
+  const auto edit = [&](std::size_t AIndex, const std::function<void(TsxModelOperation&)>& AChange) {
+    TsxModelOperation op = PastOperations[AIndex];
+    AChange(op);
+    ASSERT_TRUE(EditPast(op)) << Describe(op);
+    PastOperations[AIndex] = op;
+  };
+  const auto add = [&](const TsxModelOperation& AOp) {
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(AOp)), nullptr) << Describe(AOp);
+    PastOperations.push_back(AOp);
+  };
+  const auto move = [&](std::size_t AIndex, int AYear) {
+    TsxModelOperation op = PastOperations[AIndex];
+    ASSERT_TRUE(Pages->HystOps()->DeleteOperationRequest(op.ID)) << Describe(op);
+    op.Year = AYear;
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations[AIndex] = op;
+  };
+  TsxModelOperation deleted;
+  const TsxStep steps[] = {
+    {"an expense of the year shown with the tag of a past one",
+     [&] {
+       TsxModelOperation op = past(Rows.Food, TsxModelType::Expense, Year, 7.5, {Rows.Tags[0]});
+       Add(op);
+     }},
+    {"a tag added to a past expense", [&] { edit(1, [&](TsxModelOperation& AOp) { AOp.Tags = {Rows.Tags[0]}; }); }},
+    {"a second tag added", [&] { edit(1, [&](TsxModelOperation& AOp) { AOp.Tags.push_back(Rows.Tags[1]); }); }},
+    {"the category changed", [&] { edit(0, [&](TsxModelOperation& AOp) { AOp.Category = Rows.Transport; }); }},
+    {"the account changed", [&] { edit(0, [&](TsxModelOperation& AOp) { AOp.Account = Rows.Bank; }); }},
+    // The history keeps the dates it holds: another year is the operation deleted there and
+    // added in that year, under its identity.
+    {"moved into another past year", [&] { move(0, Year - 4); }},
+    {"moved into a later year", [&] { move(0, Year + 1); }},
+    {"moved back", [&] { move(0, Year - 2); }},
+    {"the tags taken off", [&] { edit(1, [&](TsxModelOperation& AOp) { AOp.Tags.clear(); }); }},
+    {"made a plan", [&] { edit(2, [&](TsxModelOperation& AOp) { AOp.Plan = true; }); }},
+    {"the plan made a fact", [&] { edit(2, [&](TsxModelOperation& AOp) { AOp.Plan = false; }); }},
+    {"deleted",
+     [&] {
+       deleted = PastOperations[2];
+       ASSERT_TRUE(Pages->HystOps()->DeleteOperationRequest(deleted.ID));
+       PastOperations.erase(PastOperations.begin() + 2);
+     }},
+    {"added again under the same identity", [&] { add(deleted); }},
+    {"a cheque of three rows in a past year",
+     [&] {
+       TsxModelOperation head = past(Chart.Expenses, TsxModelType::Expense, Year - 3, 0, {Rows.Tags[2]});
+       head.Cheque = head.ID;
+       std::vector<TsxModelOperation> items;
+       for (const auto& [category, sum] : {std::pair{Rows.Food, 10.1}, {Rows.Bread, 20.2}, {Rows.Transport, 30.3}}) {
+         TsxModelOperation item = head;
+         item.ID = QUuid::createUuid();
+         item.Category = category;
+         item.Sum = sum;
+         head.Sum += sum;
+         items.push_back(item);
+       }
+       add(head);
+       for (const TsxModelOperation& item : items)
+         add(item);
+     }},
+  };
+  // Each step on a fresh open of the file, then all of them in one session, then each again
+  // with all years in view.
+  for (const int pass : {0, 1, 2}) {
+    const bool allYears = pass == 2, reopen = pass != 1;
+    if (allYears) {
+      ShowAllYears(true);
+      SaveAndReopen();
+      KeptYears.insert(Year - 1);
+    }
+    const auto session = [&](const std::string& AWhere) {
+      const auto figures = CarriedIn(Pages->MoneyControl());
+      SaveAndReopen();
+      const std::string differences = CarriedInDifferences(figures, CarriedIn(Pages->MoneyControl()));
+      EXPECT_TRUE(differences.empty()) << AWhere << ":\n" << differences;
+    };
+    const std::string mode = pass == 0 ? "the year, " : pass == 1 ? "the year, one session, " : "all years, ";
+    for (const TsxStep& step : steps) {
+      step.Do();
+      if (HasFatalFailure())
+        return;
+      QCoreApplication::processEvents();
+      const std::string where = mode + step.Name;
+      const std::string differences = Differences();
+      ASSERT_TRUE(differences.empty()) << where << ":\n" << differences;
+      if (reopen)
+        session(where);
+    }
+    if (!reopen)
+      session(mode + "at the end");
+  }
 }
