@@ -824,6 +824,14 @@ void TsxBinderMoneyCoOps::PastOperationsChanged()
   });
 }
 
+sxCarriedInTotals::TsxWorkedOut TsxBinderMoneyCoOps::ScaleCarriedIn(double AScale)
+{
+  sxCarriedInTotals::TsxWorkedOut before = FWorkedOut.Added;
+  for (auto& [key, value] : FWorkedOut.Added)
+    value *= AScale;
+  return before;
+}
+
 void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
 {
   if (!FMoneyControl || !FHistoryOperations)

@@ -163,6 +163,12 @@ public:
   // past years are read; from then on the binder runs it again whenever one of their
   // operations is added, changed or deleted (once the event loop runs again).
   void WorkOutCarriedInTotals();
+  // The money control's incoming totals were multiplied by AScale (a conversion into another
+  // main currency): what the last work-out added to them is multiplied with them, so that the
+  // next work-out takes back what they hold. Answers what it held before.
+  sxCarriedInTotals::TsxWorkedOut ScaleCarriedIn(double AScale);
+  // What ScaleCarriedIn answered put back (the conversion taken back).
+  void RestoreCarriedIn(sxCarriedInTotals::TsxWorkedOut AAdded) { FWorkedOut.Added = std::move(AAdded); }
   // The years not shown whose totals the data file keeps otherwise than their operations make
   // them, found by the first work-out after the data read (their operations' totals replace
   // them and are written with the next save of the data).

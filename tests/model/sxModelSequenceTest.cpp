@@ -116,6 +116,8 @@ protected:
       patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACode);
     else
       patcher = std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, ARate, newID, oldID, ACode);
+    // The past years' totals the file keeps follow in it, as the program's change has them.
+    patcher->SetDataFileName(File());
     const std::unique_ptr<IsxPatchPages> pages = sxSequencePages::PatchView(*Pages);
     Pages->BeginUpdate();
     const std::uint32_t version = patcher->PatchTarget(TsxPatchTarget{pages.get(), nullptr});
@@ -954,5 +956,67 @@ TEST_F(ModelSequenceTest, PastYearsOperationsEditedFieldByFieldCarryInAsAFreshOp
     }
     if (!reopen)
       session(mode + "at the end");
+  }
+}
+
+// Tagged expenses of a past year whose totals the file keeps (saved with all years in view),
+// then the main currency changed into another at a rate that leaves each amount a fraction of a
+// kopeck to round: the rows of the tag under the groups keep totals that are the sums of the
+// rounded amounts, so the next open finds nothing to recompute, in either view.
+TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterAConversion)
+{
+  MakeRows();
+  for (int i = 0; i < 12; ++i) {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Category = i % 2 ? Rows.Food : Rows.Bread;
+    op.Account = Rows.Cash;
+    op.Type = TsxModelType::Expense;
+    op.Year = Year - 1;
+    op.Month = 1 + i;
+    op.Day = 10;
+    // Each a kopeck count that leaves almost half a kopeck to round at 0,0125.
+    op.Sum = 1000.39 + 0.8 * i;
+    op.Tags = {Rows.Tags[0]};
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  TsxModelOperation now = PastOperations.front();
+  now.ID = QUuid::createUuid();
+  now.Year = Year;
+  Add(now);
+  ShowAllYears(true);
+  SaveAndReopen();
+  KeptYears.insert(Year - 1);
+  ShowAllYears(false);
+  // And a year the file keeps no totals of: its operations alone make what it carries in.
+  for (TsxModelOperation op : std::vector<TsxModelOperation>(PastOperations.begin(), PastOperations.begin() + 3)) {
+    op.ID = QUuid::createUuid();
+    op.Year = Year - 2;
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  SaveAndReopen();
+  struct TsxChange
+  {
+    const char* Name;
+    bool AllYears;
+    QByteArray Code;
+    double Rate;
+  };
+  for (const TsxChange& change : {TsxChange{"the year, RUB to USD at 0.0125", false, "USD", 0.0125},
+                                  TsxChange{"the year, USD to RUB at 80.37", false, "RUB", 80.37}}) {
+    if (Pages->GetPeriodController()->AllYearsMode() != change.AllYears) {
+      ShowAllYears(change.AllYears);
+      SaveAndReopen();
+    }
+    ChangeMainCurrency(change.Code, false, change.Rate);
+    QCoreApplication::processEvents();
+    std::string differences = Differences();
+    ASSERT_TRUE(differences.empty()) << change.Name << ":\n" << differences;
+    SaveAndReopen();
+    EXPECT_EQ(RecomputedYears(), std::set<int>()) << change.Name;
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << change.Name << ", saved and opened:\n" << differences;
   }
 }
