@@ -959,10 +959,11 @@ TEST_F(ModelSequenceTest, PastYearsOperationsEditedFieldByFieldCarryInAsAFreshOp
   }
 }
 
-// Tagged expenses of a past year whose totals the file keeps (saved with all years in view),
-// then the main currency changed into another at a rate that leaves each amount a fraction of a
-// kopeck to round: the rows of the tag under the groups keep totals that are the sums of the
-// rounded amounts, so the next open finds nothing to recompute, in either view.
+// Tagged expenses of a past year whose totals the file keeps (saved with all years in view) and
+// of a year it keeps none of, then the main currency converted into another and back, in the
+// year view and in all years, at rates that leave each amount almost half a kopeck to round:
+// the carried-in totals equal the model's at once, and the rows of the tag under the groups
+// keep totals that are the sums of the rounded amounts, so the next open recomputes nothing.
 TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterAConversion)
 {
   MakeRows();
@@ -1005,7 +1006,9 @@ TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterA
     double Rate;
   };
   for (const TsxChange& change : {TsxChange{"the year, RUB to USD at 0.0125", false, "USD", 0.0125},
-                                  TsxChange{"the year, USD to RUB at 80.37", false, "RUB", 80.37}}) {
+                                  TsxChange{"the year, USD to RUB at 80.37", false, "RUB", 80.37},
+                                  TsxChange{"all years, RUB to USD at 0.0125", true, "USD", 0.0125},
+                                  TsxChange{"all years, USD to RUB at 80.37", true, "RUB", 80.37}}) {
     if (Pages->GetPeriodController()->AllYearsMode() != change.AllYears) {
       ShowAllYears(change.AllYears);
       SaveAndReopen();
