@@ -31,6 +31,7 @@
 #include "persistence/sxPatchPages.h"
 #include "support/sxTestSupport.h"
 
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControlGridColumns.h"
 
 #include <QCoreApplication>
@@ -792,7 +793,9 @@ std::map<QString, std::array<double, 4>> CarriedIn(TsxMoneyControl* AControl)
                       columns->AllYearsTotals()->GetIndex(), columns->AllYearsTotalsPlan()->GetIndex()};
   for (int r = 0; r < AControl->RowCount(); ++r) {
     TsxCustomRow* row = AControl->GetRow(r);
-    if (!row || row->IsHeader())
+    // A row gone with its tag is gone from the view too.
+    const auto* configurable = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(row);
+    if (!row || row->IsHeader() || (configurable && configurable->OfficiallyRemoved()))
       continue;
     QString key = QString::fromLatin1(row->Appointment()) + QLatin1Char(' ') + row->Title();
     for (TsxCustomRow* up = row->GetParentRow(); up; up = up->GetParentRow())
@@ -1003,17 +1006,20 @@ TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterA
     const char* Name;
     bool AllYears;
     QByteArray Code;
+    bool Replace;
     double Rate;
   };
-  for (const TsxChange& change : {TsxChange{"the year, RUB to USD at 0.0125", false, "USD", 0.0125},
-                                  TsxChange{"the year, USD to RUB at 80.37", false, "RUB", 80.37},
-                                  TsxChange{"all years, RUB to USD at 0.0125", true, "USD", 0.0125},
-                                  TsxChange{"all years, USD to RUB at 80.37", true, "RUB", 80.37}}) {
+  for (const TsxChange& change : {TsxChange{"the year, RUB to USD at 0.0125", false, "USD", false, 0.0125},
+                                  TsxChange{"the year, USD to RUB at 80.37", false, "RUB", false, 80.37},
+                                  TsxChange{"the year, RUB to USD relabelled", false, "USD", true, 1},
+                                  TsxChange{"all years, USD to RUB relabelled", true, "RUB", true, 1},
+                                  TsxChange{"all years, RUB to USD at 0.0125", true, "USD", false, 0.0125},
+                                  TsxChange{"all years, USD to RUB at 80.37", true, "RUB", false, 80.37}}) {
     if (Pages->GetPeriodController()->AllYearsMode() != change.AllYears) {
       ShowAllYears(change.AllYears);
       SaveAndReopen();
     }
-    ChangeMainCurrency(change.Code, false, change.Rate);
+    ChangeMainCurrency(change.Code, change.Replace, change.Rate);
     QCoreApplication::processEvents();
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << change.Name << ":\n" << differences;
