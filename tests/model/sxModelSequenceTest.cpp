@@ -931,13 +931,29 @@ TEST_F(ModelSequenceTest, PastYearsOperationsEditedFieldByFieldCarryInAsAFreshOp
      }},
   };
   // Each step on a fresh open of the file, then all of them in one session, then each again
-  // with all years in view.
-  for (const int pass : {0, 1, 2}) {
+  // with all years in view, then with the year before in view (the year that was shown past).
+  for (const int pass : {0, 1, 2, 3}) {
     const bool allYears = pass == 2, reopen = pass != 1;
     if (allYears) {
       ShowAllYears(true);
       SaveAndReopen();
       KeptYears.insert(Year - 1);
+    }
+    if (pass == 3) {
+      ShowAllYears(false);
+      TsxPeriodController* periods = Pages->GetPeriodController();
+      periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(Year - 1), TsxDateRoutines::LastDateOfAYear(Year - 1));
+      periods->SetCurrentPeriodValue(Year - 1);
+      Pages->SaveConfig(File());
+      Pages->LoadData(File());
+      ASSERT_TRUE(Pages->DataLoadOK());
+      Year = periods->Year();
+      // What was the year shown is a past year now.
+      PastOperations.insert(PastOperations.end(), Operations.begin(), Operations.end());
+      Operations.clear();
+      QCoreApplication::processEvents();
+      const std::string differences = Differences();
+      ASSERT_TRUE(differences.empty()) << "the year before shown:\n" << differences;
     }
     const auto session = [&](const std::string& AWhere) {
       const auto figures = CarriedIn(Pages->MoneyControl());
