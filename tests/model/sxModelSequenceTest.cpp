@@ -836,9 +836,10 @@ std::string CarriedInDifferences(const std::map<QString, std::array<double, 4>>&
 
 // Past years' operations edited field by field while the program runs (their category, account,
 // date into another past year, tags on an expense group, a plan made a fact, deleted and added
-// again under the same identity, a cheque of several rows), with a year of the file in view and
-// with all years in view: after each step the main table equals the model, and every row's
-// carried-in figures (the rows of tags under the groups included) equal those of a fresh open.
+// again under the same identity, a cheque of several rows), with a year of the file in view, with
+// all years in view and with the year before in view: after each step the main table equals the
+// model, and every row's carried-in figures (the rows of tags under the groups included) equal
+// those of a fresh open.
 TEST_F(ModelSequenceTest, PastYearsOperationsEditedFieldByFieldCarryInAsAFreshOpenCarriesThemIn)
 {
   MakeRows();
