@@ -86,6 +86,7 @@ TsxBinderMoneyCoOps::TsxBinderMoneyCoOps(TsxMoneyControl* AMoneyControl, TsxMone
     FMoneyControl->SetOnDataLoaded(Bound(&TsxBinderMoneyCoOps::DataLoaded));
     FMoneyControl->SetOnLoadAborted(Bound(&TsxBinderMoneyCoOps::LoadAborted));
     FMoneyControl->SetOnConfigLoaded(Bound(&TsxBinderMoneyCoOps::ConfigLoaded));
+    FMoneyControl->SetOnBeforeSaveData(Bound(&TsxBinderMoneyCoOps::BeforeSaveData));
   }
   if (FMoneyOperations) {
     const std::weak_ptr<TsxBinderMoneyCoOps*> self = FSelf;
@@ -321,6 +322,17 @@ void TsxBinderMoneyCoOps::DataLoaded(QObject* ASender, const QString&)
   OperationsLoaded(ASender);
   if (ASender == FMoneyControl.data())
     CloseAnalyticsUpdates();
+}
+
+void TsxBinderMoneyCoOps::BeforeSaveData(QObject*, const QString&)
+{
+  // A work-out still waiting for the event loop runs first: the past years' totals the save
+  // writes are those their operations make now (a save right after a change of the main
+  // currency, before the loop runs again).
+  if (FWorkOutPosted && FCarriedInWorkedOut) {
+    FWorkOutPosted = false;
+    WorkOutCarriedInTotals();
+  }
 }
 
 void TsxBinderMoneyCoOps::DataSaved(QObject* ASender, const QString&)

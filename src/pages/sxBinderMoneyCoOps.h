@@ -80,6 +80,7 @@ public:
   void DataLoaded(QObject* ASender, const QString& AFileName);
   // The grid that was saved (the operations grid, else the money control) marks its
   // changes applied.
+  void BeforeSaveData(QObject* ASender, const QString& AFileName);
   void DataSaved(QObject* ASender, const QString& AFileName);
   void ConfigLoaded(QObject* ASender, const QString& AFileName);
   // Ends what the binder opened on the analytics view and raises the failure again with

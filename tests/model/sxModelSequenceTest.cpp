@@ -983,7 +983,8 @@ TEST_F(ModelSequenceTest, PastYearsOperationsEditedFieldByFieldCarryInAsAFreshOp
 // of a year it keeps none of, then the main currency converted into another and back, in the
 // year view and in all years, at rates that leave each amount almost half a kopeck to round:
 // the carried-in totals equal the model's at once, and the rows of the tag under the groups
-// keep totals that are the sums of the rounded amounts, so the next open recomputes nothing.
+// keep totals that are the sums of the rounded amounts, also when the file is saved right after
+// the change, so the next open recomputes nothing.
 TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterAConversion)
 {
   MakeRows();
@@ -1037,7 +1038,10 @@ TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterA
       SaveAndReopen();
     }
     ChangeMainCurrency(change.Code, change.Replace, change.Rate);
-    QCoreApplication::processEvents();
+    // Saved at once, as the program saves after the change, before its event loop runs again.
+    Pages->SaveConfig(File());
+    Pages->SaveData(File());
+    TsxFiles::FlushBuffers();
     std::string differences = Differences();
     ASSERT_TRUE(differences.empty()) << change.Name << ":\n" << differences;
     SaveAndReopen();
