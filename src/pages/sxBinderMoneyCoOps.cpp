@@ -86,6 +86,7 @@ TsxBinderMoneyCoOps::TsxBinderMoneyCoOps(TsxMoneyControl* AMoneyControl, TsxMone
     FMoneyControl->SetOnDataLoaded(Bound(&TsxBinderMoneyCoOps::DataLoaded));
     FMoneyControl->SetOnLoadAborted(Bound(&TsxBinderMoneyCoOps::LoadAborted));
     FMoneyControl->SetOnConfigLoaded(Bound(&TsxBinderMoneyCoOps::ConfigLoaded));
+    FMoneyControl->SetOnBeforeSaveData(Bound(&TsxBinderMoneyCoOps::BeforeSaveData));
   }
   if (FMoneyOperations) {
     const std::weak_ptr<TsxBinderMoneyCoOps*> self = FSelf;
@@ -273,6 +274,7 @@ void TsxBinderMoneyCoOps::BeforeLoadConfig(QObject*, const QString&)
   if (FHistoryOperations)
     FHistoryOperations->ClearGrid();
   FPastFigures.Clear();
+  FPastTagsAnew.clear();
 }
 
 void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
@@ -311,6 +313,7 @@ void TsxBinderMoneyCoOps::BeforeLoadData(QObject* ASender, const QString&)
   if (FHistoryOperations)
     FHistoryOperations->ClearGrid();
   FPastFigures.Clear();
+  FPastTagsAnew.clear();
 }
 
 void TsxBinderMoneyCoOps::DataLoaded(QObject* ASender, const QString&)
@@ -319,6 +322,17 @@ void TsxBinderMoneyCoOps::DataLoaded(QObject* ASender, const QString&)
   OperationsLoaded(ASender);
   if (ASender == FMoneyControl.data())
     CloseAnalyticsUpdates();
+}
+
+void TsxBinderMoneyCoOps::BeforeSaveData(QObject*, const QString&)
+{
+  // A work-out still waiting for the event loop runs first: the past years' totals the save
+  // writes are those their operations make now (a save right after a change of the main
+  // currency, before the loop runs again).
+  if (FWorkOutPosted && FCarriedInWorkedOut) {
+    FWorkOutPosted = false;
+    WorkOutCarriedInTotals();
+  }
 }
 
 void TsxBinderMoneyCoOps::DataSaved(QObject* ASender, const QString&)
@@ -822,6 +836,14 @@ void TsxBinderMoneyCoOps::PastOperationsChanged()
   });
 }
 
+sxCarriedInTotals::TsxWorkedOut TsxBinderMoneyCoOps::ScaleCarriedIn(double AScale)
+{
+  sxCarriedInTotals::TsxWorkedOut before = FWorkedOut.Added;
+  for (auto& [key, value] : FWorkedOut.Added)
+    value *= AScale;
+  return before;
+}
+
 void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
 {
   if (!FMoneyControl || !FHistoryOperations)
@@ -831,6 +853,9 @@ void TsxBinderMoneyCoOps::WorkOutCarriedInTotals()
   // them noted anew.
   if (FPastFigures.Count() != static_cast<std::size_t>(FHistoryOperations->OperationCount()))
     NoteAllPastFigures();
+  else if (!FPastTagsAnew.empty())
+    NotePastFiguresOfTags();
+  FPastTagsAnew.clear();
   TsxUpdateGuard update(*FMoneyControl);
   FWorkedOut = sxCarriedInTotals::WorkOut(*FMoneyControl, FPastFigures, FWorkedOut);
   // What the first work-out after the read replaced is what the file holds otherwise than its
@@ -1400,20 +1425,44 @@ void TsxBinderMoneyCoOps::NoteAllPastFigures()
   TsxHistoryOperations* history = FHistoryOperations;
   if (!history)
     return;
+  for (int i = 0; i < history->RowListCount(); ++i)
+    NotePastFiguresOf(i, true);
+}
+
+void TsxBinderMoneyCoOps::NotePastFiguresOfTags()
+{
+  TsxHistoryOperations* history = FHistoryOperations;
+  if (!history)
+    return;
   for (int i = 0; i < history->RowListCount(); ++i) {
     const TsxMoneyOperationRow* row = history->GetOperationRows(i);
-    if (!row || row->HasZeroID() || row->OperationID().isNull())
+    if (!row)
       continue;
-    const int year = row->Year();
-    FPastNoted.clear();
-    if (year > 0) {
-      MoneyControlFigures(history, i, FPastRowFigures, true);
-      for (const TsxMoneyFigure& figure : FPastRowFigures)
-        if (figure.Value != 0 && !figure.Row->HasZeroID())
-          FPastNoted.push_back({figure.Row->ID(), figure.Plan, figure.Value});
-    }
-    FPastFigures.Set(row->OperationID(), year, FPastNoted, true);
+    const QByteArray tags = row->StoredTagIDs();
+    if (tags.isEmpty())
+      continue;
+    bool tagged = false;
+    ForEachTagText(tags, [&](const QUuid& AID) { tagged = tagged || FPastTagsAnew.contains(AID); });
+    if (tagged)
+      NotePastFiguresOf(i, false);
   }
+}
+
+void TsxBinderMoneyCoOps::NotePastFiguresOf(int ARow, bool ALoading)
+{
+  TsxHistoryOperations* history = FHistoryOperations;
+  const TsxMoneyOperationRow* row = history->GetOperationRows(ARow);
+  if (!row || row->HasZeroID() || row->OperationID().isNull())
+    return;
+  const int year = row->Year();
+  FPastNoted.clear();
+  if (year > 0) {
+    MoneyControlFigures(history, ARow, FPastRowFigures, true);
+    for (const TsxMoneyFigure& figure : FPastRowFigures)
+      if (figure.Value != 0 && !figure.Row->HasZeroID())
+        FPastNoted.push_back({figure.Row->ID(), figure.Plan, figure.Value});
+  }
+  FPastFigures.Set(row->OperationID(), year, FPastNoted, ALoading);
 }
 
 void TsxBinderMoneyCoOps::ContextRows(const TsxBinding& b, TsxCustomRow* AKind, bool APortfolio,
@@ -1634,7 +1683,14 @@ TsxCustomRow* TsxBinderMoneyCoOps::InvestTagRow(TsxCustomRow* AParent, TsxCustom
 
 TsxCustomRow* TsxBinderMoneyCoOps::TagRow(TsxCustomRow* AParent, TsxCustomRow* ATag)
 {
-  return ExternalRow<TsxMoneyControlTagRow>(AParent, ATag);
+  const bool existed = ExistingTagRow(AParent, ATag) != nullptr;
+  TsxCustomRow* row = ExternalRow<TsxMoneyControlTagRow>(AParent, ATag);
+  // The past operations of the tag noted before its row was made count in it too.
+  if (row && !existed && FPastFigures.Count() > 0) {
+    FPastTagsAnew.insert(ATag->ID());
+    PastOperationsChanged();
+  }
+  return row;
 }
 
 void TsxBinderMoneyCoOps::UpdateTagRows(const QByteArray& ATagList)

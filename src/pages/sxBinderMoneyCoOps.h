@@ -28,6 +28,7 @@
 #include "pages/sxCarriedInTotals.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -79,6 +80,7 @@ public:
   void DataLoaded(QObject* ASender, const QString& AFileName);
   // The grid that was saved (the operations grid, else the money control) marks its
   // changes applied.
+  void BeforeSaveData(QObject* ASender, const QString& AFileName);
   void DataSaved(QObject* ASender, const QString& AFileName);
   void ConfigLoaded(QObject* ASender, const QString& AFileName);
   // Ends what the binder opened on the analytics view and raises the failure again with
@@ -162,6 +164,12 @@ public:
   // past years are read; from then on the binder runs it again whenever one of their
   // operations is added, changed or deleted (once the event loop runs again).
   void WorkOutCarriedInTotals();
+  // The money control's incoming totals were multiplied by AScale (a conversion into another
+  // main currency): what the last work-out added to them is multiplied with them, so that the
+  // next work-out takes back what they hold. Answers what it held before.
+  sxCarriedInTotals::TsxWorkedOut ScaleCarriedIn(double AScale);
+  // What ScaleCarriedIn answered put back (the conversion taken back).
+  void RestoreCarriedIn(sxCarriedInTotals::TsxWorkedOut AAdded) { FWorkedOut.Added = std::move(AAdded); }
   // The years not shown whose totals the data file keeps otherwise than their operations make
   // them, found by the first work-out after the data read (their operations' totals replace
   // them and are written with the next save of the data).
@@ -243,6 +251,10 @@ private:
                        const void* AResolved);
   // The past operations' figures made anew from every operation the history holds.
   void NoteAllPastFigures();
+  // Those of the past operations tagged with one of FPastTagsAnew made anew.
+  void NotePastFiguresOfTags();
+  // Those of the history's row ARow made anew (ALoading: summed when next asked for).
+  void NotePastFiguresOf(int ARow, bool ALoading);
   // The tag row of ATag under AParent, when there is one.
   static TsxCustomRow* ExistingTagRow(TsxCustomRow* AParent, TsxCustomRow* ATag);
   // The five counter rows of each tag show only while they count an operation, the tag's
@@ -302,6 +314,9 @@ private:
   TsxOperationLinkList FPastLinks;
   std::vector<TsxMoneyFigure> FPastRowFigures;
   std::vector<sxCarriedInTotals::TsxPastFigures::TsxFigure> FPastNoted;
+  // The tags whose row under a group was made after past operations were noted: those
+  // operations of theirs count in it from the next work-out on
+  QSet<QUuid> FPastTagsAnew;
   // The years whose stored totals the first work-out after the read replaced
   std::set<int> FRecomputedYears;
   // A work-out posted for a change of the past years, and the money control's data reads

@@ -13,6 +13,7 @@
 #include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxCustomMoneyOperationsGrid.h"
+#include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGrid.h"
 #include "money/sxMoneyGroup.h"
 #include "money/sxMoneyOperationRow.h"
@@ -515,6 +516,18 @@ void TsxMainCurrencyChangePatcher::FollowKeptTotals(TsxMoneyControlGrid* AContro
   if (AScale == 1 && FYearChanges.empty() && FIncomingChanges.empty())
     return;
   AddToIncomingTotals(AControl, FollowStoredYearTotals(AScale));
+  // The totals read with the file follow as the file's do: the carried-in totals are worked
+  // out again from the past operations, which are in the new currency now, against them.
+  if (auto* control = dynamic_cast<TsxMoneyControl*>(AControl)) {
+    TsxMoneyControl::TsxStoredTotals followed = control->StoredTotals();
+    for (auto& [key, totals] : followed) {
+      const auto change = FYearChanges.find(key);
+      totals.Fact = totals.Fact * AScale + (change == FYearChanges.end() ? 0 : change->second.Fact);
+      totals.Plan = totals.Plan * AScale + (change == FYearChanges.end() ? 0 : change->second.Plan);
+    }
+    FUndo.Add([control, kept = control->StoredTotals()] { control->SetStoredTotals(kept); });
+    control->SetStoredTotals(std::move(followed));
+  }
 }
 
 void TsxMainCurrencyChangePatcher::AddToIncomingTotals(TsxMoneyControlGrid* AControl,
@@ -654,6 +667,11 @@ void TsxPatcher_ConvertMainCurrency::ScaleIncomingValues(const TsxPatchTarget& A
       SetNodeValue(ANode, ANode->Value() * FConversionRate);
   };
   if (TsxMoneyControlGrid* money = ATarget.Pages->MoneyControl(); money && money->Columns()) {
+    // What the carried-in work-out added to them is scaled with them.
+    if (auto* binder = dynamic_cast<TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(ATarget.Pages->MoneyOperations())))
+      FUndo.Add([binder, added = binder->ScaleCarriedIn(FConversionRate)]() mutable {
+        binder->RestoreCarriedIn(std::move(added));
+      });
     const TsxItemsLock lock(*money);
     const TsxMoneyControlGridColumns& columns = *money->Columns();
     for (int r = 0; r < money->RowListCount(); ++r) {

@@ -31,8 +31,14 @@
 #include "persistence/sxPatchPages.h"
 #include "support/sxTestSupport.h"
 
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyControlGridColumns.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <array>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -111,6 +117,8 @@ protected:
       patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACode);
     else
       patcher = std::make_unique<TsxPatcher_ConvertMainCurrency>(oldCode, ARate, newID, oldID, ACode);
+    // The past years' totals the file keeps follow in it, as the program's change has them.
+    patcher->SetDataFileName(File());
     const std::unique_ptr<IsxPatchPages> pages = sxSequencePages::PatchView(*Pages);
     Pages->BeginUpdate();
     const std::uint32_t version = patcher->PatchTarget(TsxPatchTarget{pages.get(), nullptr});
@@ -773,4 +781,272 @@ TEST_F(ModelSequenceTest, APastYearsOperationChangedInTheSessionCountsInAllYears
   SaveAndReopen();
   differences = Differences();
   ASSERT_TRUE(differences.empty()) << "after a save and a fresh open:\n" << differences;
+}
+
+// The carried-in and all-years figures of every row of the main table, the rows of tags under
+// the categories' groups included (the model leaves those out), by the row's identity.
+std::map<QString, std::array<double, 4>> CarriedIn(TsxMoneyControl* AControl)
+{
+  std::map<QString, std::array<double, 4>> figures;
+  TsxMoneyControlGridColumns* columns = AControl->Columns();
+  const int cols[] = {columns->IncomingTotals()->GetIndex(), columns->IncomingTotalsPlan()->GetIndex(),
+                      columns->AllYearsTotals()->GetIndex(), columns->AllYearsTotalsPlan()->GetIndex()};
+  for (int r = 0; r < AControl->RowCount(); ++r) {
+    TsxCustomRow* row = AControl->GetRow(r);
+    // A row gone with its tag is gone from the view too.
+    const auto* configurable = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(row);
+    if (!row || row->IsHeader() || (configurable && configurable->OfficiallyRemoved()))
+      continue;
+    QString key = QString::fromLatin1(row->Appointment()) + QLatin1Char(' ') + row->Title();
+    for (TsxCustomRow* up = row->GetParentRow(); up; up = up->GetParentRow())
+      key = up->Title() + QLatin1Char('/') + key;
+    std::array<double, 4> values{};
+    for (std::size_t i = 0; i < 4; ++i)
+      if (TsxCustomNode* node = row->GetNode(cols[i]))
+        values[i] = node->Value();
+    if (values != std::array<double, 4>{})
+      figures[key] = values;
+  }
+  return figures;
+}
+
+std::string CarriedInDifferences(const std::map<QString, std::array<double, 4>>& ASession,
+                                 const std::map<QString, std::array<double, 4>>& AOpened)
+{
+  static const char* names[] = {"carried in", "carried in, plan", "all years", "all years, plan"};
+  std::ostringstream out;
+  std::set<QString> keys;
+  for (const auto& [key, values] : ASession)
+    keys.insert(key);
+  for (const auto& [key, values] : AOpened)
+    keys.insert(key);
+  for (const QString& key : keys) {
+    const auto session = ASession.find(key);
+    const auto opened = AOpened.find(key);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double a = session == ASession.end() ? 0 : session->second[i];
+      const double b = opened == AOpened.end() ? 0 : opened->second[i];
+      if (std::fabs(a - b) > 0.005)
+        out << "  " << key.toStdString() << " " << names[i] << ": " << a << " in the session, " << b
+            << " after a fresh open\n";
+    }
+  }
+  return out.str();
+}
+
+// Past years' operations edited field by field while the program runs (their category, account,
+// date into another past year, tags on an expense group, a plan made a fact, deleted and added
+// again under the same identity, a cheque of several rows), with a year of the file in view, with
+// all years in view and with the year before in view: after each step the main table equals the
+// model, and every row's carried-in figures (the rows of tags under the groups included) equal
+// those of a fresh open.
+TEST_F(ModelSequenceTest, PastYearsOperationsEditedFieldByFieldCarryInAsAFreshOpenCarriesThemIn)
+{
+  MakeRows();
+  const auto past = [&](const QUuid& ACategory, TsxModelType AType, int AYear, double ASum,
+                        std::vector<QUuid> ATags = {}) {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Category = ACategory;
+    op.Account = Rows.Cash;
+    op.Type = AType;
+    op.Year = AYear;
+    op.Month = 5;
+    op.Day = 9;
+    op.Sum = ASum;
+    op.Tags = std::move(ATags);
+    return op;
+  };
+  for (const TsxModelOperation& op : {past(Rows.Food, TsxModelType::Expense, Year - 2, 120.1, {Rows.Tags[0]}),
+                                      past(Rows.Bread, TsxModelType::Expense, Year - 3, 33.3),
+                                      past(Rows.Job, TsxModelType::Income, Year - 2, 1000.2)}) {
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  SaveAndReopen();
+
+  struct TsxStep
+  {
+    const char* Name;
+    std::function<void()> Do;
+  };
+  const auto edit = [&](std::size_t AIndex, const std::function<void(TsxModelOperation&)>& AChange) {
+    TsxModelOperation op = PastOperations[AIndex];
+    AChange(op);
+    ASSERT_TRUE(EditPast(op)) << Describe(op);
+    PastOperations[AIndex] = op;
+  };
+  const auto add = [&](const TsxModelOperation& AOp) {
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(AOp)), nullptr) << Describe(AOp);
+    PastOperations.push_back(AOp);
+  };
+  const auto move = [&](std::size_t AIndex, int AYear) {
+    TsxModelOperation op = PastOperations[AIndex];
+    ASSERT_TRUE(Pages->HystOps()->DeleteOperationRequest(op.ID)) << Describe(op);
+    op.Year = AYear;
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations[AIndex] = op;
+  };
+  TsxModelOperation deleted;
+  const TsxStep steps[] = {
+    {"an expense of the year shown with the tag of a past one",
+     [&] {
+       TsxModelOperation op = past(Rows.Food, TsxModelType::Expense, Year, 7.5, {Rows.Tags[0]});
+       Add(op);
+     }},
+    {"a tag added to a past expense", [&] { edit(1, [&](TsxModelOperation& AOp) { AOp.Tags = {Rows.Tags[0]}; }); }},
+    {"a second tag added", [&] { edit(1, [&](TsxModelOperation& AOp) { AOp.Tags.push_back(Rows.Tags[1]); }); }},
+    {"the category changed", [&] { edit(0, [&](TsxModelOperation& AOp) { AOp.Category = Rows.Transport; }); }},
+    {"the account changed", [&] { edit(0, [&](TsxModelOperation& AOp) { AOp.Account = Rows.Bank; }); }},
+    // The history keeps the dates it holds: another year is the operation deleted there and
+    // added in that year, under its identity.
+    {"moved into another past year", [&] { move(0, Year - 4); }},
+    {"moved into a later year", [&] { move(0, Year + 1); }},
+    {"moved back", [&] { move(0, Year - 2); }},
+    {"the tags taken off", [&] { edit(1, [&](TsxModelOperation& AOp) { AOp.Tags.clear(); }); }},
+    {"made a plan", [&] { edit(2, [&](TsxModelOperation& AOp) { AOp.Plan = true; }); }},
+    {"the plan made a fact", [&] { edit(2, [&](TsxModelOperation& AOp) { AOp.Plan = false; }); }},
+    {"deleted",
+     [&] {
+       deleted = PastOperations[2];
+       ASSERT_TRUE(Pages->HystOps()->DeleteOperationRequest(deleted.ID));
+       PastOperations.erase(PastOperations.begin() + 2);
+     }},
+    {"added again under the same identity", [&] { add(deleted); }},
+    {"a cheque of three rows in a past year",
+     [&] {
+       TsxModelOperation head = past(Chart.Expenses, TsxModelType::Expense, Year - 3, 0, {Rows.Tags[2]});
+       head.Cheque = head.ID;
+       std::vector<TsxModelOperation> items;
+       for (const auto& [category, sum] : {std::pair{Rows.Food, 10.1}, {Rows.Bread, 20.2}, {Rows.Transport, 30.3}}) {
+         TsxModelOperation item = head;
+         item.ID = QUuid::createUuid();
+         item.Category = category;
+         item.Sum = sum;
+         head.Sum += sum;
+         items.push_back(item);
+       }
+       add(head);
+       for (const TsxModelOperation& item : items)
+         add(item);
+     }},
+  };
+  // Each step on a fresh open of the file, then all of them in one session, then each again
+  // with all years in view, then with the year before in view (the year that was shown past).
+  for (const int pass : {0, 1, 2, 3}) {
+    const bool allYears = pass == 2, reopen = pass != 1;
+    if (allYears) {
+      ShowAllYears(true);
+      SaveAndReopen();
+      KeptYears.insert(Year - 1);
+    }
+    if (pass == 3) {
+      ShowAllYears(false);
+      TsxPeriodController* periods = Pages->GetPeriodController();
+      periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(Year - 1), TsxDateRoutines::LastDateOfAYear(Year - 1));
+      periods->SetCurrentPeriodValue(Year - 1);
+      Pages->SaveConfig(File());
+      Pages->LoadData(File());
+      ASSERT_TRUE(Pages->DataLoadOK());
+      Year = periods->Year();
+      // What was the year shown is a past year now.
+      PastOperations.insert(PastOperations.end(), Operations.begin(), Operations.end());
+      Operations.clear();
+      QCoreApplication::processEvents();
+      const std::string differences = Differences();
+      ASSERT_TRUE(differences.empty()) << "the year before shown:\n" << differences;
+    }
+    const auto session = [&](const std::string& AWhere) {
+      const auto figures = CarriedIn(Pages->MoneyControl());
+      SaveAndReopen();
+      const std::string differences = CarriedInDifferences(figures, CarriedIn(Pages->MoneyControl()));
+      EXPECT_TRUE(differences.empty()) << AWhere << ":\n" << differences;
+    };
+    const std::string mode = pass == 0 ? "the year, " : pass == 1 ? "the year, one session, " : "all years, ";
+    for (const TsxStep& step : steps) {
+      step.Do();
+      if (HasFatalFailure())
+        return;
+      QCoreApplication::processEvents();
+      const std::string where = mode + step.Name;
+      const std::string differences = Differences();
+      ASSERT_TRUE(differences.empty()) << where << ":\n" << differences;
+      if (reopen)
+        session(where);
+    }
+    if (!reopen)
+      session(mode + "at the end");
+  }
+}
+
+// Tagged expenses of a past year whose totals the file keeps (saved with all years in view) and
+// of a year it keeps none of, then the main currency converted into another and back, in the
+// year view and in all years, at rates that leave each amount almost half a kopeck to round:
+// the carried-in totals equal the model's at once, and the rows of the tag under the groups
+// keep totals that are the sums of the rounded amounts, also when the file is saved right after
+// the change, so the next open recomputes nothing.
+TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterAConversion)
+{
+  MakeRows();
+  for (int i = 0; i < 12; ++i) {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Category = i % 2 ? Rows.Food : Rows.Bread;
+    op.Account = Rows.Cash;
+    op.Type = TsxModelType::Expense;
+    op.Year = Year - 1;
+    op.Month = 1 + i;
+    op.Day = 10;
+    // Each a kopeck count that leaves almost half a kopeck to round at 0,0125.
+    op.Sum = 1000.39 + 0.8 * i;
+    op.Tags = {Rows.Tags[0]};
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  TsxModelOperation now = PastOperations.front();
+  now.ID = QUuid::createUuid();
+  now.Year = Year;
+  Add(now);
+  ShowAllYears(true);
+  SaveAndReopen();
+  KeptYears.insert(Year - 1);
+  ShowAllYears(false);
+  // And a year the file keeps no totals of: its operations alone make what it carries in.
+  for (TsxModelOperation op : std::vector<TsxModelOperation>(PastOperations.begin(), PastOperations.begin() + 3)) {
+    op.ID = QUuid::createUuid();
+    op.Year = Year - 2;
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  SaveAndReopen();
+  struct TsxChange
+  {
+    const char* Name;
+    bool AllYears;
+    QByteArray Code;
+    bool Replace;
+    double Rate;
+  };
+  for (const TsxChange& change : {TsxChange{"the year, RUB to USD at 0.0125", false, "USD", false, 0.0125},
+                                  TsxChange{"the year, USD to RUB at 80.37", false, "RUB", false, 80.37},
+                                  TsxChange{"the year, RUB to USD relabelled", false, "USD", true, 1},
+                                  TsxChange{"all years, USD to RUB relabelled", true, "RUB", true, 1},
+                                  TsxChange{"all years, RUB to USD at 0.0125", true, "USD", false, 0.0125},
+                                  TsxChange{"all years, USD to RUB at 80.37", true, "RUB", false, 80.37}}) {
+    if (Pages->GetPeriodController()->AllYearsMode() != change.AllYears) {
+      ShowAllYears(change.AllYears);
+      SaveAndReopen();
+    }
+    ChangeMainCurrency(change.Code, change.Replace, change.Rate);
+    // Saved at once, as the program saves after the change, before its event loop runs again.
+    Pages->SaveConfig(File());
+    Pages->SaveData(File());
+    TsxFiles::FlushBuffers();
+    std::string differences = Differences();
+    ASSERT_TRUE(differences.empty()) << change.Name << ":\n" << differences;
+    SaveAndReopen();
+    EXPECT_EQ(RecomputedYears(), std::set<int>()) << change.Name;
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << change.Name << ", saved and opened:\n" << differences;
+  }
 }
