@@ -563,6 +563,45 @@ TEST_F(MainCurrencyServiceTest, AConversionCarriesEveryRateTheFileHoldsAtTheRate
   portfolio->SetCurrencies(nullptr);
 }
 
+// The currencies a holding is kept in whose rate to the new main currency no rate of the file
+// stands behind are named for the user after a conversion: the hryvnia the file holds no rate of,
+// not the dollar it quotes, nor the rouble and the euro, nor the tenge no holding is kept in; a
+// change that keeps the amounts names none.
+TEST_F(MainCurrencyServiceTest, AConversionNamesTheHeldCurrenciesValuedWithoutARateOfTheFile)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Relabel;
+    QByteArrayList Named;
+  };
+  const Case cases[] = {{"\"Нет\" at 0,011", false, {"UAH"}}, {"\"Да\"", true, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPortfolioControl* portfolio = Grids->Portfolio;
+    WriteDataFile();
+    TsxCurrencyList own;
+    own.SetDefaultOwner("RUS");
+    portfolio->SetCurrencies(&own);
+    own.SetMainCurrency(own.GetCurrency("RUB"));
+    own.GetCurrency("UAH")->SetRateEx("RUS", 0);
+    own.GetCurrency("KZT")->SetRateEx("RUS", 0);
+    for (const char* code : {"USD", "UAH", "EUR"}) {
+      const TsxAppointment kind{QByteArray("H9") + code, QStringLiteral("Наличные ") + QString::fromLatin1(code)};
+      auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(
+        portfolio->GetRow(portfolio->AddNewRow(&kind, portfolio->AccountCurrents()->Cash())));
+      ASSERT_NE(row, nullptr);
+      row->SetID(QUuid::createUuid());
+      row->SetCurrencyID(Global(code));
+    }
+    Service->MainCurrencyChange(nullptr, "EUR", c.Relabel, 0.011, "EUR");
+    EXPECT_EQ(Service->RatesNotFromTheFile(), c.Named);
+    Service->MainCurrencyChange(nullptr, "RUB", c.Relabel, 1 / 0.011, "RUS");
+    EXPECT_TRUE(Service->RatesNotFromTheFile().isEmpty());
+    portfolio->SetCurrencies(nullptr);
+  }
+}
+
 // Conversions one after another, there, back at the reciprocal rate and on to a currency no
 // rate of the file names: after each the dollar is worth what it was worth times the rate typed,
 // and a dollar income counts in the main table that rate times its dollars, as the account
