@@ -12,6 +12,7 @@
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyControl.h"
+#include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "persistence/sxPatchMainCurrency.h"
 #include "persistence/sxXMLValues.h"
@@ -294,6 +295,33 @@ TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByt
   return rates;
 }
 
+QByteArrayList TsxMainCurrencyService::HeldAtTheNewOwnersQuote(const QByteArray& ACurrency,
+                                                               const QByteArray& AOwner) const
+{
+  QByteArrayList codes;
+  TsxCurrencyList* own = PortfolioCurrencies();
+  const auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr;
+  if (!own || !portfolio || AOwner.isEmpty() || sxSameCode(own->DefaultOwner(), AOwner))
+    return codes;
+  const QByteArray oldMain = MainCodeOf(*own);
+  for (int i = 0; i < portfolio->RowCount(); ++i) {
+    const auto* row = dynamic_cast<const TsxPortfolioCategoryRow*>(portfolio->GetRow(i));
+    const int index = row && !row->CurrencyID().isNull() ? own->IndexOfID(row->CurrencyID()) : -1;
+    const TsxCustomMoneyInstrument* currency = index >= 0 ? own->GetInstruments(index) : nullptr;
+    if (!currency)
+      continue;
+    const QByteArray code = currency->Code();
+    if (sxSameCode(code, ACurrency) || sxSameCode(code, oldMain) || codes.contains(code))
+      continue;
+    const double held = own->GetRateEx(own->DefaultOwner(), code);
+    const double quoted = own->GetRateEx(AOwner, code);
+    if (!(held > 0 && std::isfinite(held)) && quoted > 0)
+      codes.append(code);
+  }
+  return codes;
+}
+
 void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
                                               bool AConverted, std::vector<TsxTakenRate>& ATakenRates)
 {
@@ -340,6 +368,8 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
   const bool unsavedBefore = files && files->DataChanged();
   QString notWritten;
   QByteArray oldCode;
+  QByteArrayList notFromTheFile;
+  FRatesNotFromTheFile.clear();
   {
     IsxAppMoneyPages* pages = MoneyPages();
     const TsxPagesUpdate update(pages);
@@ -365,6 +395,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     if (portfolio && portfolio->MetalsList())
       state.Owners.push_back({portfolio->MetalsList(), portfolio->MetalsList()->DefaultOwner()});
 
+    notFromTheFile = AChangeCurrencyInOps ? QByteArrayList() : HeldAtTheNewOwnersQuote(ACurrency, AOwner);
     std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
     try {
       // Amounts that keep their numbers keep them in every currency too: the old main currency is
@@ -431,6 +462,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
                             "Повторите смену валюты, когда запись файла станет возможна.")
                .arg(QString::fromLatin1(oldCode)));
   }
+  FRatesNotFromTheFile = notFromTheFile;
   // Every page shows from now on what a fresh open of the saved file shows.
   if (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender))
     TakeUpDataAgain();

@@ -140,6 +140,10 @@ public:
   void SetAfterCurrencyChanged(TsxAfterCurrencyChangedEvent AEvent) { FAfterCurrencyChanged = std::move(AEvent); }
   // Unset (or answering false), the pages read their data file again themselves (TakeUpDataAgain).
   void SetOnTakeUpDataAgain(TsxTakeUpDataEvent AEvent) { FOnTakeUpDataAgain = std::move(AEvent); }
+  // The codes of the currencies a holding is kept in that the last change, converting at a typed
+  // rate, valued at the new owner's own quote because the file held no rate of them: the user is
+  // told, since no rate of the file stands behind those values.
+  const QByteArrayList& RatesNotFromTheFile() const { return FRatesNotFromTheFile; }
 
 protected:
   void Creating() override;
@@ -182,6 +186,9 @@ private:
   // figures were valued at those rates. Nothing when the owner stays.
   std::vector<TsxTakenRate> RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
                                              bool AConverted) const;
+  // The currencies of the portfolio's holdings, other than the old and the new main currency,
+  // that the file holds no rate of for its owner while the new owner AOwner quotes one.
+  QByteArrayList HeldAtTheNewOwnersQuote(const QByteArray& ACurrency, const QByteArray& AOwner) const;
   // The lists take the new main currency and owner, and the rates above (noted in ATakenRates).
   void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor, bool AConverted,
                         std::vector<TsxTakenRate>& ATakenRates);
@@ -193,4 +200,5 @@ private:
   TsxTakeUpDataEvent FOnTakeUpDataAgain;
   TsxCurrencyEntityFactory FCurrencyFactory;
   std::shared_ptr<TsxEntityRepository> FCurrencyRepoMock;
+  QByteArrayList FRatesNotFromTheFile;
 };

@@ -456,8 +456,10 @@ void TfrmMain::WireManager()
       sxWndDialogs::NotifyNewDataFile();
   });
   FApp->SetAfterMainCurrencyChangeCompleted([this](QObject*, const QString& ACode) {
-    if (!FStarting)
-      sxWndDialogs::NotifyMainCurrencyChanged(ACode);
+    if (FStarting)
+      return;
+    const auto* currency = dynamic_cast<const TsxMainCurrencyService*>(FApp->Supports<IsxMainCurrencyService>());
+    sxWndDialogs::NotifyMainCurrencyChanged(ACode, currency ? currency->RatesNotFromTheFile() : QByteArrayList());
   });
   FApp->SetOnAccountingModeChanged([this](TsxMoneyAppManager*) {
     const auto* accounting = FApp->Supports<IsxAccountingService>();

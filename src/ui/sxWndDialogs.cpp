@@ -262,9 +262,14 @@ int AskBackupBeforeAction(const QString& ACaption)
   return Box(QStringLiteral("Предварительно создать резервную копию текущих данных?"), ACaption, 35);
 }
 
-void NotifyMainCurrencyChanged(const QString& ACode)
+void NotifyMainCurrencyChanged(const QString& ACode, const QByteArrayList& ARatesNotFromTheFile)
 {
-  Box(QStringLiteral("Теперь основная валюта учета -  ") + ACode, QStringLiteral("Основная валюта изменена"), 64);
+  QString text = QStringLiteral("Теперь основная валюта учета -  ") + ACode;
+  if (!ARatesNotFromTheFile.isEmpty())
+    text += QStringLiteral("\r\n\r\nКурсов валют %1 к прежней основной валюте в файле не было: их курсы к %2 взяты из "
+                           "таблицы курсов программы. Проверьте их.")
+              .arg(QString::fromLatin1(ARatesNotFromTheFile.join(", ")), ACode);
+  Box(text, QStringLiteral("Основная валюта изменена"), 64);
 }
 
 bool ConfirmWaitForUpdate()

@@ -3,6 +3,7 @@
 // text, caption, buttons, icon and default button, and all of them go through the one
 // message-box presenter (platform/sxMessageBox.h), so tests script the answers.
 
+#include <QByteArrayList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -69,7 +70,9 @@ void NotifyStartYearImpossible(int AYear, int AEarliestYear);
 void NotifyBackupRestored(const QString& AFileName);
 void NotifyBackupRestoreFailed(const QString& AFileName, const QString& AReason = QString());
 int AskBackupBeforeAction(const QString& ACaption);
-void NotifyMainCurrencyChanged(const QString& ACode);
+// ARatesNotFromTheFile: currencies held whose rates to the new main currency came from the
+// program's own table, the file holding none.
+void NotifyMainCurrencyChanged(const QString& ACode, const QByteArrayList& ARatesNotFromTheFile = {});
 bool ConfirmWaitForUpdate();
 bool ConfirmDeleteLinkedOperations();
 void NotifyAccountingModeChanged(const QString& AModeTitle);

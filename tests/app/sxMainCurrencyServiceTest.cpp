@@ -563,6 +563,105 @@ TEST_F(MainCurrencyServiceTest, AConversionCarriesEveryRateTheFileHoldsAtTheRate
   portfolio->SetCurrencies(nullptr);
 }
 
+// The currencies a holding is kept in whose rate to the new main currency no rate of the file
+// stands behind are named for the user after a conversion: the hryvnia the file holds no rate of,
+// not the dollar it quotes, nor the rouble and the euro, nor the tenge no holding is kept in; a
+// change that keeps the amounts names none.
+TEST_F(MainCurrencyServiceTest, AConversionNamesTheHeldCurrenciesValuedWithoutARateOfTheFile)
+{
+  struct Case
+  {
+    const char* Name;
+    bool Relabel;
+    QByteArrayList Named;
+  };
+  const Case cases[] = {{"\"Нет\" at 0,011", false, {"UAH"}}, {"\"Да\"", true, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPortfolioControl* portfolio = Grids->Portfolio;
+    WriteDataFile();
+    TsxCurrencyList own;
+    own.SetDefaultOwner("RUS");
+    portfolio->SetCurrencies(&own);
+    own.SetMainCurrency(own.GetCurrency("RUB"));
+    own.GetCurrency("UAH")->SetRateEx("RUS", 0);
+    own.GetCurrency("KZT")->SetRateEx("RUS", 0);
+    for (const char* code : {"USD", "UAH", "EUR"}) {
+      const TsxAppointment kind{QByteArray("H9") + code, QStringLiteral("Наличные ") + QString::fromLatin1(code)};
+      auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(
+        portfolio->GetRow(portfolio->AddNewRow(&kind, portfolio->AccountCurrents()->Cash())));
+      ASSERT_NE(row, nullptr);
+      row->SetID(QUuid::createUuid());
+      row->SetCurrencyID(Global(code));
+    }
+    Service->MainCurrencyChange(nullptr, "EUR", c.Relabel, 0.011, "EUR");
+    EXPECT_EQ(Service->RatesNotFromTheFile(), c.Named);
+    Service->MainCurrencyChange(nullptr, "RUB", c.Relabel, 1 / 0.011, "RUS");
+    EXPECT_TRUE(Service->RatesNotFromTheFile().isEmpty());
+    portfolio->SetCurrencies(nullptr);
+  }
+}
+
+// Conversions one after another, there, back at the reciprocal rate and on to a currency no
+// rate of the file names: after each the dollar is worth what it was worth times the rate typed,
+// and a dollar income counts in the main table that rate times its dollars, as the account
+// values them; back in roubles the file's own quote of the dollar is whole again.
+TEST_F(MainCurrencyServiceTest, ConversionsInARowCarryTheFilesDollarQuoteIntoEveryMainCurrency)
+{
+  using PCols = TsxPortfolioControlGridColumns;
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  WriteDataFile();
+  TsxCurrencyList own;
+  own.SetDefaultOwner("RUS");
+  portfolio->SetCurrencies(&own);
+  own.SetMainCurrency(own.GetCurrency("RUB"));
+  own.GetCurrency("USD")->SetRateEx("RUS", 92.5);
+  own.GetCurrency("EUR")->SetRateEx("RUS", 100.35);
+  const TsxAppointment kind{"H9", QStringLiteral("Наличные USD")};
+  auto* dollarRow = dynamic_cast<TsxPortfolioCategoryRow*>(
+    portfolio->GetRow(portfolio->AddNewRow(&kind, portfolio->AccountCurrents()->Cash())));
+  ASSERT_NE(dollarRow, nullptr);
+  dollarRow->SetID(QUuid::createUuid());
+  dollarRow->SetCurrencyID(Global("USD"));
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = TsxMoneyOperationType::mtpIncomes;
+  info.CategoryID = cJob;
+  info.AccountID = dollarRow->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = info.AccSum = 1392.60;
+  info.CurrencyRate = 92.5;
+  info.AccRate = 1;
+  info.Sum = 128815.5;
+  TsxMoneyOperationRow* income = Grids->Operations->AddOperation(info);
+  const auto value = [&](TsxVisualCol* (PCols::*AColumn)() const) {
+    return dollarRow->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  };
+  struct Step
+  {
+    const char* Code;
+    const char* Owner;
+    double Rate;
+    double Dollar, Euro;
+  };
+  const Step steps[] = {{"EUR", "EUR", 0.011, 92.5 * 0.011, 1},
+                        {"RUB", "RUS", 1 / 0.011, 92.5, 1 / 0.011},
+                        {"CAD", "CAN", 0.017, 92.5 * 0.017, 0.017 / 0.011}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Code);
+    Service->MainCurrencyChange(nullptr, s.Code, false, s.Rate, s.Owner);
+    EXPECT_NEAR(own.GetRateEx(s.Owner, "USD"), s.Dollar, 1e-9);
+    EXPECT_NEAR(own.GetRateEx(s.Owner, "EUR"), s.Euro, 1e-9);
+    EXPECT_NEAR(value(&PCols::Rate), s.Dollar, 1e-9);
+    EXPECT_NEAR(value(&PCols::CurrentSum), 1392.60 * s.Dollar, 1e-6);
+    const TsxMoneyOperationInfo stored = Read(income);
+    EXPECT_NEAR(stored.CurrencyRate, s.Dollar, 1e-9);
+    EXPECT_NEAR(stored.Sum, 1392.60 * s.Dollar, 0.005);
+  }
+  portfolio->SetCurrencies(nullptr);
+}
+
 // The old main currency and a metal under a change to the dollar: the list's own dollar quote of
 // the rouble (a built-in 0,0149) gives way to what the user said, the rate typed under "Нет", one
 // dollar a rouble under "Да" (the amounts keep their numbers); gold, which the new owner quotes

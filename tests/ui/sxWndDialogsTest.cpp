@@ -66,6 +66,11 @@ TEST(sxWndDialogs, EveryBoxHasItsTextCaptionAndFlags)
      "Смена начала учета на 2020 невозможна, т.к. введены более ранние операции (см. 2019).", "Настройки", 48},
     {"main currency changed", [] { NotifyMainCurrencyChanged("USD"); }, "Теперь основная валюта учета -  USD",
      "Основная валюта изменена", 64},
+    {"main currency changed, rates from the program's table",
+     [] { NotifyMainCurrencyChanged("EUR", {"UAH", "AZN"}); },
+     "Теперь основная валюта учета -  EUR\r\n\r\nКурсов валют UAH, AZN к прежней основной валюте в файле не было: их "
+     "курсы к EUR взяты из таблицы курсов программы. Проверьте их.",
+     "Основная валюта изменена", 64},
     {"wait for update", [] { ConfirmWaitForUpdate(); },
      "Программа скачивает обновление!\r\nДождаться завершения обновления?", "Подтверждение", 4},
     {"restart", [] { ConfirmRestartAfterUpdate(); },
