@@ -130,7 +130,10 @@ TEST(MenuDirections, ATransferFromACellOfAnAccountGoesTheWayOfItsColumn)
   program.WaitExit(60000);
 }
 
-TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
+// "Кредиты" → "Получение кредита" chosen in the strip of the portfolio, the focus first on the
+// portfolio's row AFocus (none when empty): the dialog opens on a loan the portfolio shows, with
+// a fact to record.
+static void ALoanReceivedFromTheStrip(const QString& AFocus)
 {
   TsxScreen screen(QStringLiteral("strip-credit"));
   ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
@@ -146,6 +149,18 @@ TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
   ASSERT_EQ(started.value("starting"), "0") << Describe(started);
   PlaceWindow(screen, started);
   ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  if (!AFocus.isEmpty()) {
+    const int group = RowTitled(program, QStringLiteral("portfolio"), AFocus);
+    ASSERT_GE(group, 0) << "no row " << AFocus.toStdString();
+    ASSERT_TRUE(PortfolioRowInView(program, screen, group));
+    const QRect cell =
+      RectOf(program.Ask(QStringLiteral("at portfolio %1 0").arg(group)).value(QStringLiteral("rect")));
+    ASSERT_TRUE(screen.ClickAt(QPoint(cell.left() + std::min(40, cell.width() / 2), cell.center().y())));
+    const TsxReply focused = program.WaitFor(QStringLiteral("rows portfolio"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("focused")) == QString::number(group);
+    }, 5000);
+    ASSERT_EQ(focused.value("focused"), QString::number(group)) << Describe(focused);
+  }
   const TsxReply links = program.WaitFor(QStringLiteral("label Кредиты"), [](const TsxReply& R) {
     return !RectOf(R.value(QStringLiteral("rect.0"))).isEmpty();
   }, 10000);
@@ -170,4 +185,15 @@ TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
   ASSERT_TRUE(CloseWindow(screen, program));
   AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
   program.WaitExit(60000);
+}
+
+TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
+{
+  ALoanReceivedFromTheStrip(QString());
+}
+
+// A group of loans with the focus is no loan at hand either.
+TEST(MenuDirections, ALoanReceivedFromTheStripWithAGroupOfLoansFocusedOpensOnALoanOfIt)
+{
+  ALoanReceivedFromTheStrip(QStringLiteral("Целевые"));
 }
