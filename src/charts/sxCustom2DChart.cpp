@@ -243,6 +243,8 @@ void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect&
   double m = DataRows()->MaxValue(false);
   if (ShowPlan())
     m = std::max(m, DataRows()->MaxValue(true));
+  if (AxisYBelowZero())
+    m = std::max(m, HighestDrawnValue());
   const bool hasPoints = AxisY()->Points()->Count() > 0;
   // The rounded maximum, kept inside the integer range.
   std::int64_t M = static_cast<std::int64_t>(std::nearbyint(std::min(m, 1e15)));

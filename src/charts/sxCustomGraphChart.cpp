@@ -142,13 +142,15 @@ void TsxCustomGraphChart::FitAxisYMaximum()
   double maximum = DataRows()->MaxValue(false);
   if (ShowPlan())
     maximum = std::max(maximum, DataRows()->MaxValue(true));
+  if (FAxisYBelowZero)
+    maximum = std::max(maximum, HighestDrawnValue());
   FAxisY->SetMaxValue(maximum * AxisYHeadroom);
   if (!FAxisYBelowZero)
     return;
   FAxisY->SetMinValue(LowestDrawnValue() * AxisYHeadroom);
 }
 
-double TsxCustomGraphChart::LowestDrawnValue() const
+double TsxCustomGraphChart::DrawnValueBeyondZero(bool AHighest) const
 {
   double result = 0;
   TsxChartDataRows* rows = DataRows();
@@ -158,8 +160,10 @@ double TsxCustomGraphChart::LowestDrawnValue() const
     for (const bool plan : {false, true}) {
       if (plan && !ShowPlan())
         continue;
-      for (int i = rows->GetDataRows(r)->GetValues(plan)->Count() - 1; i >= 0; --i)
-        result = std::min(result, rows->GetDataRowValues(r, i, plan));
+      for (int i = rows->GetDataRows(r)->GetValues(plan)->Count() - 1; i >= 0; --i) {
+        const double value = rows->GetDataRowValues(r, i, plan);
+        result = AHighest ? std::max(result, value) : std::min(result, value);
+      }
     }
   }
   return result;

@@ -53,12 +53,16 @@ public:
   void UpdateAxisYPoints();
   void RebuildAxisYPoints();
   // The Y maximum: 1.05 times the largest fact value, or plan value while plans show. A chart
-  // whose values may fall below zero fits its minimum the same way (0 while none does).
+  // whose values may fall below zero fits its minimum the same way (0 while none does), and
+  // its maximum holds the highest running sum too.
   void FitAxisYMaximum();
   bool AxisYBelowZero() const { return FAxisYBelowZero; }
   // The lowest value the graphs draw (running sums where a row rolls its values up), facts,
   // and plans while they show; 0 when none is below zero.
-  double LowestDrawnValue() const;
+  double LowestDrawnValue() const { return DrawnValueBeyondZero(false); }
+  // The highest value the graphs draw the same way; 0 when none is above zero. A running sum
+  // may rise above every single value.
+  double HighestDrawnValue() const { return DrawnValueBeyondZero(true); }
   void SetAxisYBelowZero(bool AValue);
   // Draws the rows of one graph type, first to last; the painted extent becomes the
   // widest and tallest drawn rectangle plus 32.
@@ -70,6 +74,8 @@ public:
 
 private:
   void WireAxis(TsxChartAxis* AAxis);
+
+  double DrawnValueBeyondZero(bool AHighest) const;
 
   std::unique_ptr<TsxChartAxis> FAxisX;
   std::unique_ptr<TsxChartAxis> FAxisY;

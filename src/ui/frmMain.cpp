@@ -768,8 +768,7 @@ void TfrmMain::YearKey(bool ASwitchAllYears)
   for (int i = 0; i < FcbSelectedYear->count(); ++i)
     items.append(FcbSelectedYear->itemText(i));
   const int index =
-    sxYearSelection::SwitchAllYearsIndex(items, FcbSelectedYear->currentIndex(), FYearBeforeAllYears,
-                                         sxClock::Today().year());
+    sxYearSelection::SwitchAllYearsIndex(items, FcbSelectedYear->currentIndex(), sxClock::Today().year());
   if (index >= 0)
     SelectYearByIndex(index);
 }
@@ -823,9 +822,6 @@ void TfrmMain::cbYearsChange()
     for (int i = 0; i < FcbSelectedYear->count(); ++i)
       items.append(FcbSelectedYear->itemText(i));
     const sxYearSelection::TsxMoneyFocusKeeper focus(FPages->MoneyControl());
-    // All years remember the year they were chosen from: Ctrl+Shift+U goes back to it.
-    if (index == 0 && !accounting->GetAllYearsMode())
-      FYearBeforeAllYears = accounting->GetSelectedYear();
     accounting->SetSelectedYear(sxYearSelection::SelectedYearOf(items, index));
     focus.Restore(sxClock::Today());
     // The hot links make room for the all-years caption only once the mode is on.

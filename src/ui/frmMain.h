@@ -167,8 +167,6 @@ private:
   bool FAppStarted = false;
   QString FBaseCaption;
   QComboBox* FcbSelectedYear = nullptr; // a child widget
-  // The year shown before "Все года" was chosen; 0 before any.
-  int FYearBeforeAllYears = 0;
   bool FYearChangeAttached = false;
   // The window menu
   class TsxSysMenuForm;

@@ -734,21 +734,28 @@ void TsxOperationMenus::NewLinkedAssetExpense(const QByteArray& AAppointment)
 
 namespace {
 
+bool ShownInPortfolio(const TsxTreeRow* ARow)
+{
+  const auto* configurable = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(ARow);
+  return ARow && ARow->Visible() && !ARow->IsHidden() && (!configurable || configurable->IsShown());
+}
+
+// The first loan of a kind of loan the portfolio shows; null without one.
+TsxCustomRow* FirstLoanShownOf(const TsxTreeRow& AKind)
+{
+  for (int i = 0; i < AKind.ChildRowsCount(); ++i)
+    if (TsxTreeRow* loan = AKind.ChildRow(i); ShownInPortfolio(loan))
+      return loan;
+  return nullptr;
+}
+
 // The first loan the portfolio shows under the kinds of loan of the group; null without one.
 TsxCustomRow* FirstLoanShown(const TsxPortfolioGroupLoans& ALoans)
 {
-  const auto shown = [](const TsxTreeRow* ARow) {
-    const auto* configurable = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(ARow);
-    return ARow && ARow->Visible() && !ARow->IsHidden() && (!configurable || configurable->IsShown());
-  };
-  for (int k = 0; k < ALoans.ChildRowsCount(); ++k) {
-    const TsxTreeRow* kind = ALoans.ChildRow(k);
-    if (!shown(kind))
-      continue;
-    for (int i = 0; i < kind->ChildRowsCount(); ++i)
-      if (TsxTreeRow* loan = kind->ChildRow(i); shown(loan))
+  for (int k = 0; k < ALoans.ChildRowsCount(); ++k)
+    if (const TsxTreeRow* kind = ALoans.ChildRow(k); ShownInPortfolio(kind))
+      if (TsxCustomRow* loan = FirstLoanShownOf(*kind))
         return loan;
-  }
   return nullptr;
 }
 
@@ -789,12 +796,19 @@ void TsxOperationMenus::NewPortfolioOperation(TsxCustomRow* AGroup, TsxMoneyOper
         if (auto* props = dynamic_cast<IsxLoanProperties*>(loan->UserConfig()))
           factValue = props->MonthlyPaySum();
     holding = row && sxRowRoutines::IsOrIsUnder(row, AGroup) ? row : AGroup;
-    // The loans' group and its kinds of loan take plans only: a loan received or repaid with
-    // no loan at hand starts on the first loan shown, where the fact is recorded.
-    if (holding == AGroup && loans && AGroup == loans)
-      if (TsxCustomRow* first = FirstLoanShown(*loans))
-        holding = first;
     category = LinkedCategory(AGroup, linkType);
+  }
+  // The loans' group and its kinds of loan take plans only: a loan received or repaid with no
+  // loan at hand (nothing focused, or a group of loans) starts on the first loan shown of the
+  // group, where the fact is recorded.
+  if (TsxPortfolioGroupLoans* loans = portfolio->Credits(); loans && AGroup == loans) {
+    TsxCustomRow* first = nullptr;
+    if (holding == loans)
+      first = FirstLoanShown(*loans);
+    else if (auto* kind = dynamic_cast<TsxTreeRow*>(holding); kind && kind->ParentRow() == loans)
+      first = FirstLoanShownOf(*kind) ? FirstLoanShownOf(*kind) : FirstLoanShown(*loans);
+    if (first)
+      holding = first;
   }
 
   TsxNewOperationRequest request;

@@ -84,13 +84,10 @@ TsxYearKey YearKeyOf(int AKey, bool ACtrl, bool AShift, bool AAlt)
   return AShift ? TsxYearKey::ykSwitchAllYears : TsxYearKey::ykFocus;
 }
 
-int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACameFromYear, int ACurrentYear)
+int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear)
 {
   if (AIndex != 0)
     return 0;
-  if (ACameFromYear > 0)
-    if (const qsizetype back = AItems.indexOf(QString::number(ACameFromYear), 1); back > 0)
-      return static_cast<int>(back);
   const qsizetype found = AItems.indexOf(QString::number(ACurrentYear), 1);
   return found > 0 ? static_cast<int>(found) : -1;
 }

@@ -67,10 +67,9 @@ enum class TsxYearKey : std::uint8_t
 };
 // AKey is the key's code; U and Y count on a Russian layout too (Г and Н).
 TsxYearKey YearKeyOf(int AKey, bool ACtrl, bool AShift, bool AAlt);
-// The item Ctrl+Shift+U selects: from all years the year the user came from (ACameFromYear,
-// 0 for none) when the list holds it, else the current year's; else "Все года"; -1 when the
-// list lacks both.
-int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACameFromYear, int ACurrentYear);
+// The item Ctrl+Shift+U selects: the current year's from all years, else "Все года"; -1 when
+// the list lacks the current year.
+int SwitchAllYearsIndex(const QStringList& AItems, int AIndex, int ACurrentYear);
 
 // The year an item chooses: -1 (every year) for item 0 or below, else the item's year.
 int SelectedYearOf(const QStringList& AItems, int AIndex);

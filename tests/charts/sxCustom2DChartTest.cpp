@@ -292,3 +292,41 @@ TEST_F(Custom2DChart, HorizontalBarsContinueWhereThePreviousRowEndedAndAreNeverH
   EXPECT_EQ(Right(b), plot.left() + sxFloatRoutines::RoundToInteger(30 * x));
   EXPECT_EQ(Chart->DataRowIndexAtPoint(a.center()), -1);
 }
+
+// A chart whose bars may fall below zero holds every bar it paints, the running sums of a
+// rolled-up row included, above the largest single value as below zero.
+TEST_F(Custom2DChart, EveryBarOfAChartThatGoesBelowZeroIsPaintedInsideIt)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::initializer_list<double> Facts;
+    bool RolledUp;
+  };
+  const TsxCase cases[] = {
+    {"every value below zero", {0, -9000, -18000}, false},
+    {"running sums below zero", {0, -9000, -9000}, true},
+    {"both sides of zero", {0, 300, -100}, false},
+    {"every value zero", {0, 0, 0}, false},
+    {"running sums back to exactly zero", {0, 500, -500}, true},
+    {"running sums above the largest value", {0, 60000, -10000, 60000}, true},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->Clear();
+    Chart->SetAxisYBelowZero(true);
+    AddPeriods(static_cast<int>(c.Facts.size()) - 1);
+    TsxChartDataRow* row = AddRow(TsxGraphType::gphBarGraph, c.Facts);
+    row->SetUseRollupValues(c.RolledUp);
+    Paint();
+    for (int i = 0; i < row->Graph()->DrawnAreasCount(); ++i) {
+      const TsxPolygon bar = row->Graph()->GetDrawnAreas(i);
+      if (bar.empty() || bar == TsxPolygon(4, QPoint(-1, -1)))
+        continue;
+      const QRect bounds = BoundsOf(bar);
+      EXPECT_TRUE(QRect(0, 0, 401, 301).contains(bounds))
+        << "bar " << i << " from " << bounds.top() << " to " << Bottom(bounds) << ", axis "
+        << Chart->AxisY()->MinValue() << " to " << Chart->AxisY()->MaxValue();
+    }
+  }
+}

@@ -202,6 +202,7 @@ TEST_F(CustomChart, TheYExtentReachesBelowZeroOnlyForAChartThatAllowsIt)
   const TsxCase cases[] = {
     {"all below zero", {0, -9000, -18000}, {}, true, false, false, -18900, 0},
     {"running sums below zero", {0, -9000, -9000}, {}, true, false, true, -18900, 0},
+    {"running sums above the largest value", {0, 60000, -10000, 60000}, {}, true, false, true, 0, 115500},
     {"both sides", {300, -100}, {}, true, false, false, -105, 315},
     {"none below zero", {100, 50}, {}, true, false, false, 0, 105},
     {"a plan below zero, plans hidden", {100}, {-500}, true, false, false, 0, 105},

@@ -1,8 +1,7 @@
 // The menus of the portfolio go the way of the cell clicked: "Перевод" from the menu of the
 // "Списание / продажа" cell of "Наличные" opens a transfer out of "Наличные", from its
-// "Поступление / покупка" cell one into it. Ctrl+Shift+U from "Все года" goes back to the
-// year the user came from. The strip's "Кредиты" → "Получение кредита" opens on a loan, where
-// a fact can be recorded, not on a group of loans that takes plans only.
+// "Поступление / покупка" cell one into it. The strip's "Кредиты" → "Получение кредита" opens
+// on a loan, where a fact can be recorded, not on a group of loans that takes plans only.
 
 #include "sxWalkSupport.h"
 
@@ -41,61 +40,7 @@ void CloseTheDialog(TsxProgram& AProgram, const TsxScreen& AScreen)
   AProgram.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); });
 }
 
-// The year list's combo once it shows AText.
-TsxReply YearShown(TsxProgram& AProgram, const QString& AText)
-{
-  return AProgram.WaitFor(QStringLiteral("year"),
-                          [&](const TsxReply& R) { return R.value(QStringLiteral("combo")) == AText; }, 30000);
-}
-
 } // namespace
-
-TEST(MenuDirections, AllYearsSwitchedOffGoBackToTheYearTheUserCameFrom)
-{
-  TsxScreen screen(QStringLiteral("year-back"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
-  TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  PlaceWindow(screen, started);
-  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
-
-  // Last year, chosen in the year list Ctrl+U drops down.
-  const QString lastYear = QString::number(QDate::currentDate().year() - 1);
-  TsxReply list;
-  for (int attempt = 0; attempt < 3 && list.value(QStringLiteral("lists")) != "1"; ++attempt) {
-    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+u")}));
-    list = program.WaitFor(
-      QStringLiteral("list"), [](const TsxReply& R) { return R.value(QStringLiteral("lists")) == "1"; }, 5000);
-  }
-  ASSERT_EQ(list.value("lists"), "1") << "no year list dropped down: " << Describe(list);
-  QRect item;
-  for (auto it = list.begin(); it != list.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("item.")) && it.value().trimmed() == lastYear)
-      item = RectOf(list.value(QStringLiteral("rect.") + it.key().mid(5)));
-  ASSERT_FALSE(item.isEmpty()) << "the year list offers no " << lastYear.toStdString() << ": " << Describe(list);
-  ASSERT_TRUE(screen.ClickAt(item.center()));
-  AnswerMessages(program, screen, {QStringLiteral("Да")}, 1500);
-  ASSERT_EQ(YearShown(program, lastYear).value("combo"), lastYear);
-
-  // There and back again.
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
-  AnswerMessages(program, screen, {QStringLiteral("Да")}, 1500);
-  ASSERT_EQ(YearShown(program, QStringLiteral("Все года")).value("combo"), QStringLiteral("Все года"));
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
-  AnswerMessages(program, screen, {QStringLiteral("Да")}, 1500);
-  const TsxReply back = YearShown(program, lastYear);
-  EXPECT_EQ(back.value("combo"), lastYear) << "not back to the year left: " << Describe(back);
-  ASSERT_TRUE(CloseWindow(screen, program));
-  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
-  program.WaitExit(60000);
-}
 
 TEST(MenuDirections, ATransferFromACellOfAnAccountGoesTheWayOfItsColumn)
 {
@@ -130,7 +75,10 @@ TEST(MenuDirections, ATransferFromACellOfAnAccountGoesTheWayOfItsColumn)
   program.WaitExit(60000);
 }
 
-TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
+// "Кредиты" → "Получение кредита" chosen in the strip of the portfolio, the focus first on the
+// portfolio's row AFocus (none when empty): the dialog opens on a loan the portfolio shows, with
+// a fact to record.
+static void ALoanReceivedFromTheStrip(const QString& AFocus)
 {
   TsxScreen screen(QStringLiteral("strip-credit"));
   ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
@@ -146,6 +94,18 @@ TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
   ASSERT_EQ(started.value("starting"), "0") << Describe(started);
   PlaceWindow(screen, started);
   ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  if (!AFocus.isEmpty()) {
+    const int group = RowTitled(program, QStringLiteral("portfolio"), AFocus);
+    ASSERT_GE(group, 0) << "no row " << AFocus.toStdString();
+    ASSERT_TRUE(PortfolioRowInView(program, screen, group));
+    const QRect cell =
+      RectOf(program.Ask(QStringLiteral("at portfolio %1 0").arg(group)).value(QStringLiteral("rect")));
+    ASSERT_TRUE(screen.ClickAt(QPoint(cell.left() + std::min(40, cell.width() / 2), cell.center().y())));
+    const TsxReply focused = program.WaitFor(QStringLiteral("rows portfolio"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("focused")) == QString::number(group);
+    }, 5000);
+    ASSERT_EQ(focused.value("focused"), QString::number(group)) << Describe(focused);
+  }
   const TsxReply links = program.WaitFor(QStringLiteral("label Кредиты"), [](const TsxReply& R) {
     return !RectOf(R.value(QStringLiteral("rect.0"))).isEmpty();
   }, 10000);
@@ -170,4 +130,15 @@ TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
   ASSERT_TRUE(CloseWindow(screen, program));
   AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
   program.WaitExit(60000);
+}
+
+TEST(MenuDirections, ALoanReceivedFromTheStripOpensOnALoanThatTakesAFact)
+{
+  ALoanReceivedFromTheStrip(QString());
+}
+
+// A group of loans with the focus is no loan at hand either.
+TEST(MenuDirections, ALoanReceivedFromTheStripWithAGroupOfLoansFocusedOpensOnALoanOfIt)
+{
+  ALoanReceivedFromTheStrip(QStringLiteral("Целевые"));
 }

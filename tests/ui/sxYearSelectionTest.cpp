@@ -111,9 +111,7 @@ TEST(sxYearSelection, TheYearKeys)
     EXPECT_EQ(YearKeyOf(c.Key, c.Ctrl, c.Shift, c.Alt), c.Result) << c.Name;
 
   const QStringList items = Years(2026, 2020);
-  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 0, 2024), 3) << "all years, from nowhere: the current year";
-  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 2021, 2024), 6) << "all years: back to the year left";
-  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 2010, 2024), 3) << "all years, the year left gone: the current year";
-  EXPECT_EQ(SwitchAllYearsIndex(items, 3, 2021, 2024), 0) << "a year: all years";
-  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 0, 2030), -1) << "all years, the current year missing";
+  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 2024), 3) << "all years: the current year";
+  EXPECT_EQ(SwitchAllYearsIndex(items, 3, 2024), 0) << "a year: all years";
+  EXPECT_EQ(SwitchAllYearsIndex(items, 0, 2030), -1) << "all years, the current year missing";
 }
