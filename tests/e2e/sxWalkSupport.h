@@ -334,17 +334,30 @@ inline void PlaceWindow(const TsxScreen& AScreen, const TsxReply& AState)
 }
 
 // The main window placed as PlaceWindow places it, and seen by the program where the X server
-// shows it; the program's last answer about its state.
+// shows it; the program's last answer about its state. The window manager frames the window
+// first: on a busy machine it may take the window in after the program has shown it, and its
+// frame then moves the window after the program and the X server agreed on where it stood.
 inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AWindow,
                                    bool AActivate)
 {
+  const QByteArray display = AScreen.Display().toLatin1();
+  int left = 0, top = 0;
+  QElapsedTimer framing;
+  framing.start();
+  bool framed = false;
+  while (!(framed = sxWindowClose::Framed(display.constData(), AWindow.toULong(), left, top)) &&
+         framing.elapsed() < 20000)
+    QThread::msleep(50);
   AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
   AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
   if (AActivate)
     AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
+  // Moved to the corner, a framed window's own area starts inside its frame: the window
+  // manager's answer to the move, which the program and the X server then both tell.
   return AProgram.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
     const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
-    return !client.isEmpty() && client == SettledClientArea(AScreen, AWindow);
+    return !client.isEmpty() && (!framed || client.topLeft() == QPoint(left, top)) &&
+           client == SettledClientArea(AScreen, AWindow);
   });
 }
 

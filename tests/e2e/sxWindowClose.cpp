@@ -72,6 +72,31 @@ bool Maximised(const char* ADisplay, unsigned long AWindow)
   return seenVertical && seenHorizontal;
 }
 
+bool Framed(const char* ADisplay, unsigned long AWindow, int& ALeft, int& ATop)
+{
+  if (AWindow == 0)
+    return false;
+  ::Display* display = XOpenDisplay(ADisplay);
+  if (!display)
+    return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool framed = XGetWindowProperty(display, AWindow, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                      data && type == XA_CARDINAL && format == 32 && count == 4;
+  if (framed) {
+    // the extents run left, right, top, bottom
+    ALeft = static_cast<int>(reinterpret_cast<unsigned long*>(data)[0]);
+    ATop = static_cast<int>(reinterpret_cast<unsigned long*>(data)[2]);
+  }
+  if (data)
+    XFree(data);
+  XCloseDisplay(display);
+  return framed;
+}
+
 namespace {
 
 // The window a root's or a check window's property names; 0 when it names none.

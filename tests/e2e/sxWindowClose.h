@@ -21,6 +21,12 @@ bool ClientArea(const char* ADisplay, unsigned long AWindow, int& AX, int& AY, i
 // too when the display could not be opened or the window is unknown.
 bool Maximised(const char* ADisplay, unsigned long AWindow);
 
+// Whether a window manager has taken the window AWindow in and framed it: it has set the
+// window's _NET_FRAME_EXTENTS (before that the window stands where the program put it, and the
+// frame moves it once it comes), whose left and top widths go to ALeft and ATop; false too when
+// the display could not be opened.
+bool Framed(const char* ADisplay, unsigned long AWindow, int& ALeft, int& ATop);
+
 // The name of the window manager that manages the screen of the X display ADisplay (what
 // its check window on the root says, _NET_SUPPORTING_WM_CHECK), waited for up to ATimeoutMs
 // while AKeepWaiting holds; empty when none came. One connection is held all the while: an X
