@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -281,6 +282,38 @@ QString sxCellTextFit::FitText(const QString& AText, int AAvailable,
   return cut(fits);
 }
 
+bool sxCellTextFit::HasLineBreak(const QString& AText)
+{
+  return AText.contains(QLatin1Char('\n')) || AText.contains(QLatin1Char('\r'));
+}
+
+QStringList sxCellTextFit::FitLines(const QString& AText, int AAvailable, int ALines,
+                                    const std::function<int(const QString& AText)>& AWidthOf)
+{
+  QString text = AText;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QStringList lines = text.split(QLatin1Char('\n'));
+  // Blank lines after the last word hold nothing more to show.
+  while (lines.size() > 1 && lines.back().trimmed().isEmpty())
+    lines.removeLast();
+  const qsizetype room = std::max(1, ALines);
+  const bool cut = lines.size() > room;
+  if (cut)
+    lines.resize(room);
+  for (QString& line : lines)
+    line = FitText(line, AAvailable, AWidthOf);
+  if (cut) {
+    QString& last = lines.back();
+    if (!last.endsWith(CutMark())) {
+      while (!last.isEmpty() && last.back().isSpace())
+        last.chop(1);
+      last = FitText(last + CutMark(), AAvailable, AWidthOf);
+    }
+  }
+  return lines;
+}
+
 void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACanvas,
                                             PsxNodeRenderContentInternalInfo ADrawInfo)
 {
@@ -302,7 +335,22 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   const bool spanned = Sender->Spanned();
   const QString fontName = style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName;
   const TsxFontEntry* fitted = &FontFor(fontName, std::max(1, style.FontSize), style.FontStyle);
-  const int whole = spanned || ADrawInfo->AText.isEmpty() ? 0 : TextRun(*fitted, ADrawInfo->AText).Width;
+  // A text of several lines (a comment typed on two) shows its lines one under another, as many
+  // as the cell's height holds; its width is that of its widest line.
+  const bool severalLines = ADrawInfo->AValueType == TsxNodeValueType::ndvText && !spanned &&
+                            Sender->RowSpan() == 0 && sxCellTextFit::HasLineBreak(ADrawInfo->AText);
+  QStringList lines;
+  int whole = 0;
+  if (severalLines) {
+    const QFontMetrics& metrics = fitted->Metrics;
+    const auto widthOf = [&metrics](const QString& AText) { return metrics.horizontalAdvance(AText); };
+    for (const QString& line : sxCellTextFit::FitLines(ADrawInfo->AText, INT_MAX, INT_MAX, widthOf))
+      whole = std::max(whole, widthOf(line));
+    lines = sxCellTextFit::FitLines(ADrawInfo->AText, ADrawInfo->TextArea.width(),
+                                    ADrawInfo->TextArea.height() / std::max(1, metrics.height()), widthOf);
+  } else if (!spanned && !ADrawInfo->AText.isEmpty()) {
+    whole = TextRun(*fitted, ADrawInfo->AText).Width;
+  }
   // A number wider than its cell would lose its leading digits to the clip and read as another
   // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits, and
   // "###" is shown when none does.
@@ -314,6 +362,8 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
       });
     shown = fit.Text;
     fitted = &FontFor(fontName, fit.Size, style.FontStyle);
+  } else if (severalLines) {
+    shown = lines.join(QLatin1Char('\n'));
   } else if (ADrawInfo->AValueType == TsxNodeValueType::ndvText && !spanned && Sender->RowSpan() == 0 &&
              whole > ADrawInfo->TextArea.width()) {
     // A text on one line wider than its cell ends in the mark of its cut where the cell ends.
@@ -330,6 +380,11 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   const QFontMetrics& metrics = entry.Metrics;
   if (spanned || text.isEmpty()) {
     ADrawInfo->PaintedTextWidth = ADrawInfo->PaintedTextHeight = 0;
+  } else if (severalLines) {
+    ADrawInfo->PaintedTextWidth = 0;
+    for (const QString& line : lines)
+      ADrawInfo->PaintedTextWidth = std::max(ADrawInfo->PaintedTextWidth, TextRun(entry, line).Width);
+    ADrawInfo->PaintedTextHeight = metrics.height() * static_cast<int>(lines.size());
   } else {
     ADrawInfo->PaintedTextWidth = TextRun(entry, text).Width;
     ADrawInfo->PaintedTextHeight = metrics.height();
@@ -373,6 +428,12 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
       y += lineHeight;
     }
     SetBottom(area, y);
+  } else if (severalLines) {
+    int y = ADrawInfo->TextPos.y() + metrics.ascent();
+    for (const QString& line : lines) {
+      DrawTextRun(ACanvas, entry, QPoint(ADrawInfo->TextPos.x(), y), line);
+      y += metrics.height();
+    }
   } else {
     DrawTextRun(ACanvas, entry, QPoint(ADrawInfo->TextPos.x(), ADrawInfo->TextPos.y() + metrics.ascent()), text);
   }

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QStaticText>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,6 +44,14 @@ QString CutMark();
 // (blanks before the mark dropped), so that a cut text reads as cut rather than as another
 // word; the mark alone when not even one character fits with it.
 QString FitText(const QString& AText, int AAvailable, const std::function<int(const QString& AText)>& AWidthOf);
+
+// Whether AText holds a line break ("\n", "\r\n" or "\r"): a comment typed on two lines.
+bool HasLineBreak(const QString& AText);
+// What a cell AAvailable pixels wide with room for ALines lines (at least one) shows of the text
+// AText of several lines: its lines from the first, each fitted as FitText does; when some do
+// not find room, the last line shown ends in the mark, so that the cell reads as holding more.
+QStringList FitLines(const QString& AText, int AAvailable, int ALines,
+                     const std::function<int(const QString& AText)>& AWidthOf);
 
 } // namespace sxCellTextFit
 

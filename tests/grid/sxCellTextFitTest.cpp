@@ -68,3 +68,39 @@ TEST(CellTextFit, ATextThatDoesNotFitEndsInTheMarkOfItsCut)
     EXPECT_EQ(sxCellTextFit::FitText(c.Text, c.Available, widthOf).toStdString(), c.Shown.toStdString());
   }
 }
+
+// A comment typed on two lines shows its lines one under another, as many as the cell holds;
+// when some find no room the last shown ends in the mark, so the cell does not read as all of it.
+TEST(CellTextFit, ATextOfSeveralLinesShowsTheLinesTheCellHoldsAndMarksTheRest)
+{
+  const auto widthOf = [](const QString& AText) { return static_cast<int>(AText.size()) * 6; };
+  struct TsxCase
+  {
+    const char* Name;
+    QString Text;
+    int Available;
+    int Lines;
+    QStringList Shown;
+  };
+  const QString two = QStringLiteral("Подарки\nдетям");
+  const TsxCase cases[] = {
+    {"room for both lines", two, 60, 2, {QStringLiteral("Подарки"), QStringLiteral("детям")}},
+    {"room for one: the first, marked", two, 60, 1, {QStringLiteral("Подарки…")}},
+    {"no room in height at all: still the first, marked", two, 60, 0, {QStringLiteral("Подарки…")}},
+    {"the first cut by the width keeps one mark", two, 36, 1, {QStringLiteral("Подар…")}},
+    {"each line cut by the width on its own", two, 30, 2, {QStringLiteral("Пода…"), QStringLiteral("детям")}},
+    {"Windows line breaks", QStringLiteral("один\r\nдва\rтри"), 60, 3,
+     {QStringLiteral("один"), QStringLiteral("два"), QStringLiteral("три")}},
+    {"three lines in room for two", QStringLiteral("а\nб\nв"), 60, 2, {QStringLiteral("а"), QStringLiteral("б…")}},
+    {"a blank at the end of the shown line goes before the mark", QStringLiteral("чек \nдва"), 60, 1, {QStringLiteral("чек…")}},
+    {"a line break at the end adds nothing to mark", QStringLiteral("чек\n\n"), 60, 1, {QStringLiteral("чек")}},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(sxCellTextFit::FitLines(c.Text, c.Available, c.Lines, widthOf).join(QLatin1Char('|')).toStdString(),
+              c.Shown.join(QLatin1Char('|')).toStdString());
+  }
+  EXPECT_TRUE(sxCellTextFit::HasLineBreak(two));
+  EXPECT_TRUE(sxCellTextFit::HasLineBreak(QStringLiteral("а\rб")));
+  EXPECT_FALSE(sxCellTextFit::HasLineBreak(QStringLiteral("Подарки детям")));
+}
