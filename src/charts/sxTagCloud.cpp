@@ -8,6 +8,7 @@
 #include "platform/sxColor.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -136,6 +137,18 @@ void TsxTagCloud::SetHeightHint(int AValue)
   FHeightHint = AValue;
   setSizePolicy(sizePolicy().horizontalPolicy(), AValue > 0 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
   updateGeometry();
+}
+
+int TsxTagCloud::OneLineHeight() const
+{
+  QFont words = font();
+  if (FStaticFontSize > 0)
+    words.setPointSize(FStaticFontSize);
+  int line = QFontMetrics(words).height();
+  for (int i = 0; i < FTagList->Count(); ++i)
+    if (const TsxTagLabel* label = FTagList->GetCloudTag(i)->TagLabel(); label && label->parentWidget() == this)
+      line = std::max(line, label->sizeHint().height());
+  return line + height() - contentsRect().height();
 }
 
 QSize TsxTagCloud::sizeHint() const

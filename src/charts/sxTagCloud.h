@@ -87,6 +87,9 @@ public:
   bool DeleteOnClick() const { return FDeleteOnClick; }
   void SetDeleteOnClick(bool AValue) { FDeleteOnClick = AValue; }
   int StaticFontSize() const { return FStaticFontSize; }
+  // The height that shows one line of its words whole, its frame included: the least a field of
+  // tags may be given, since a word cut at its bottom reads as another.
+  int OneLineHeight() const;
   void SetStaticFontSize(int AValue);
   int DetailValuesCount() const { return FDetailValuesCount; }
   // Every tag's detail lists get the new length.

@@ -279,6 +279,8 @@ TfrmMoneyOperation::TfrmMoneyOperation(QWidget* AParent) : TfrmOperation(AParent
   FsxOpTags->SetShowHidden(true);
   FsxOpTags->SetDeleteOnClick(false);
   FsxOpTags->SetTextOnEmptyCloud(QStringLiteral("Добавляйте метки чтобы группировать операции"));
+  // However many panels are open, the field keeps a line of its words whole.
+  FsxOpTags->setMinimumHeight(FsxOpTags->OneLineHeight());
   auto* addTag =
     MakeLink<TsxHyperlinkMenu>(QStringLiteral(" Добавить метку "), QString(), pnlTags, [this] { lnkAddTagClick(); });
   FlnkAddTag = addTag;
@@ -440,11 +442,16 @@ bool TfrmMoneyOperation::PreviewKey(QKeyEvent* AEvent)
 
 bool TfrmMoneyOperation::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-  // Enter in the comment does not break the line: it is the default button's.
+  // Enter in the comment does not break the line: it is the default button's. Ctrl+Enter does,
+  // as in any memo whose Enter belongs to the dialog.
   if (AWatched == FedtComment && AEvent->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(AEvent)->key();
+    const auto* press = static_cast<QKeyEvent*>(AEvent);
+    const int key = press->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      OkClicked();
+      if (press->modifiers().testFlag(Qt::ControlModifier))
+        FedtComment->textCursor().insertText(QStringLiteral("\n"));
+      else
+        OkClicked();
       return true;
     }
   }
@@ -812,6 +819,20 @@ int SelectorExtent(const QString& AName, int AMinimum, int AStart, int AWorkArea
 
 } // namespace
 
+QRect TagSelectorPlace(const QRect& AAnchor, const QSize& ASize, const QRect& AWork, const QRect& AKeepClear)
+{
+  const QRect below(QPoint(AAnchor.left(), AAnchor.top() + AAnchor.height()), ASize);
+  if (AKeepClear.isEmpty() || !below.intersects(AKeepClear))
+    return below;
+  const QRect above(QPoint(AAnchor.left(), AAnchor.top() - ASize.height()), ASize);
+  if (above.top() >= AWork.top() && !above.intersects(AKeepClear))
+    return above;
+  const QRect under(QPoint(AAnchor.left(), AKeepClear.top() + AKeepClear.height()), ASize);
+  if (under.top() + under.height() <= AWork.top() + AWork.height())
+    return under;
+  return below;
+}
+
 void TfrmMoneyOperation::lnkAddTagClick()
 {
   CheckTagLimit();
@@ -826,9 +847,16 @@ void TfrmMoneyOperation::lnkAddTagClick()
   const int minWidth = std::max(100, FsxOpTags->width());
   const int minHeight = 80;
   FTagSelector->setMinimumSize(minWidth, minHeight);
-  FTagSelector->setGeometry(at.x(), at.y(),
-                            SelectorExtent(QStringLiteral("TagsSelectorWidth"), minWidth, at.x(), work.width()),
-                            SelectorExtent(QStringLiteral("TagsSelectorHeight"), minHeight, at.y(), work.height()));
+  const QSize size(SelectorExtent(QStringLiteral("TagsSelectorWidth"), minWidth, at.x(), work.width()),
+                   SelectorExtent(QStringLiteral("TagsSelectorHeight"), minHeight, at.y(), work.height()));
+  // The selector stays open while the user picks tags: it leaves "Ok" and "Отмена" to be seen
+  // and clicked.
+  QRect keepClear;
+  for (const QWidget* button : {static_cast<const QWidget*>(btnOk()), static_cast<const QWidget*>(btnCancel())})
+    if (button && button->isVisible())
+      keepClear |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+  FTagSelector->setGeometry(
+    TagSelectorPlace(QRect(FlnkAddTag->mapToGlobal(QPoint(0, 0)), FlnkAddTag->size()), size, work, keepClear));
   FTagSelector->SetLinkedTagCloud(FsxOpTags);
   FTagSelector->TagCloud()->SetShowHidden(true);
   CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());

@@ -8,6 +8,7 @@
 
 #include "ui/frmOperation.h"
 
+#include <QRect>
 #include <QSize>
 #include <functional>
 #include <map>
@@ -28,6 +29,12 @@ struct TsxTagSelectorSizeStore
   std::function<QString(const QString& AName)> Read;
   std::function<void(const QString& AName, const QString& AValue)> Write;
 };
+
+// Where the tag selector of ASize opens for the add-tag link at AAnchor (both on the screen) in
+// the work area AWork, leaving AKeepClear (the dialog's "Ok" and "Отмена") uncovered: under the
+// link when that covers nothing of it, else above the link, else under AKeepClear; under the
+// link when none of these has room.
+QRect TagSelectorPlace(const QRect& AAnchor, const QSize& ASize, const QRect& AWork, const QRect& AKeepClear);
 
 class TfrmMoneyOperation : public TfrmOperation
 {

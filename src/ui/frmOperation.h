@@ -174,6 +174,7 @@ public:
   TsxAccountCombo* cbAccount() const { return FcbAccount; }
   QCheckBox* cbIsPlan() const { return FcbIsPlan; }
   QPushButton* btnOk() const { return FbtnOk; }
+  QPushButton* btnCancel() const { return FbtnCancel; }
 
   // Handlers (run by the controls; public so that tests can run them as the user would).
   virtual void cbCategoryChange();

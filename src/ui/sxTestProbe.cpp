@@ -22,6 +22,9 @@
 #include "charts/sxCustomGraph.h"
 #include "charts/sxCustomGraphChart.h"
 #include "charts/sxChartAxis.h"
+#include "charts/sxTagCloud.h"
+#include "charts/sxTagLabel.h"
+#include "ui/sxTagCloudToolWindow.h"
 #include "pages/sxAccountListTab.h"
 #include "pages/sxInvestReviewGrid.h"
 #include "pages/sxMoneyLink.h"
@@ -940,6 +943,41 @@ QString Texts()
   return reply;
 }
 
+// The tag clouds of the modal window on top, and the tag selector when one is open: where each
+// cloud's inside lies on the screen, and for each word it shows its text, its whole rectangle,
+// the part of it that shows (a word cut by its cloud shows less than the whole) and the height
+// of its font's lines.
+QString TagClouds()
+{
+  QString reply;
+  int clouds = 0, words = 0;
+  if (QWidget* top = QApplication::activeModalWidget())
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+      // The clouds and their words are no QObject classes of their own: told by their C++ type.
+      auto* cloud = dynamic_cast<TsxTagCloud*>(widget);
+      if (!cloud || !cloud->isVisible() || cloud->window() != top)
+        continue;
+      reply += Line(QStringLiteral("cloud.%1").arg(clouds),
+                    RectText(GlobalRect(cloud, cloud->contentsRect())));
+      for (QWidget* child : cloud->findChildren<QWidget*>()) {
+        auto* label = dynamic_cast<TsxTagLabel*>(child);
+        if (!label || !label->isVisible())
+          continue;
+        const QString key = QStringLiteral("%1.%2").arg(clouds).arg(words++);
+        reply += Line(QStringLiteral("word.") + key, label->text());
+        reply += Line(QStringLiteral("wordrect.") + key, RectText(GlobalRect(label, label->rect())));
+        reply += Line(QStringLiteral("wordshown.") + key,
+                      RectText(GlobalRect(label, label->visibleRegion().boundingRect())));
+        reply += Line(QStringLiteral("wordline.") + key, QString::number(QFontMetrics(label->font()).height()));
+      }
+      ++clouds;
+    }
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* selector = dynamic_cast<TsxTagCloudToolWindow*>(window); selector && selector->isVisible())
+      reply += Line(QStringLiteral("selector"), RectText(selector->frameGeometry()));
+  return Line(QStringLiteral("clouds"), QString::number(clouds)) + reply;
+}
+
 // Sets the program's clock to AMoment (ISO 8601), from where it runs on.
 QString Clock(const QString& AMoment)
 {
@@ -991,6 +1029,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Labels(AForm, ARequest.mid(6).trimmed());
     if (ARequest == QLatin1String("texts"))
       return Texts();
+    if (ARequest == QLatin1String("tags"))
+      return TagClouds();
     if (ARequest.startsWith(QLatin1String("button ")))
       return Buttons(AForm, ARequest.mid(7).trimmed());
     if (ARequest == QLatin1String("year"))

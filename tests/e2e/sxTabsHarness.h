@@ -55,13 +55,15 @@ inline int RunTool(const QString& AProgram, const QStringList& AArgs, const QPro
 class TsxScreen
 {
 public:
-  explicit TsxScreen(const QString& AName) : FHome(QStringLiteral(TALLYRA_E2E_WORK) + QLatin1Char('/') + AName + QStringLiteral("-XXXXXX"))
+  // ASize: the screen's size in pixels, 1280 × 1024 unless given.
+  explicit TsxScreen(const QString& AName, const QString& ASize = QStringLiteral("1280x1024"))
+    : FHome(QStringLiteral(TALLYRA_E2E_WORK) + QLatin1Char('/') + AName + QStringLiteral("-XXXXXX"))
   {
     const QString xvfb = Tool(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
       return;
     FServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("0"), ASize + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp")});
     QElapsedTimer clock;
     clock.start();

@@ -210,6 +210,34 @@ TEST(frmMoneyOperationTest, SelectorSizeIsStoredWithinLimits)
   TfrmMoneyOperation::SetTagSelectorSizeStore({});
 }
 
+// The tag selector stays open while tags are picked: it never covers "Ok" and "Отмена".
+TEST(frmMoneyOperationTest, TagSelectorOpensWhereItLeavesTheButtonsUncovered)
+{
+  const QRect work(0, 0, 1280, 800);
+  const QRect link(300, 400, 110, 18); // its bottom at 417
+  const QSize size(320, 100);
+  struct TsxCase
+  {
+    const char* Name;
+    QRect KeepClear;
+    QRect Placed;
+  };
+  const TsxCase cases[] = {
+    {"buttons well below: under the link", QRect(300, 600, 170, 24), QRect(300, 418, 320, 100)},
+    {"buttons aside of where it opens: under the link", QRect(700, 430, 170, 24), QRect(300, 418, 320, 100)},
+    {"buttons right under the link: above it", QRect(330, 430, 170, 24), QRect(300, 300, 320, 100)},
+    {"no buttons known: under the link", QRect(), QRect(300, 418, 320, 100)},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(TagSelectorPlace(link, size, work, c.KeepClear), c.Placed);
+  }
+  // No room above the link: under the buttons; no room there either: under the link.
+  const QRect high(300, 50, 110, 18);
+  EXPECT_EQ(TagSelectorPlace(high, size, work, QRect(330, 80, 170, 24)), QRect(300, 104, 320, 100));
+  EXPECT_EQ(TagSelectorPlace(high, QSize(320, 760), work, QRect(330, 80, 170, 24)), QRect(300, 68, 320, 760));
+}
+
 TEST(frmMoneyOperationTest, TransferDialogListsAccountsInTheCategoryBox)
 {
   QStringList accounts = {Line({QStringLiteral("Кошелек"), Food.toString(QUuid::WithBraces).toUpper(), QString(),

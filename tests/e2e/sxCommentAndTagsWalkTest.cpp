@@ -1,0 +1,296 @@
+// What a daily user sees of an operation's comment and tags, in the real program under openbox
+// on a screen of 1280 × 800: a comment typed on two lines (Ctrl+Enter in the dialog's comment)
+// shows in the operations list as the lines its row holds, the rest marked, never run together
+// on one line; in the expense dialog the tag "Новый год" shows whole inside the tags' field, and
+// the tag selector opens where "Ok" and "Отмена" stay in sight, so a click on "Ok" lands there.
+
+#include "sxWalkSupport.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+using namespace sxWalk;
+using sxTabsHarness::RunTool;
+
+// The index of the column with the appointment ACode in a painted answer; empty without it.
+QString ColumnOf(const TsxReply& APainted, const QString& ACode)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
+      return it.key().mid(4);
+  return {};
+}
+
+// The row (its index as text) that shows the operation with the ID; empty when none does.
+QString RowOfOperation(const TsxReply& APainted, const QString& AID)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("operation.")) && it.value() == AID)
+      return it.key().mid(10);
+  return {};
+}
+
+TsxReply PaintedFresh(TsxProgram& AProgram)
+{
+  return AProgram.WaitFor(QStringLiteral("painted operations"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("cells")).toInt() > 0 &&
+           R.value(QStringLiteral("stale")) == "0";
+  });
+}
+
+// The program over a small generated file, its window over the whole width of a screen of
+// 1280 × 800 under openbox, the operations list in front.
+struct TsxWalk
+{
+  TsxScreen Screen{QStringLiteral("comment-tags"), QStringLiteral("1280x800")};
+  std::unique_ptr<TsxProgram> Program;
+  // The title of the dialog opened last.
+  QString Title;
+
+  bool Start()
+  {
+    if (Screen.Display().isEmpty()) {
+      ADD_FAILURE() << "no X server";
+      return false;
+    }
+    if (!Screen.StartWindowManager())
+      return false;
+    QByteArray made;
+    if (RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {Screen.DataFolder(), QStringLiteral("60")},
+                Screen.Environment(), 120000, &made) != 0) {
+      ADD_FAILURE() << made.toStdString();
+      return false;
+    }
+    Program = std::make_unique<TsxProgram>(Screen);
+    const TsxReply started = Program->WaitStarted();
+    if (started.value("starting") != "0") {
+      ADD_FAILURE() << Describe(started);
+      return false;
+    }
+    const QString window = started.value(QStringLiteral("window"));
+    Screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+    Screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1280"), QStringLiteral("760")});
+    Screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    // The program sees its window where the X server shows it, settled.
+    Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+      return !client.isEmpty() && client == SettledClientArea(Screen, window);
+    });
+    if (!BringPage(*Program, Screen, QStringLiteral("operations"))) {
+      ADD_FAILURE() << "the operations list does not come forward: " << Describe(Program->Ask(QStringLiteral("state")));
+      return false;
+    }
+    return true;
+  }
+
+  // Opens the dialog of the operation shown in the row ARow ("Изменить операцию" of its menu).
+  bool OpenDialog(const QString& ARow)
+  {
+    if (!RightClickRow(*Program, Screen, QStringLiteral("operations"), ARow.toInt()) ||
+        !ChooseMenuItem(*Program, Screen, QStringLiteral("Изменить операцию")))
+      return false;
+    const TsxReply dialog = Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.contains(QStringLiteral("dialog.category"));
+    });
+    if (!dialog.contains(QStringLiteral("dialog.category"))) {
+      ADD_FAILURE() << "no dialog of the operation: " << Describe(dialog);
+      return false;
+    }
+    Title = dialog.value(QStringLiteral("modal"));
+    return true;
+  }
+
+  // The dialog's button (or link) titled AText where it shows; empty when it does not.
+  QRect Button(const QString& AText)
+  {
+    return RectOf(Program->Ask(QStringLiteral("button ") + AText).value(QStringLiteral("rect.0")));
+  }
+
+  bool DialogClosed()
+  {
+    return Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("modal")).isEmpty();
+    }).value(QStringLiteral("modal")).isEmpty();
+  }
+};
+
+// The row of the month shown with the key AKey (its title); empty when none shows.
+QString RowWithKey(const TsxReply& APainted, const QString& AKey)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("row.")) && it.value() == AKey)
+      return it.key().mid(4);
+  return {};
+}
+
+// An operation on the screen (its row and ID) without a comment; with AExpense, an expense: its
+// month's figure, which sums it, reads below zero.
+std::pair<QString, QString> OperationOnScreen(const TsxReply& APainted, bool AExpense)
+{
+  const QString fact = ColumnOf(APainted, QStringLiteral("FactSumms"));
+  const QString comments = ColumnOf(APainted, QStringLiteral("Comments"));
+  for (auto it = APainted.begin(); it != APainted.end(); ++it) {
+    if (!it.key().startsWith(QStringLiteral("operation.")))
+      continue;
+    const QString row = it.key().mid(10);
+    if (!APainted.value(QStringLiteral("cell.%1.%2").arg(row, comments)).isEmpty())
+      continue;
+    const QString month = RowWithKey(APainted, APainted.value(QStringLiteral("parent.") + row));
+    const QString monthFigure = APainted.value(QStringLiteral("cell.%1.%2").arg(month, fact));
+    if (AExpense && !monthFigure.startsWith(QLatin1Char('-')) && !monthFigure.startsWith(QChar(0x2212)))
+      continue;
+    return {row, it.value()};
+  }
+  return {};
+}
+
+} // namespace
+
+TEST(CommentAndTags, ACommentTypedOnTwoLinesShowsAsTheLinesItsRowHoldsTheRestMarked)
+{
+  TsxWalk w;
+  ASSERT_TRUE(w.Start());
+  const TsxReply before = PaintedFresh(*w.Program);
+  const QString comments = ColumnOf(before, QStringLiteral("Comments"));
+  ASSERT_FALSE(comments.isEmpty()) << Describe(before);
+  const auto [row, id] = OperationOnScreen(before, false);
+  ASSERT_FALSE(id.isEmpty()) << "no operation without a comment on the screen: " << Describe(before);
+
+  // The dialog, its comment opened by Alt+2: "Подарки", Ctrl+Enter, "детям", then "Ok".
+  ASSERT_TRUE(w.OpenDialog(row));
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("alt+2")}));
+  const TsxReply comment = w.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.comment")) == QLatin1String("1");
+  });
+  ASSERT_EQ(comment.value("dialog.comment"), "1") << Describe(comment);
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Подарки")}));
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("детям")}));
+  const QRect ok = w.Button(QStringLiteral("Ok"));
+  ASSERT_FALSE(ok.isEmpty()) << "no Ok in the dialog";
+  ASSERT_TRUE(w.Screen.ClickAt(ok.center()));
+  ASSERT_TRUE(w.DialogClosed()) << "Ctrl+Enter or the click on Ok closed nothing";
+
+  // The comment's cell: a row of the list holds one line of its font, so the first line shows
+  // with the mark that there is more; never the two lines run together on one.
+  TsxReply after;
+  QString rowAfter, text;
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    after = PaintedFresh(*w.Program);
+    rowAfter = RowOfOperation(after, id);
+    text = after.value(QStringLiteral("cell.%1.%2").arg(rowAfter, comments));
+  } while (!text.contains(QStringLiteral("детям")) && clock.elapsed() < 10000);
+  ASSERT_FALSE(rowAfter.isEmpty()) << "the operation left the screen: " << Describe(after);
+  ASSERT_EQ(text, QStringLiteral("Подарки детям")) << "the comment was not taken: " << Describe(after);
+  const QString key = QStringLiteral("%1.%2").arg(rowAfter, comments);
+  EXPECT_EQ(after.value(QStringLiteral("drawn.") + key, text), QStringLiteral("Подарки…"))
+    << "a comment of two lines painted in a row "
+    << RectOf(after.value(QStringLiteral("rowrect.") + rowAfter)).height() << " px high";
+  EXPECT_EQ(after.value(QStringLiteral("stale")), "0") << Describe(after);
+}
+
+TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked)
+{
+  TsxWalk w;
+  ASSERT_TRUE(w.Start());
+  const TsxReply before = PaintedFresh(*w.Program);
+  const QString tagsColumn = ColumnOf(before, QStringLiteral("Tags"));
+  const auto [row, id] = OperationOnScreen(before, true);
+  ASSERT_FALSE(id.isEmpty()) << "no expense on the screen: " << Describe(before);
+  ASSERT_TRUE(w.OpenDialog(row));
+  ASSERT_EQ(w.Title, QStringLiteral("Расходы"));
+
+  // The tags' field by Alt+4; "Новый год" added through " Добавить метку ": the question for its
+  // name at once, or the selector's "Создать новую метку" first when tags are offered.
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("alt+4")}));
+  const TsxReply field = w.Program->WaitFor(QStringLiteral("tags"),
+                                            [](const TsxReply& R) { return R.value(QStringLiteral("clouds")) == "1"; });
+  ASSERT_EQ(field.value("clouds"), "1") << "Alt+4 showed no tags' field: " << Describe(field);
+  const QRect add = w.Button(QStringLiteral("Добавить метку"));
+  ASSERT_FALSE(add.isEmpty()) << "no \"Добавить метку\"";
+  ASSERT_TRUE(w.Screen.ClickAt(add.center()));
+  TsxReply asked = w.Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("modal")) == QStringLiteral("Добавить метку") ||
+           !w.Program->Ask(QStringLiteral("tags")).value(QStringLiteral("selector")).isEmpty();
+  });
+  if (asked.value(QStringLiteral("modal")) != QStringLiteral("Добавить метку")) {
+    const QRect create = w.Button(QStringLiteral("Создать новую метку"));
+    ASSERT_FALSE(create.isEmpty()) << "neither the question nor the selector: " << Describe(asked);
+    ASSERT_TRUE(w.Screen.ClickAt(create.center()));
+    asked = w.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("modal")) == QStringLiteral("Добавить метку");
+    });
+  }
+  ASSERT_EQ(asked.value("modal"), "Добавить метку") << Describe(asked);
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Новый год")}));
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+
+  // The word "Новый год" inside the field, whole: nothing of it cut at the field's bottom, and
+  // as tall as its font's line; so also once the comment opens above it (Alt+2) and takes room.
+  const auto wholeWord = [&w](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    const TsxReply tags = w.Program->WaitFor(QStringLiteral("tags"), [](const TsxReply& R) {
+      return R.values().contains(QStringLiteral("Новый год"));
+    });
+    QString word;
+    for (auto it = tags.begin(); it != tags.end() && word.isEmpty(); ++it)
+      if (it.key().startsWith(QStringLiteral("word.0.")) && it.value() == QStringLiteral("Новый год"))
+        word = it.key().mid(5);
+    ASSERT_FALSE(word.isEmpty()) << "the tag does not show in the field: " << Describe(tags);
+    const QRect cloud = RectOf(tags.value(QStringLiteral("cloud.0")));
+    const QRect whole = RectOf(tags.value(QStringLiteral("wordrect.") + word));
+    const QRect shown = RectOf(tags.value(QStringLiteral("wordshown.") + word));
+    EXPECT_TRUE(cloud.contains(whole)) << "the word at " << whole.y() << ".." << whole.bottom() << " in a field at "
+                                       << cloud.y() << ".." << cloud.bottom();
+    EXPECT_EQ(shown, whole) << "of the word only " << shown.height() << " of " << whole.height() << " px show";
+    EXPECT_GE(whole.height(), tags.value(QStringLiteral("wordline.") + word).toInt())
+      << "the word is lower than its font's line";
+  };
+  wholeWord("the tag added");
+  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("alt+2")}));
+  const TsxReply comment = w.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.comment")) == QLatin1String("1");
+  });
+  ASSERT_EQ(comment.value("dialog.comment"), "1") << Describe(comment);
+  wholeWord("the comment opened above");
+
+  // The selector from " Добавить метку " again: "Ok" and "Отмена" stay uncovered.
+  const QRect addAgain = w.Button(QStringLiteral("Добавить метку"));
+  ASSERT_FALSE(addAgain.isEmpty());
+  ASSERT_TRUE(w.Screen.ClickAt(addAgain.center()));
+  const TsxReply open = w.Program->WaitFor(QStringLiteral("tags"), [](const TsxReply& R) {
+    return !R.value(QStringLiteral("selector")).isEmpty();
+  });
+  const QRect selector = RectOf(open.value(QStringLiteral("selector")));
+  ASSERT_FALSE(selector.isEmpty()) << "the selector did not open: " << Describe(open);
+  const QRect ok = w.Button(QStringLiteral("Ok"));
+  const QRect cancel = w.Button(QStringLiteral("Отмена"));
+  ASSERT_FALSE(ok.isEmpty());
+  ASSERT_FALSE(cancel.isEmpty());
+  EXPECT_FALSE(selector.intersects(ok)) << "the selector " << Describe(open) << " covers Ok at " << ok.x() << ","
+                                        << ok.y();
+  EXPECT_FALSE(selector.intersects(cancel)) << "the selector covers Отмена";
+
+  // A click on "Ok" lands: the dialog closes and the expense carries the tag.
+  ASSERT_TRUE(w.Screen.ClickAt(ok.center()));
+  ASSERT_TRUE(w.DialogClosed()) << "the click on Ok did not reach it";
+  TsxReply after;
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    after = PaintedFresh(*w.Program);
+  } while (!after.value(QStringLiteral("cell.%1.%2").arg(RowOfOperation(after, id), tagsColumn)).contains(
+             QStringLiteral("Новый год")) &&
+           clock.elapsed() < 10000);
+  EXPECT_TRUE(after.value(QStringLiteral("cell.%1.%2").arg(RowOfOperation(after, id), tagsColumn))
+                .contains(QStringLiteral("Новый год")))
+    << Describe(after);
+  EXPECT_TRUE(w.Program->Running());
+}
