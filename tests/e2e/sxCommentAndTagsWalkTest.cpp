@@ -188,9 +188,9 @@ TEST(CommentAndTags, ACommentTypedOnTwoLinesShowsAsTheLinesItsRowHoldsTheRestMar
     text = after.value(QStringLiteral("cell.%1.%2").arg(rowAfter, comments));
   } while (!text.contains(QStringLiteral("детям")) && clock.elapsed() < 10000);
   ASSERT_FALSE(rowAfter.isEmpty()) << "the operation left the screen: " << Describe(after);
-  ASSERT_EQ(text, QStringLiteral("Подарки детям")) << "the comment was not taken: " << Describe(after);
+  ASSERT_EQ(text.toStdString(), "Подарки детям") << "the comment was not taken: " << Describe(after);
   const QString key = QStringLiteral("%1.%2").arg(rowAfter, comments);
-  EXPECT_EQ(after.value(QStringLiteral("drawn.") + key, text), QStringLiteral("Подарки…"))
+  EXPECT_EQ(after.value(QStringLiteral("drawn.") + key, text).toStdString(), "Подарки…")
     << "a comment of two lines painted in a row "
     << RectOf(after.value(QStringLiteral("rowrect.") + rowAfter)).height() << " px high";
   EXPECT_EQ(after.value(QStringLiteral("stale")), "0") << Describe(after);
@@ -205,7 +205,7 @@ TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked
   const auto [row, id] = OperationOnScreen(before, true);
   ASSERT_FALSE(id.isEmpty()) << "no expense on the screen: " << Describe(before);
   ASSERT_TRUE(w.OpenDialog(row));
-  ASSERT_EQ(w.Title, QStringLiteral("Расходы"));
+  ASSERT_EQ(w.Title.toStdString(), "Расходы");
 
   // The tags' field by Alt+4; "Новый год" added through " Добавить метку ": the question for its
   // name at once, or the selector's "Создать новую метку" first when tags are offered.
