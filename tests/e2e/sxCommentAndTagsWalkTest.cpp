@@ -60,6 +60,14 @@ struct TsxWalk
     }
     if (!Screen.StartWindowManager())
       return false;
+    // The Russian layout, as a Russian user types: xdotool finds every letter typed on a key of
+    // its own instead of binding a spare key to each in turn, which a busy program may read
+    // after the binding has moved on to the next letter.
+    if (RunTool(sxTabsHarness::Tool(QStringLiteral("setxkbmap")), {QStringLiteral("-layout"), QStringLiteral("ru")},
+                Screen.Environment()) != 0) {
+      ADD_FAILURE() << "setxkbmap could not set the Russian layout";
+      return false;
+    }
     QByteArray made;
     if (RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {Screen.DataFolder(), QStringLiteral("60")},
                 Screen.Environment(), 120000, &made) != 0) {
