@@ -337,8 +337,8 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   const TsxFontEntry* fitted = &FontFor(fontName, std::max(1, style.FontSize), style.FontStyle);
   // A text of several lines (a comment typed on two) shows its lines one under another, as many
   // as the cell's height holds; its width is that of its widest line.
-  const bool severalLines = ADrawInfo->AValueType == TsxNodeValueType::ndvText && !spanned &&
-                            Sender->RowSpan() == 0 && sxCellTextFit::HasLineBreak(ADrawInfo->AText);
+  const bool severalLines = ADrawInfo->AValueType == TsxNodeValueType::ndvText && !spanned && Sender->RowSpan() == 0 &&
+                            sxCellTextFit::HasLineBreak(ADrawInfo->AText);
   QStringList lines;
   int whole = 0;
   if (severalLines) {

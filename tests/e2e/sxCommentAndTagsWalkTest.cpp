@@ -102,9 +102,8 @@ struct TsxWalk
     if (!RightClickRow(*Program, Screen, QStringLiteral("operations"), ARow.toInt()) ||
         !ChooseMenuItem(*Program, Screen, QStringLiteral("Изменить операцию")))
       return false;
-    const TsxReply dialog = Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
-      return R.contains(QStringLiteral("dialog.category"));
-    });
+    const TsxReply dialog = Program->WaitFor(
+      QStringLiteral("state"), [](const TsxReply& R) { return R.contains(QStringLiteral("dialog.category")); });
     if (!dialog.contains(QStringLiteral("dialog.category"))) {
       ADD_FAILURE() << "no dialog of the operation: " << Describe(dialog);
       return false;
@@ -121,9 +120,10 @@ struct TsxWalk
 
   bool DialogClosed()
   {
-    return Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
-      return R.value(QStringLiteral("modal")).isEmpty();
-    }).value(QStringLiteral("modal")).isEmpty();
+    return Program
+      ->WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("modal")).isEmpty(); })
+      .value(QStringLiteral("modal"))
+      .isEmpty();
   }
 };
 
@@ -176,9 +176,11 @@ TEST(CommentAndTags, ACommentTypedOnTwoLinesShowsAsTheLinesItsRowHoldsTheRestMar
     return R.value(QStringLiteral("dialog.comment")) == QLatin1String("1");
   });
   ASSERT_EQ(comment.value("dialog.comment"), "1") << Describe(comment);
-  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Подарки")}));
+  ASSERT_TRUE(w.Screen.XDo(
+    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Подарки")}));
   ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
-  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("детям")}));
+  ASSERT_TRUE(
+    w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("детям")}));
   const QRect ok = w.Button(QStringLiteral("Ok"));
   ASSERT_FALSE(ok.isEmpty()) << "no Ok in the dialog";
   ASSERT_TRUE(w.Screen.ClickAt(ok.center()));
@@ -199,8 +201,8 @@ TEST(CommentAndTags, ACommentTypedOnTwoLinesShowsAsTheLinesItsRowHoldsTheRestMar
   ASSERT_EQ(text.toStdString(), "Подарки детям") << "the comment was not taken: " << Describe(after);
   const QString key = QStringLiteral("%1.%2").arg(rowAfter, comments);
   EXPECT_EQ(after.value(QStringLiteral("drawn.") + key, text).toStdString(), "Подарки…")
-    << "a comment of two lines painted in a row "
-    << RectOf(after.value(QStringLiteral("rowrect.") + rowAfter)).height() << " px high";
+    << "a comment of two lines painted in a row " << RectOf(after.value(QStringLiteral("rowrect.") + rowAfter)).height()
+    << " px high";
   EXPECT_EQ(after.value(QStringLiteral("stale")), "0") << Describe(after);
 }
 
@@ -237,16 +239,16 @@ TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked
     });
   }
   ASSERT_EQ(asked.value("modal"), "Добавить метку") << Describe(asked);
-  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Новый год")}));
+  ASSERT_TRUE(w.Screen.XDo(
+    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Новый год")}));
   ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
 
   // The word "Новый год" inside the field, whole: nothing of it cut at the field's bottom, and
   // as tall as its font's line; so also once the comment opens above it (Alt+2) and takes room.
   const auto wholeWord = [&w](const char* AWhen) {
     SCOPED_TRACE(AWhen);
-    const TsxReply tags = w.Program->WaitFor(QStringLiteral("tags"), [](const TsxReply& R) {
-      return R.values().contains(QStringLiteral("Новый год"));
-    });
+    const TsxReply tags = w.Program->WaitFor(
+      QStringLiteral("tags"), [](const TsxReply& R) { return R.values().contains(QStringLiteral("Новый год")); });
     QString word;
     for (auto it = tags.begin(); it != tags.end() && word.isEmpty(); ++it)
       if (it.key().startsWith(QStringLiteral("word.0.")) && it.value() == QStringLiteral("Новый год"))
@@ -273,9 +275,8 @@ TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked
   const QRect addAgain = w.Button(QStringLiteral("Добавить метку"));
   ASSERT_FALSE(addAgain.isEmpty());
   ASSERT_TRUE(w.Screen.ClickAt(addAgain.center()));
-  const TsxReply open = w.Program->WaitFor(QStringLiteral("tags"), [](const TsxReply& R) {
-    return !R.value(QStringLiteral("selector")).isEmpty();
-  });
+  const TsxReply open = w.Program->WaitFor(
+    QStringLiteral("tags"), [](const TsxReply& R) { return !R.value(QStringLiteral("selector")).isEmpty(); });
   const QRect selector = RectOf(open.value(QStringLiteral("selector")));
   ASSERT_FALSE(selector.isEmpty()) << "the selector did not open: " << Describe(open);
   const QRect ok = w.Button(QStringLiteral("Ok"));
@@ -294,8 +295,8 @@ TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked
   clock.start();
   do {
     after = PaintedFresh(*w.Program);
-  } while (!after.value(QStringLiteral("cell.%1.%2").arg(RowOfOperation(after, id), tagsColumn)).contains(
-             QStringLiteral("Новый год")) &&
+  } while (!after.value(QStringLiteral("cell.%1.%2").arg(RowOfOperation(after, id), tagsColumn))
+              .contains(QStringLiteral("Новый год")) &&
            clock.elapsed() < 10000);
   EXPECT_TRUE(after.value(QStringLiteral("cell.%1.%2").arg(RowOfOperation(after, id), tagsColumn))
                 .contains(QStringLiteral("Новый год")))
