@@ -442,16 +442,11 @@ bool TfrmMoneyOperation::PreviewKey(QKeyEvent* AEvent)
 
 bool TfrmMoneyOperation::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-  // Enter in the comment does not break the line: it is the default button's. Ctrl+Enter does,
-  // as in any memo whose Enter belongs to the dialog.
+  // Enter in the comment does not break the line: it is the default button's.
   if (AWatched == FedtComment && AEvent->type() == QEvent::KeyPress) {
-    const auto* press = static_cast<QKeyEvent*>(AEvent);
-    const int key = press->key();
+    const int key = static_cast<QKeyEvent*>(AEvent)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (press->modifiers().testFlag(Qt::ControlModifier))
-        FedtComment->textCursor().insertText(QStringLiteral("\n"));
-      else
-        OkClicked();
+      OkClicked();
       return true;
     }
   }

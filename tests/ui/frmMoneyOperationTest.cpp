@@ -378,6 +378,34 @@ TEST(frmMoneyOperationTest, AnOperationWithoutAnAmountIsRefusedUnlessItCarriesUn
   }
 }
 
+// Enter in the comment is the dialog's Ok, with Ctrl or Shift held too: it never breaks the
+// comment's line, and a comment typed and closed by Enter comes back as typed.
+TEST(frmMoneyOperationTest, EnterInTheCommentPressesOkAndBreaksNoLine)
+{
+  const struct
+  {
+    const char* Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  } cases[] = {
+    {"Enter", Qt::Key_Return, Qt::NoModifier},
+    {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier},
+    {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier},
+    {"Enter of the keypad", Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyDialogFixture f({TsxOperationAttribute::atrComment});
+    f.Dialog.edtValue()->setText(QStringLiteral("250"));
+    f.Dialog.edtComment()->setPlainText(QStringLiteral("Подарки"));
+    f.Dialog.edtComment()->moveCursor(QTextCursor::End);
+    QTest::keyClick(f.Dialog.edtComment(), c.Key, c.Modifiers);
+    EXPECT_EQ(f.Dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(f.Dialog.edtComment()->toPlainText().toStdString(), "Подарки");
+    EXPECT_EQ(f.Dialog.OperationInfo().Comment.toStdString(), "Подарки");
+  }
+}
+
 namespace {
 
 class TsxTypedTagName : public IsxInputQueryRunner
