@@ -294,7 +294,10 @@ QStringList sxCellTextFit::FitLines(const QString& AText, int AAvailable, int AL
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QStringList lines = text.split(QLatin1Char('\n'));
-  // Blank lines after the last word hold nothing more to show.
+  // Blank lines before the first word and after the last hold nothing to show: a comment begun
+  // on an empty line shows its words, not the mark alone.
+  while (lines.size() > 1 && lines.front().trimmed().isEmpty())
+    lines.removeFirst();
   while (lines.size() > 1 && lines.back().trimmed().isEmpty())
     lines.removeLast();
   const qsizetype room = std::max(1, ALines);

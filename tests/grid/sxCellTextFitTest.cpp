@@ -94,6 +94,8 @@ TEST(CellTextFit, ATextOfSeveralLinesShowsTheLinesTheCellHoldsAndMarksTheRest)
     {"three lines in room for two", QStringLiteral("а\nб\nв"), 60, 2, {QStringLiteral("а"), QStringLiteral("б…")}},
     {"a blank at the end of the shown line goes before the mark", QStringLiteral("чек \nдва"), 60, 1, {QStringLiteral("чек…")}},
     {"a line break at the end adds nothing to mark", QStringLiteral("чек\n\n"), 60, 1, {QStringLiteral("чек")}},
+    {"an empty first line: the words that follow", QStringLiteral("\nчек"), 60, 1, {QStringLiteral("чек")}},
+    {"blank lines first, then two", QStringLiteral("\r\n \r\nчек\nдва"), 60, 1, {QStringLiteral("чек…")}},
   };
   for (const TsxCase& c : cases) {
     SCOPED_TRACE(c.Name);
