@@ -1,6 +1,6 @@
 // Writes a user's data file of N operations through the system's own API, for the end-to-end
 // test to open in the real program:
-//   tallyra_e2e_data_file <folder> <N> [--portfolio | --loans-funds]
+//   tallyra_e2e_data_file <folder> <N> [--portfolio | --loans-funds | --dollars | --fund-gold | --comments]
 // The manager makes a new file in <folder> (the built-in categories, given IDs), then N (0 too)
 // operations over ten years ending with the current one go to five expense categories and the
 // job incomes from the cash and the bank account, through a bare operations list and history.
@@ -22,6 +22,9 @@
 // With --fund-gold it holds a quoted fund ("Добрыня Никитич", 5 units bought for 10 000 ₽) and
 // 10 g of gold (bought for 74 501,20 ₽), both from the cash on 15 January of the year before; the
 // file's own quote lists price the unit at 2 115,04 ₽ and the gram at 7 450,16 ₽.
+// With --comments it holds besides the N operations six expenses of today from the cash, each
+// with a comment as a file may hold one: of one line, of two, of five, with "\r\n" line ends,
+// beginning with an empty line, and with a first line too long for any column (CommentedTexts).
 
 #include "sxBenchOperations.h"
 #include "core/sxConstants.h"
@@ -193,7 +196,18 @@ enum class TsxMade
   mdPortfolio,
   mdLoansFunds,
   mdDollars,
-  mdFundGold
+  mdFundGold,
+  mdComments
+};
+
+// The comments of the file made with --comments, one expense of today each.
+const char* const CommentedTexts[] = {
+  "Хлеб",
+  "Подарки\nдетям",
+  "Раз\nдва\nтри\nчетыре\nпять",
+  "Обед\r\nс коллегами",
+  "\nПосле пустой строки",
+  "Очень длинная первая строка комментария, шире любой колонки списка операций на экране\nвторая",
 };
 
 // The two incomes of the dollar account's file: 100 $ to the dollar cash, 10 000 ₽ to the rouble
@@ -330,6 +344,19 @@ void MakeDataFile(const QString& AFolder, int AN, TsxMade AMade)
       bought.UnitQuantity = units;
       infos.push_back(bought);
     }
+  } else if (AMade == TsxMade::mdComments) {
+    double sum = 101;
+    for (const char* comment : CommentedTexts) {
+      TsxMoneyOperationInfo info;
+      info.OperationID = QUuid::createUuid();
+      info.OperationType = TsxMoneyOperationType::mtpExpenses;
+      info.CategoryID = targets.Expenses[0];
+      info.AccountID = targets.Accounts[0];
+      info.OperationDate = Day(shownYear, QDate::currentDate().month(), QDate::currentDate().day());
+      info.Sum = info.AccSum = info.CurrencySum = sum++;
+      info.Comment = QString::fromUtf8(comment);
+      infos.push_back(info);
+    }
   } else if (AMade == TsxMade::mdDollars) {
     for (TsxMoneyOperationInfo& info : DollarOperations(holdings.Loan, holdings.Cash, holdings.Interest, shownYear))
       infos.push_back(std::move(info));
@@ -360,13 +387,14 @@ int main(int argc, char** argv)
                        : mode == "--loans-funds" ? TsxMade::mdLoansFunds
                        : mode == "--dollars"     ? TsxMade::mdDollars
                        : mode == "--fund-gold"   ? TsxMade::mdFundGold
+                       : mode == "--comments"    ? TsxMade::mdComments
                                                  : TsxMade::mdOperations;
   const bool known = argc == 3 || (argc == 4 && made != TsxMade::mdOperations);
   bool counted = false;
   const int count = argc >= 3 ? QByteArray(argv[2]).toInt(&counted) : 0;
   if (!known || !counted || count < 0) {
     std::fprintf(stderr,
-                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars | --fund-gold]\n");
+                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars | --fund-gold | --comments]\n");
     return 2;
   }
   sxModules::InitialiseAll();

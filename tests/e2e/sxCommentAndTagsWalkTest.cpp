@@ -1,8 +1,9 @@
 // What a daily user sees of an operation's comment and tags, in the real program under openbox
-// on a screen of 1280 × 800: a comment typed on two lines (Ctrl+Enter in the dialog's comment)
-// shows in the operations list as the lines its row holds, the rest marked, never run together
-// on one line; in the expense dialog the tag "Новый год" shows whole inside the tags' field, and
-// the tag selector opens where "Ok" and "Отмена" stay in sight, so a click on "Ok" lands there.
+// on a screen of 1280 × 800: the comments of several lines a file holds (line ends of either
+// kind, an empty first line, a first line wider than the column) show in the operations list as
+// the lines their rows hold, the rest marked, never run together on one line; in the expense
+// dialog the tag "Новый год" shows whole inside the tags' field, and the tag selector opens where
+// "Ok" and "Отмена" stay in sight, so a click on "Ok" lands there.
 
 #include "sxWalkSupport.h"
 
@@ -52,7 +53,8 @@ struct TsxWalk
   // The title of the dialog opened last.
   QString Title;
 
-  bool Start()
+  // AMade: the data file maker's arguments after the folder.
+  bool Start(const QStringList& AMade = {QStringLiteral("60")})
   {
     if (Screen.Display().isEmpty()) {
       ADD_FAILURE() << "no X server";
@@ -69,7 +71,7 @@ struct TsxWalk
       return false;
     }
     QByteArray made;
-    if (RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {Screen.DataFolder(), QStringLiteral("60")},
+    if (RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), QStringList{Screen.DataFolder()} + AMade,
                 Screen.Environment(), 120000, &made) != 0) {
       ADD_FAILURE() << made.toStdString();
       return false;
@@ -159,51 +161,71 @@ std::pair<QString, QString> OperationOnScreen(const TsxReply& APainted, bool AEx
 
 } // namespace
 
-TEST(CommentAndTags, ACommentTypedOnTwoLinesShowsAsTheLinesItsRowHoldsTheRestMarked)
+// The file holds six comments of today's expenses (the data file maker's --comments); a row of
+// the list holds one line of its font, so each shows its first line that is not empty, marked
+// when more follows, and cut with the mark where the column ends.
+TEST(CommentAndTags, CommentsOfSeveralLinesShowTheLinesTheirRowsHoldTheRestMarked)
 {
   TsxWalk w;
-  ASSERT_TRUE(w.Start());
-  const TsxReply before = PaintedFresh(*w.Program);
-  const QString comments = ColumnOf(before, QStringLiteral("Comments"));
-  ASSERT_FALSE(comments.isEmpty()) << Describe(before);
-  const auto [row, id] = OperationOnScreen(before, false);
-  ASSERT_FALSE(id.isEmpty()) << "no operation without a comment on the screen: " << Describe(before);
-
-  // The dialog, its comment opened by Alt+2: "Подарки", Ctrl+Enter, "детям", then "Ok".
-  ASSERT_TRUE(w.OpenDialog(row));
-  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("alt+2")}));
-  const TsxReply comment = w.Program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
-    return R.value(QStringLiteral("dialog.comment")) == QLatin1String("1");
-  });
-  ASSERT_EQ(comment.value("dialog.comment"), "1") << Describe(comment);
-  ASSERT_TRUE(w.Screen.XDo(
-    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Подарки")}));
-  ASSERT_TRUE(w.Screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
-  ASSERT_TRUE(
-    w.Screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("детям")}));
-  const QRect ok = w.Button(QStringLiteral("Ok"));
-  ASSERT_FALSE(ok.isEmpty()) << "no Ok in the dialog";
-  ASSERT_TRUE(w.Screen.ClickAt(ok.center()));
-  ASSERT_TRUE(w.DialogClosed()) << "Ctrl+Enter or the click on Ok closed nothing";
-
-  // The comment's cell: a row of the list holds one line of its font, so the first line shows
-  // with the mark that there is more; never the two lines run together on one.
-  TsxReply after;
-  QString rowAfter, text;
+  ASSERT_TRUE(w.Start({QStringLiteral("60"), QStringLiteral("--comments")}));
+  const struct
+  {
+    const char* Comment;
+    const char* Drawn; // what the cell shows; empty: the comment whole on its one line
+    bool Cut;          // the shown line is cut at the column's end, so only its start is known
+  } cases[] = {
+    {"Хлеб", "", false},
+    {"Подарки\nдетям", "Подарки…", false},
+    {"Раз\nдва\nтри\nчетыре\nпять", "Раз…", false},
+    {"Обед\r\nс коллегами", "Обед…", false},
+    {"\nПосле пустой строки", "После пустой строки", false},
+    {"Очень длинная первая строка комментария, шире любой колонки списка операций на экране\nвторая", "Очень",
+     true},
+  };
+  // The probe writes a cell's text on one line, its line ends as blanks.
+  const auto oneLine = [](const char* AText) {
+    return QString::fromUtf8(AText).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  };
+  const auto rowOfComment = [&](const TsxReply& APainted, const QString& AColumn, const char* AComment) {
+    for (auto it = APainted.begin(); it != APainted.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("cell.")) && it.key().endsWith(QLatin1Char('.') + AColumn) &&
+          it.value() == oneLine(AComment))
+        return it.key().mid(5).section(QLatin1Char('.'), 0, 0);
+    return QString();
+  };
+  TsxReply painted;
+  QString comments;
   QElapsedTimer clock;
   clock.start();
+  // Today's expenses in view, each of its comments painted.
+  const auto allShown = [&] {
+    for (const auto& c : cases)
+      if (rowOfComment(painted, comments, c.Comment).isEmpty())
+        return false;
+    return true;
+  };
   do {
-    after = PaintedFresh(*w.Program);
-    rowAfter = RowOfOperation(after, id);
-    text = after.value(QStringLiteral("cell.%1.%2").arg(rowAfter, comments));
-  } while (!text.contains(QStringLiteral("детям")) && clock.elapsed() < 10000);
-  ASSERT_FALSE(rowAfter.isEmpty()) << "the operation left the screen: " << Describe(after);
-  ASSERT_EQ(text.toStdString(), "Подарки детям") << "the comment was not taken: " << Describe(after);
-  const QString key = QStringLiteral("%1.%2").arg(rowAfter, comments);
-  EXPECT_EQ(after.value(QStringLiteral("drawn.") + key, text).toStdString(), "Подарки…")
-    << "a comment of two lines painted in a row " << RectOf(after.value(QStringLiteral("rowrect.") + rowAfter)).height()
-    << " px high";
-  EXPECT_EQ(after.value(QStringLiteral("stale")), "0") << Describe(after);
+    painted = PaintedFresh(*w.Program);
+    comments = ColumnOf(painted, QStringLiteral("Comments"));
+  } while (!allShown() && clock.elapsed() < 10000);
+  ASSERT_FALSE(comments.isEmpty()) << Describe(painted);
+  ASSERT_TRUE(allShown()) << "today's commented expenses are not all in view: " << Describe(painted);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(oneLine(c.Comment).toStdString());
+    const QString row = rowOfComment(painted, comments, c.Comment);
+    const QString key = QStringLiteral("%1.%2").arg(row, comments);
+    const QString drawn = painted.value(QStringLiteral("drawn.") + key, painted.value(QStringLiteral("cell.") + key));
+    const int rowHeight = RectOf(painted.value(QStringLiteral("rowrect.") + row)).height();
+    if (!*c.Drawn)
+      EXPECT_EQ(drawn.toStdString(), c.Comment) << "in a row " << rowHeight << " px high";
+    else if (!c.Cut)
+      EXPECT_EQ(drawn.toStdString(), c.Drawn) << "in a row " << rowHeight << " px high";
+    else
+      EXPECT_TRUE(drawn.startsWith(QString::fromUtf8(c.Drawn)) && drawn.endsWith(QStringLiteral("…")) &&
+                  !drawn.contains(QStringLiteral("вторая")))
+        << drawn.toStdString();
+  }
+  EXPECT_EQ(painted.value(QStringLiteral("stale")), "0") << Describe(painted);
 }
 
 TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked)
