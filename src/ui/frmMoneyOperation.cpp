@@ -814,7 +814,8 @@ int SelectorExtent(const QString& AName, int AMinimum, int AStart, int AWorkArea
 
 } // namespace
 
-QRect TagSelectorPlace(const QRect& AAnchor, const QSize& ASize, const QRect& AWork, const QRect& AKeepClear)
+QRect TagSelectorPlace(const QRect& AAnchor, const QSize& ASize, const QRect& AWork, const QRect& AKeepClear,
+                       int AMinHeight)
 {
   const QRect below(QPoint(AAnchor.left(), AAnchor.top() + AAnchor.height()), ASize);
   if (AKeepClear.isEmpty() || !below.intersects(AKeepClear))
@@ -822,10 +823,23 @@ QRect TagSelectorPlace(const QRect& AAnchor, const QSize& ASize, const QRect& AW
   const QRect above(QPoint(AAnchor.left(), AAnchor.top() - ASize.height()), ASize);
   if (above.top() >= AWork.top() && !above.intersects(AKeepClear))
     return above;
-  const QRect under(QPoint(AAnchor.left(), AKeepClear.top() + AKeepClear.height()), ASize);
+  const int underTop = AKeepClear.top() + AKeepClear.height();
+  const QRect under(QPoint(AAnchor.left(), underTop), ASize);
   if (under.top() + under.height() <= AWork.top() + AWork.height())
     return under;
-  return below;
+  // A tall remembered size finds room nowhere whole: the place with the most room takes it,
+  // shorter, rather than the selector hiding the buttons (a shorter cloud scrolls).
+  const int roomBelow = AKeepClear.top() - below.top();
+  const int roomAbove = std::min(AAnchor.top(), AKeepClear.top()) - AWork.top();
+  const int roomUnder = AWork.top() + AWork.height() - underTop;
+  const int room = std::max({roomBelow, roomAbove, roomUnder});
+  if (room < std::max(1, AMinHeight))
+    return below;
+  if (room == roomBelow)
+    return QRect(below.topLeft(), QSize(ASize.width(), room));
+  if (room == roomAbove)
+    return QRect(QPoint(AAnchor.left(), AWork.top()), QSize(ASize.width(), room));
+  return QRect(QPoint(AAnchor.left(), underTop), QSize(ASize.width(), room));
 }
 
 void TfrmMoneyOperation::lnkAddTagClick()
@@ -851,7 +865,7 @@ void TfrmMoneyOperation::lnkAddTagClick()
     if (button && button->isVisible())
       keepClear |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
   FTagSelector->setGeometry(
-    TagSelectorPlace(QRect(FlnkAddTag->mapToGlobal(QPoint(0, 0)), FlnkAddTag->size()), size, work, keepClear));
+    TagSelectorPlace(QRect(FlnkAddTag->mapToGlobal(QPoint(0, 0)), FlnkAddTag->size()), size, work, keepClear, minHeight));
   FTagSelector->SetLinkedTagCloud(FsxOpTags);
   FTagSelector->TagCloud()->SetShowHidden(true);
   CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());

@@ -32,9 +32,11 @@ struct TsxTagSelectorSizeStore
 
 // Where the tag selector of ASize opens for the add-tag link at AAnchor (both on the screen) in
 // the work area AWork, leaving AKeepClear (the dialog's "Ok" and "Отмена") uncovered: under the
-// link when that covers nothing of it, else above the link, else under AKeepClear; under the
-// link when none of these has room.
-QRect TagSelectorPlace(const QRect& AAnchor, const QSize& ASize, const QRect& AWork, const QRect& AKeepClear);
+// link when that covers nothing of it, else above the link, else under AKeepClear; when none of
+// these has room for its height, the one with the most room, the selector made as high as that
+// room when it is at least AMinHeight; else under the link.
+QRect TagSelectorPlace(const QRect& AAnchor, const QSize& ASize, const QRect& AWork, const QRect& AKeepClear,
+                       int AMinHeight);
 
 class TfrmMoneyOperation : public TfrmOperation
 {

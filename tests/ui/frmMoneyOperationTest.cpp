@@ -230,12 +230,43 @@ TEST(frmMoneyOperationTest, TagSelectorOpensWhereItLeavesTheButtonsUncovered)
   };
   for (const TsxCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(TagSelectorPlace(link, size, work, c.KeepClear), c.Placed);
+    EXPECT_EQ(TagSelectorPlace(link, size, work, c.KeepClear, 80), c.Placed);
   }
-  // No room above the link: under the buttons; no room there either: under the link.
+  // No room above the link: under the buttons; no room for the least height anywhere: under the link.
   const QRect high(300, 50, 110, 18);
-  EXPECT_EQ(TagSelectorPlace(high, size, work, QRect(330, 80, 170, 24)), QRect(300, 104, 320, 100));
-  EXPECT_EQ(TagSelectorPlace(high, QSize(320, 760), work, QRect(330, 80, 170, 24)), QRect(300, 68, 320, 760));
+  EXPECT_EQ(TagSelectorPlace(high, size, work, QRect(330, 80, 170, 24), 80), QRect(300, 104, 320, 100));
+  EXPECT_EQ(TagSelectorPlace(high, QSize(320, 760), work, QRect(330, 80, 170, 24), 760), QRect(300, 68, 320, 760));
+}
+
+// A selector the user once made 500 high, on a screen of 1024 × 768: kept under the link it
+// reaches the screen's bottom over "Ok"; it has room whole neither above the link nor under the
+// buttons. It takes the place with the most room, shorter, and leaves the buttons uncovered.
+TEST(frmMoneyOperationTest, ATallSelectorOnASmallScreenIsMadeShorterRatherThanCoverTheButtons)
+{
+  const QRect work(0, 0, 1024, 768);
+  const QSize tall(450, 442); // 500 remembered, cut at the work area's bottom under the link
+  struct TsxCase
+  {
+    const char* Name;
+    QRect Link;
+    QRect Buttons;
+    QRect Placed;
+  };
+  const TsxCase cases[] = {
+    {"the dialog in the middle: under the buttons, 324 high", QRect(300, 300, 110, 18), QRect(600, 420, 170, 24),
+     QRect(300, 444, 450, 324)},
+    {"the dialog near the bottom: above the link, whole", QRect(300, 600, 110, 18), QRect(600, 700, 170, 24),
+     QRect(300, 158, 450, 442)},
+    {"the dialog a little lower: above the link, 400 high", QRect(300, 400, 110, 18), QRect(600, 480, 170, 24),
+     QRect(300, 0, 450, 400)},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QRect placed = TagSelectorPlace(c.Link, tall, work, c.Buttons, 80);
+    EXPECT_EQ(placed, c.Placed);
+    EXPECT_FALSE(placed.intersects(c.Buttons));
+    EXPECT_TRUE(work.contains(placed));
+  }
 }
 
 TEST(frmMoneyOperationTest, TransferDialogListsAccountsInTheCategoryBox)
