@@ -339,7 +339,8 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   const QString fontName = style.FontName.isEmpty() ? ACanvas->font().family() : style.FontName;
   const TsxFontEntry* fitted = &FontFor(fontName, std::max(1, style.FontSize), style.FontStyle);
   // A text of several lines (a comment typed on two) shows its lines one under another, as many
-  // as the cell's height holds; its width is that of its widest line.
+  // as the cell's height holds; its width is that of the widest of them as they show whole, the
+  // mark of the rest included: a line the cell never shows asks for no room.
   const bool severalLines = ADrawInfo->AValueType == TsxNodeValueType::ndvText && !spanned && Sender->RowSpan() == 0 &&
                             sxCellTextFit::HasLineBreak(ADrawInfo->AText);
   QStringList lines;
@@ -347,10 +348,10 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   if (severalLines) {
     const QFontMetrics& metrics = fitted->Metrics;
     const auto widthOf = [&metrics](const QString& AText) { return metrics.horizontalAdvance(AText); };
-    for (const QString& line : sxCellTextFit::FitLines(ADrawInfo->AText, INT_MAX, INT_MAX, widthOf))
+    const int room = ADrawInfo->TextArea.height() / std::max(1, metrics.height());
+    for (const QString& line : sxCellTextFit::FitLines(ADrawInfo->AText, INT_MAX, room, widthOf))
       whole = std::max(whole, widthOf(line));
-    lines = sxCellTextFit::FitLines(ADrawInfo->AText, ADrawInfo->TextArea.width(),
-                                    ADrawInfo->TextArea.height() / std::max(1, metrics.height()), widthOf);
+    lines = sxCellTextFit::FitLines(ADrawInfo->AText, ADrawInfo->TextArea.width(), room, widthOf);
   } else if (!spanned && !ADrawInfo->AText.isEmpty()) {
     whole = TextRun(*fitted, ADrawInfo->AText).Width;
   }

@@ -1103,6 +1103,29 @@ TEST_F(VisualGridFixture, AutosizeFitsTextsAtTheirOwnSizeAndWholeInsideTheirBord
   FGrid->SetZoomController(nullptr);
 }
 
+// A text of several lines in a row of one line shows its first line with the mark of the rest:
+// "Автоширина" gives the column the width that shows that line and its mark whole, not the
+// width of the first line alone (which cut a letter for the mark) nor that of a line never shown.
+TEST_F(VisualGridFixture, AutosizeFitsTheLinesATextOfSeveralLinesShows)
+{
+  Build({40, 60}, 3);
+  N(0, 0)->SetText(QStringLiteral("Подарки\nдетям"));
+  N(0, 1)->SetText(QStringLiteral("Хлеб\r\nи ещё очень длинная вторая строка, которой не видно"));
+  N(0, 2)->SetText(QStringLiteral("Раз"));
+  Paint();
+  TsxCustomCol* col = FGrid->GetCol(0);
+  sxColumnAutosize::Fit(col, true);
+  FGrid->SetColOrderChanged();
+  Paint();
+  const QFontMetrics metrics(FGrid->font());
+  EXPECT_LT(col->Width(), metrics.horizontalAdvance(QStringLiteral("и ещё очень длинная вторая строка")))
+    << "the column was widened for a line its row does not show";
+  for (int row = 0; row < 3; ++row) {
+    auto* node = dynamic_cast<TsxVisualNode*>(N(0, row));
+    EXPECT_EQ(node->PaintedTextWidth(), node->WholeTextWidth()) << "row " << row << " is cut after Автоширина";
+  }
+}
+
 // A double click on a column's right border sizes the column as "Автоширина" does.
 TEST_F(VisualGridFixture, ADoubleClickOnAColumnBorderFitsTheColumnToItsTexts)
 {
