@@ -1,9 +1,9 @@
 // What a daily user sees of an operation's comment and tags, in the real program under openbox
-// on a screen of 1280 × 800: the comments of several lines a file holds (line ends of either
-// kind, an empty first line, a first line wider than the column) show in the operations list as
-// the lines their rows hold, the rest marked, never run together on one line; in the expense
-// dialog the tag "Новый год" shows whole inside the tags' field, and the tag selector opens where
-// "Ok" and "Отмена" stay in sight, so a click on "Ok" lands there.
+// on a screen of 1280 × 800 (and 1024 × 768): the comments of several lines a file holds (line
+// ends of either kind, an empty first line, a first line wider than the column) show in the
+// operations list as the lines their rows hold, the rest marked, never run together on one line;
+// in the expense dialog the tag "Новый год" shows whole inside the tags' field, and the tag
+// selector opens where "Ok" and "Отмена" stay in sight, so a click on "Ok" lands there.
 
 #include "sxWalkSupport.h"
 
@@ -48,7 +48,14 @@ TsxReply PaintedFresh(TsxProgram& AProgram)
 // 1280 × 800 under openbox, the operations list in front.
 struct TsxWalk
 {
-  TsxScreen Screen{QStringLiteral("comment-tags"), QStringLiteral("1280x800")};
+  // ASize: the screen's; AWindow: where the program's window is put on it.
+  explicit TsxWalk(const QString& ASize = QStringLiteral("1280x800"), const QRect& AWindow = QRect(0, 0, 1280, 760))
+    : Screen(QStringLiteral("comment-tags"), ASize), Window(AWindow)
+  {
+  }
+
+  TsxScreen Screen;
+  QRect Window;
   std::unique_ptr<TsxProgram> Program;
   // The title of the dialog opened last.
   QString Title;
@@ -83,8 +90,8 @@ struct TsxWalk
       return false;
     }
     const QString window = started.value(QStringLiteral("window"));
-    Screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
-    Screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1280"), QStringLiteral("760")});
+    Screen.XDo({QStringLiteral("windowmove"), window, QString::number(Window.x()), QString::number(Window.y())});
+    Screen.XDo({QStringLiteral("windowsize"), window, QString::number(Window.width()), QString::number(Window.height())});
     Screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     // The program sees its window where the X server shows it, settled.
     Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
@@ -228,9 +235,13 @@ TEST(CommentAndTags, CommentsOfSeveralLinesShowTheLinesTheirRowsHoldTheRestMarke
   EXPECT_EQ(painted.value(QStringLiteral("stale")), "0") << Describe(painted);
 }
 
-TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked)
+namespace {
+
+// In the expense dialog: "Новый год" added as a tag shows whole in the tags' field, with the
+// comment opened above it too; the selector opened then leaves "Ok" and "Отмена" uncovered, and
+// a click on "Ok" takes the tag to the operation.
+void TheTagShowsWholeAndTheSelectorLeavesOk(TsxWalk& w)
 {
-  TsxWalk w;
   ASSERT_TRUE(w.Start());
   const TsxReply before = PaintedFresh(*w.Program);
   const QString tagsColumn = ColumnOf(before, QStringLiteral("Tags"));
@@ -324,4 +335,20 @@ TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked
                 .contains(QStringLiteral("Новый год")))
     << Describe(after);
   EXPECT_TRUE(w.Program->Running());
+}
+
+} // namespace
+
+TEST(CommentAndTags, TheTagShowsWholeInItsFieldAndItsSelectorLeavesOkToBeClicked)
+{
+  TsxWalk w;
+  TheTagShowsWholeAndTheSelectorLeavesOk(w);
+}
+
+// A screen of 1024 × 768, the program's window low on it: the dialog opens near the screen's
+// bottom edge, where the selector has no room under its link.
+TEST(CommentAndTags, NearTheBottomOfASmallScreenTheSelectorLeavesOkToBeClicked)
+{
+  TsxWalk w(QStringLiteral("1024x768"), QRect(0, 420, 1024, 340));
+  TheTagShowsWholeAndTheSelectorLeavesOk(w);
 }
