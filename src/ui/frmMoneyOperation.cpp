@@ -864,8 +864,8 @@ void TfrmMoneyOperation::lnkAddTagClick()
   for (const QWidget* button : {static_cast<const QWidget*>(btnOk()), static_cast<const QWidget*>(btnCancel())})
     if (button && button->isVisible())
       keepClear |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
-  FTagSelector->setGeometry(
-    TagSelectorPlace(QRect(FlnkAddTag->mapToGlobal(QPoint(0, 0)), FlnkAddTag->size()), size, work, keepClear, minHeight));
+  FTagSelector->setGeometry(TagSelectorPlace(QRect(FlnkAddTag->mapToGlobal(QPoint(0, 0)), FlnkAddTag->size()), size,
+                                             work, keepClear, minHeight));
   FTagSelector->SetLinkedTagCloud(FsxOpTags);
   FTagSelector->TagCloud()->SetShowHidden(true);
   CopyTags(*FUserDefinedTagList, *FTagSelector->TagCloud()->TagList());

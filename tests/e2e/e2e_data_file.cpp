@@ -393,8 +393,8 @@ int main(int argc, char** argv)
   bool counted = false;
   const int count = argc >= 3 ? QByteArray(argv[2]).toInt(&counted) : 0;
   if (!known || !counted || count < 0) {
-    std::fprintf(stderr,
-                 "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | --dollars | --fund-gold | --comments]\n");
+    std::fprintf(stderr, "usage: tallyra_e2e_data_file <folder> <number of operations> [--portfolio | --loans-funds | "
+                         "--dollars | --fund-gold | --comments]\n");
     return 2;
   }
   sxModules::InitialiseAll();

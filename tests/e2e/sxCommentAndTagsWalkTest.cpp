@@ -50,9 +50,9 @@ struct TsxWalk
 {
   // ASize: the screen's; AWindow: where the program's window is put on it.
   explicit TsxWalk(const QString& ASize = QStringLiteral("1280x800"), const QRect& AWindow = QRect(0, 0, 1280, 760))
-    : Screen(QStringLiteral("comment-tags"), ASize), Window(AWindow)
-  {
-  }
+    : Screen(QStringLiteral("comment-tags"), ASize),
+      Window(AWindow)
+  {}
 
   TsxScreen Screen;
   QRect Window;
@@ -78,8 +78,8 @@ struct TsxWalk
       return false;
     }
     QByteArray made;
-    if (RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), QStringList{Screen.DataFolder()} + AMade,
-                Screen.Environment(), 120000, &made) != 0) {
+    if (RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), QStringList{Screen.DataFolder()} + AMade, Screen.Environment(),
+                120000, &made) != 0) {
       ADD_FAILURE() << made.toStdString();
       return false;
     }
@@ -91,7 +91,8 @@ struct TsxWalk
     }
     const QString window = started.value(QStringLiteral("window"));
     Screen.XDo({QStringLiteral("windowmove"), window, QString::number(Window.x()), QString::number(Window.y())});
-    Screen.XDo({QStringLiteral("windowsize"), window, QString::number(Window.width()), QString::number(Window.height())});
+    Screen.XDo(
+      {QStringLiteral("windowsize"), window, QString::number(Window.width()), QString::number(Window.height())});
     Screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     // The program sees its window where the X server shows it, settled.
     Program->WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
@@ -186,12 +187,13 @@ TEST(CommentAndTags, CommentsOfSeveralLinesShowTheLinesTheirRowsHoldTheRestMarke
     {"Раз\nдва\nтри\nчетыре\nпять", "Раз…", false},
     {"Обед\r\nс коллегами", "Обед…", false},
     {"\nПосле пустой строки", "После пустой строки", false},
-    {"Очень длинная первая строка комментария, шире любой колонки списка операций на экране\nвторая", "Очень",
-     true},
+    {"Очень длинная первая строка комментария, шире любой колонки списка операций на экране\nвторая", "Очень", true},
   };
   // The probe writes a cell's text on one line, its line ends as blanks.
   const auto oneLine = [](const char* AText) {
-    return QString::fromUtf8(AText).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QString::fromUtf8(AText)
+      .replace(QLatin1Char('\r'), QLatin1Char(' '))
+      .replace(QLatin1Char('\n'), QLatin1Char(' '));
   };
   const auto rowOfComment = [&](const TsxReply& APainted, const QString& AColumn, const char* AComment) {
     for (auto it = APainted.begin(); it != APainted.end(); ++it)
