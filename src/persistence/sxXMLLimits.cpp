@@ -306,7 +306,7 @@ void TsxDocumentSizeCheck::FeedExactly(const char* AData, qsizetype ASize)
     // taken for such a text.
     FScan = IsWideText(AData, ASize) ? TScan::EveryEquals : TScan::Text;
   }
-  CountAttributes(AData, end);
+  WalkTags(AData, end);
   for (const char* at = AData; at < end;) {
     const auto* next = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
     PassRun((next ? next : end) - at);
@@ -319,9 +319,180 @@ void TsxDocumentSizeCheck::FeedExactly(const char* AData, qsizetype ASize)
   }
 }
 
+namespace {
+
+// The bytes of a step of 64 that matter to the walk of tags, one bit a byte.
+struct TsxTagMarks
+{
+  std::uint64_t Open = 0;   // "<"
+  std::uint64_t Close = 0;  // ">"
+  std::uint64_t Equals = 0; // "="
+  std::uint64_t Double = 0; // '"'
+  std::uint64_t Single = 0; // "'"
+};
+
+#if defined(__SSE2__)
+TsxTagMarks tagMarksOf(const char* AStep)
+{
+  TsxTagMarks marks;
+  const auto bits = [](__m128i ABytes, char AChar) {
+    return static_cast<std::uint64_t>(
+      static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(ABytes, _mm_set1_epi8(AChar)))));
+  };
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AStep + 16 * part));
+    const int shift = 16 * part;
+    marks.Open |= bits(bytes, '<') << shift;
+    marks.Close |= bits(bytes, '>') << shift;
+    marks.Equals |= bits(bytes, '=') << shift;
+    marks.Double |= bits(bytes, '"') << shift;
+    marks.Single |= bits(bytes, '\'') << shift;
+  }
+  return marks;
+}
+#endif
+
+} // namespace
+
+void TsxDocumentSizeCheck::WalkTags(const char* AData, const char* AEnd)
+{
+  // Steps of 64 bytes go from mark to mark (a file of ours: "=" and two quotes an attribute, a
+  // "<" and a ">" a tag) in the states a file of ours is walked in; what else a step holds
+  // (comments, CDATA sections, instructions, a document type, a wide text), and the bytes after
+  // the last whole step, are walked byte by byte. A ">" in a start tag closes an empty element
+  // when the byte before it is a "/" (read in the tag: a tag is entered after a "<" or a
+  // quote); between pieces FSlash keeps that byte, and outside a start tag it is false.
+  const char* at = AData;
+#if defined(__SSE2__)
+  const auto slashBefore = [&](const char* AAt) { return AAt > AData ? AAt[-1] == '/' : FSlash; };
+  // The state is held here while the steps go (a store through a char pointer would make the
+  // compiler read the members again after every byte read).
+  TScan scan = FScan;
+  char quote = FQuote;
+  const auto from = [](int AFrom) { return AFrom < 64 ? ~std::uint64_t(0) << AFrom : 0; };
+  for (; AEnd - at >= 64; at += 64) {
+    const TsxTagMarks marks = tagMarksOf(at);
+    const std::uint64_t tagEnds = marks.Open | marks.Close | marks.Double | marks.Single;
+    int next = 0; // the bytes of the step before it are read
+    while (next < 64) {
+      switch (scan) {
+      case TScan::Text: {
+        const std::uint64_t found = marks.Open & from(next);
+        next = found ? std::countr_zero(found) + 1 : 64;
+        if (found)
+          scan = TScan::Open;
+        break;
+      }
+      case TScan::Open: {
+        const char c = at[next];
+        if (c == '!') {
+          scan = TScan::Bang;
+          FBangLength = 0;
+          ++next;
+        } else if (c == '?') {
+          scan = TScan::Instruction;
+          FEndMarks = 0;
+          ++next;
+        } else if (c == '/') {
+          scan = TScan::EndTag;
+          ++next;
+        } else {
+          scan = TScan::Tag;
+        }
+        break;
+      }
+      case TScan::Tag:
+        // Attribute after attribute while the step holds their values: every "=" up to the next
+        // quote, "<" or ">" is an attribute's.
+        for (;;) {
+          const std::uint64_t found = tagEnds & from(next);
+          const int mark = found ? std::countr_zero(found) : 64;
+          int equals = 0;
+          for (std::uint64_t left = marks.Equals & from(next) & ~from(mark); left != 0; left &= left - 1)
+            ++equals;
+          if (equals > 0) {
+            FAttributes += equals;
+            if (FAttributes > FAttributeLimit)
+              CountAttributes(0);
+          }
+          next = mark + 1;
+          if (!found)
+            break;
+          const char c = at[mark];
+          if (c == '"' || c == '\'') {
+            // The value, to its closing quote when the step holds it.
+            const std::uint64_t closing = (c == '"' ? marks.Double : marks.Single) & from(next);
+            if (closing) {
+              next = std::countr_zero(closing) + 1;
+              continue;
+            }
+            quote = c;
+            scan = TScan::Quoted;
+            next = 64;
+          } else if (c == '>') {
+            OpenElement();
+            if (slashBefore(at + mark))
+              --FDepth;
+            scan = TScan::Text;
+          } else {
+            scan = TScan::Open;
+          }
+          break;
+        }
+        break;
+      case TScan::Quoted: {
+        const std::uint64_t found = (quote == '"' ? marks.Double : marks.Single) & from(next);
+        next = found ? std::countr_zero(found) + 1 : 64;
+        if (found)
+          scan = TScan::Tag;
+        break;
+      }
+      case TScan::EndTag: {
+        const std::uint64_t found = (marks.Open | marks.Close) & from(next);
+        if (!found) {
+          next = 64;
+          break;
+        }
+        const int mark = std::countr_zero(found);
+        next = mark + 1;
+        scan = at[mark] == '>' ? TScan::Text : TScan::Open;
+        if (scan == TScan::Text && FDepth > 0)
+          --FDepth;
+        break;
+      }
+      default:
+        // the rest of the step byte by byte (outside a start tag no "/" before counts)
+        FScan = scan;
+        FQuote = quote;
+        FSlash = false;
+        CountAttributes(at + next, at + 64);
+        scan = FScan;
+        quote = FQuote;
+        next = 64;
+        break;
+      }
+    }
+  }
+  FScan = scan;
+  FQuote = quote;
+#endif
+  if (at < AEnd) {
+    FSlash = FScan == TScan::Tag && (at > AData ? at[-1] == '/' : FSlash);
+    CountAttributes(at, AEnd);
+  }
+  if (AEnd > AData)
+    FSlash = FScan == TScan::Tag && AEnd[-1] == '/';
+}
+
 void TsxDocumentSizeCheck::CountAttribute()
 {
-  if (++FAttributes > FAttributeLimit)
+  CountAttributes(1);
+}
+
+void TsxDocumentSizeCheck::CountAttributes(int AAttributes)
+{
+  FAttributes += AAttributes;
+  if (FAttributes > FAttributeLimit)
     Refuse(QStringLiteral("в документе больше %1 атрибутов").arg(FAttributeLimit));
 }
 
