@@ -350,6 +350,35 @@ TsxTagMarks tagMarksOf(const char* AStep)
   }
   return marks;
 }
+
+// The marks of ASteps whole steps from AAt on.
+void tagMarksOf(const char* AAt, int ASteps, TsxTagMarks* AMarks)
+{
+  for (int i = 0; i < ASteps; ++i)
+    AMarks[i] = tagMarksOf(AAt + 64 * i);
+}
+
+#if defined(SX_QUICK_AVX2)
+__attribute__((target("avx2"))) inline std::uint64_t bitsAvx2(__m256i ALow, __m256i AHigh, __m256i AChar)
+{
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ALow, AChar)))) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(AHigh, AChar))))
+           << 32;
+}
+
+// The same, 32 bytes a load, where the processor has them.
+__attribute__((target("avx2"))) void tagMarksOfAvx2(const char* AAt, int ASteps, TsxTagMarks* AMarks)
+{
+  const __m256i open = _mm256_set1_epi8('<'), close = _mm256_set1_epi8('>'), equals = _mm256_set1_epi8('='),
+                doubleQuote = _mm256_set1_epi8('"'), singleQuote = _mm256_set1_epi8('\'');
+  for (int i = 0; i < ASteps; ++i, AAt += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt + 32));
+    AMarks[i] = {bitsAvx2(low, high, open), bitsAvx2(low, high, close), bitsAvx2(low, high, equals),
+                 bitsAvx2(low, high, doubleQuote), bitsAvx2(low, high, singleQuote)};
+  }
+}
+#endif
 #endif
 
 } // namespace
@@ -370,8 +399,22 @@ void TsxDocumentSizeCheck::WalkTags(const char* AData, const char* AEnd)
   TScan scan = FScan;
   char quote = FQuote;
   const auto from = [](int AFrom) { return AFrom < 64 ? ~std::uint64_t(0) << AFrom : 0; };
-  for (; AEnd - at >= 64; at += 64) {
-    const TsxTagMarks marks = tagMarksOf(at);
+  // The marks of up to a few dozen steps at once, then the steps walked.
+  constexpr int batch = 32;
+  TsxTagMarks batchMarks[batch];
+  int marked = 0, walked = 0;
+  for (; AEnd - at >= 64; at += 64, ++walked) {
+    if (walked == marked) {
+      marked = static_cast<int>(std::min<qsizetype>((AEnd - at) / 64, batch));
+      walked = 0;
+#if defined(SX_QUICK_AVX2)
+      if (hasAvx2())
+        tagMarksOfAvx2(at, marked, batchMarks);
+      else
+#endif
+        tagMarksOf(at, marked, batchMarks);
+    }
+    const TsxTagMarks& marks = batchMarks[walked];
     const std::uint64_t tagEnds = marks.Open | marks.Close | marks.Double | marks.Single;
     int next = 0; // the bytes of the step before it are read
     while (next < 64) {
