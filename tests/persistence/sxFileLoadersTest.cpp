@@ -273,8 +273,8 @@ TEST_F(FileLoaders, BytesNotInTheFilesEncodingFailTheLoadNamingTheSectionAndTheA
   }
 }
 
-// The check of UTF-8 reads plain ASCII eight bytes at a time: every sequence gets the same
-// verdict wherever it lies against those eight bytes, with ASCII before and after it.
+// The check of UTF-8 reads plain ASCII 64 and eight bytes at a time: every sequence gets the
+// same verdict wherever it lies against those bytes, with ASCII before and after it.
 TEST(Utf8Check, EverySequenceGetsItsVerdictAtEveryAlignment)
 {
   const struct
@@ -307,7 +307,7 @@ TEST(Utf8Check, EverySequenceGetsItsVerdictAtEveryAlignment)
     {"a four-byte letter cut after three bytes", "\xF0\x9F\x98", 0},
   };
   for (const auto& c : cases)
-    for (int before = 0; before < 16; ++before)
+    for (int before = 0; before < 140; ++before)
       for (int after = 0; after < 10; ++after) {
         SCOPED_TRACE(testing::Message() << c.name << ", " << before << " bytes before, " << after << " after");
         const QByteArray text = QByteArray(before, 'x') + c.bytes + QByteArray(after, '>');
