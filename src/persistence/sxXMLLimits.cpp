@@ -398,7 +398,8 @@ void TsxDocumentSizeCheck::WalkTags(const char* AData, const char* AEnd)
   // compiler read the members again after every byte read).
   TScan scan = FScan;
   char quote = FQuote;
-  const auto from = [](int AFrom) { return AFrom < 64 ? ~std::uint64_t(0) << AFrom : 0; };
+  // The bits of a step after the byte AAt (none after the last: 2 << 63 is 0).
+  const auto after = [](int AAt) { return ~((std::uint64_t(2) << AAt) - 1); };
   // The marks of up to a few dozen steps at once, then the steps walked.
   constexpr int batch = 32;
   TsxTagMarks batchMarks[batch];
@@ -416,62 +417,62 @@ void TsxDocumentSizeCheck::WalkTags(const char* AData, const char* AEnd)
     }
     const TsxTagMarks& marks = batchMarks[walked];
     const std::uint64_t tagEnds = marks.Open | marks.Close | marks.Double | marks.Single;
-    int next = 0; // the bytes of the step before it are read
-    while (next < 64) {
+    std::uint64_t ahead = ~std::uint64_t(0); // the bytes of the step not read yet
+    while (ahead != 0) {
       switch (scan) {
       case TScan::Text: {
-        const std::uint64_t found = marks.Open & from(next);
-        next = found ? std::countr_zero(found) + 1 : 64;
+        const std::uint64_t found = marks.Open & ahead;
+        ahead = found ? after(std::countr_zero(found)) : 0;
         if (found)
           scan = TScan::Open;
         break;
       }
       case TScan::Open: {
-        const char c = at[next];
+        const char c = at[std::countr_zero(ahead)];
         if (c == '!') {
           scan = TScan::Bang;
           FBangLength = 0;
-          ++next;
         } else if (c == '?') {
           scan = TScan::Instruction;
           FEndMarks = 0;
-          ++next;
         } else if (c == '/') {
           scan = TScan::EndTag;
-          ++next;
         } else {
           scan = TScan::Tag;
+          break;
         }
+        ahead &= ahead - 1;
         break;
       }
       case TScan::Tag:
         // Attribute after attribute while the step holds their values: every "=" up to the next
         // quote, "<" or ">" is an attribute's.
         for (;;) {
-          const std::uint64_t found = tagEnds & from(next);
-          const int mark = found ? std::countr_zero(found) : 64;
+          const std::uint64_t found = tagEnds & ahead;
           int equals = 0;
-          for (std::uint64_t left = marks.Equals & from(next) & ~from(mark); left != 0; left &= left - 1)
+          for (std::uint64_t left = marks.Equals & ahead & ((found & (0 - found)) - 1); left != 0; left &= left - 1)
             ++equals;
           if (equals > 0) {
             FAttributes += equals;
             if (FAttributes > FAttributeLimit)
               CountAttributes(0);
           }
-          next = mark + 1;
-          if (!found)
+          if (!found) {
+            ahead = 0;
             break;
+          }
+          const int mark = std::countr_zero(found);
+          ahead = after(mark);
           const char c = at[mark];
           if (c == '"' || c == '\'') {
             // The value, to its closing quote when the step holds it.
-            const std::uint64_t closing = (c == '"' ? marks.Double : marks.Single) & from(next);
-            if (closing) {
-              next = std::countr_zero(closing) + 1;
+            if (const std::uint64_t closing = (c == '"' ? marks.Double : marks.Single) & ahead) {
+              ahead = after(std::countr_zero(closing));
               continue;
             }
             quote = c;
             scan = TScan::Quoted;
-            next = 64;
+            ahead = 0;
           } else if (c == '>') {
             OpenElement();
             if (slashBefore(at + mark))
@@ -484,20 +485,20 @@ void TsxDocumentSizeCheck::WalkTags(const char* AData, const char* AEnd)
         }
         break;
       case TScan::Quoted: {
-        const std::uint64_t found = (quote == '"' ? marks.Double : marks.Single) & from(next);
-        next = found ? std::countr_zero(found) + 1 : 64;
+        const std::uint64_t found = (quote == '"' ? marks.Double : marks.Single) & ahead;
+        ahead = found ? after(std::countr_zero(found)) : 0;
         if (found)
           scan = TScan::Tag;
         break;
       }
       case TScan::EndTag: {
-        const std::uint64_t found = (marks.Open | marks.Close) & from(next);
+        const std::uint64_t found = (marks.Open | marks.Close) & ahead;
         if (!found) {
-          next = 64;
+          ahead = 0;
           break;
         }
         const int mark = std::countr_zero(found);
-        next = mark + 1;
+        ahead = after(mark);
         scan = at[mark] == '>' ? TScan::Text : TScan::Open;
         if (scan == TScan::Text && FDepth > 0)
           --FDepth;
@@ -508,10 +509,10 @@ void TsxDocumentSizeCheck::WalkTags(const char* AData, const char* AEnd)
         FScan = scan;
         FQuote = quote;
         FSlash = false;
-        CountAttributes(at + next, at + 64);
+        CountAttributes(at + std::countr_zero(ahead), at + 64);
         scan = FScan;
         quote = FQuote;
-        next = 64;
+        ahead = 0;
         break;
       }
     }
