@@ -47,8 +47,9 @@
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
-// Under callgrind, the measured part of BM_OpenDataFile, BM_YearSwitch and BM_PastYearEdit alone
-// is counted with
+// Under callgrind, the measured part of BM_OpenDataFile, BM_YearSwitch, BM_PastYearEdit,
+// BM_SaveDataFile, BM_CtrlSWindowPart (the window's part and the worker's until the end is
+// applied) and BM_DocumentBound (every pass) alone is counted with
 //   valgrind --tool=callgrind --instr-atstart=no data_file_bench --benchmark_filter='BM_YearSwitch/150000'
 
 #include "sxBenchSandbox.h"
@@ -466,7 +467,9 @@ void BM_SaveDataFile(benchmark::State& AState)
     }
     AState.ResumeTiming();
     const double cpuBefore = ProcessCpuMs();
+    SX_BENCH_COUNT_START();
     open.Manager->Save(AllParts);
+    SX_BENCH_COUNT_STOP();
     AState.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
     AState.counters["peak_bytes"] = PeakResidentBytes();
   }
@@ -503,6 +506,7 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
     const double cpuBefore = ProcessCpuMs();
     const double windowBefore = ThreadCpuMs();
     AState.ResumeTiming();
+    SX_BENCH_COUNT_START();
     open.Manager->StartSave(AllParts);
     AState.PauseTiming();
     AState.counters["window_cpu_ms"] = ThreadCpuMs() - windowBefore;
@@ -520,6 +524,7 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
     // does: the processor time counted is the save's, not a loop's spinning.
     while (dataFile->SaveInFlight())
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    SX_BENCH_COUNT_STOP();
     ticker.stop();
     AState.counters["written_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     AState.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
@@ -601,10 +606,12 @@ void BM_DocumentBound(benchmark::State& AState)
   const QByteArray plain = sxCompressedForm::Decode(file.readAll());
   const bool quick = AState.range(0) == 1;
   for (auto _ : AState) {
+    SX_BENCH_COUNT_START();
     if (quick)
       sxXMLLimits::BoundDocumentSize(plain.constData(), plain.size());
     else
       sxXMLLimits::CheckDocumentSize(plain.constData(), plain.size());
+    SX_BENCH_COUNT_STOP();
   }
   AState.counters["plain_bytes"] = static_cast<double>(plain.size());
 }

@@ -27,7 +27,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <cstring>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <unordered_map>
 #include <optional>
@@ -690,16 +692,33 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
     MOT Type;
     TsxCommissCalcType Commission;
     bool Plan, Cheque, Charge, OtherHoldingAmount;
-    bool operator==(const TsxPastKey&) const = default;
+    // Met once for every past operation loaded: the IDs compared and mixed as words, the tags
+    // (mostly none) only when there are any.
+    bool operator==(const TsxPastKey& AOther) const
+    {
+      return Resolved == AOther.Resolved && Type == AOther.Type && Commission == AOther.Commission &&
+             Plan == AOther.Plan && Cheque == AOther.Cheque && Charge == AOther.Charge &&
+             OtherHoldingAmount == AOther.OtherHoldingAmount && std::memcmp(&Account, &AOther.Account, 16) == 0 &&
+             std::memcmp(&Currency, &AOther.Currency, 16) == 0 && Tags.size() == AOther.Tags.size() &&
+             (Tags.isEmpty() || std::memcmp(Tags.constData(), AOther.Tags.constData(), static_cast<std::size_t>(Tags.size())) == 0);
+    }
   };
   struct TsxPastKeyHash
   {
     std::size_t operator()(const TsxPastKey& AKey) const noexcept
     {
-      std::size_t hash = Mix(qHash(AKey.Tags) ^ qHash(AKey.Account) ^ (qHash(AKey.Currency) << 1), AKey.Resolved);
-      return hash ^ (static_cast<std::size_t>(AKey.Type) << 4) ^ (static_cast<std::size_t>(AKey.Commission) << 8) ^
-             (AKey.Plan ? 1u : 0u) ^ (AKey.Cheque ? 2u : 0u) ^ (AKey.Charge ? 4u : 0u) ^
-             (AKey.OtherHoldingAmount ? 8u : 0u);
+      static_assert(sizeof(QUuid) == 16 && std::is_trivially_copyable_v<QUuid>);
+      std::uint64_t ids[4];
+      std::memcpy(ids, &AKey.Account, 16);
+      std::memcpy(ids + 2, &AKey.Currency, 16);
+      std::size_t hash = (ids[0] ^ ids[1] * 0x9E3779B97F4A7C15ULL ^ ids[2] * 0xC2B2AE3D27D4EB4FULL ^
+                          ids[3] * 0x165667B19E3779F9ULL);
+      if (!AKey.Tags.isEmpty())
+        hash ^= qHash(AKey.Tags);
+      hash ^= (static_cast<std::size_t>(AKey.Type) << 4) ^ (static_cast<std::size_t>(AKey.Commission) << 8) ^
+              (AKey.Plan ? 1u : 0u) ^ (AKey.Cheque ? 2u : 0u) ^ (AKey.Charge ? 4u : 0u) ^
+              (AKey.OtherHoldingAmount ? 8u : 0u);
+      return Mix(hash, AKey.Resolved) >> 16;
     }
   };
   struct TsxPastStep
@@ -710,6 +729,9 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
     bool Negative;
   };
   std::unordered_map<TsxPastKey, std::vector<TsxPastStep>, TsxPastKeyHash> PastSteps;
+  // The entry of PastSteps the last past operation used: a file keeps a category's operations
+  // together, and the next one is mostly of the same kind.
+  const std::pair<const TsxPastKey, std::vector<TsxPastStep>>* LastPast = nullptr;
   // Whether links of the row may still wait (TsxTreeNode::DeferSummaryLinks): the rows whose
   // links were deferred since everything deferred was last filed.
   bool MayWait(const TsxCustomRow* ARow)
@@ -1391,24 +1413,29 @@ void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMo
                                       !AInfo.ChequeID.isNull() && AInfo.ChequeID == AInfo.OperationID,
                                       AInfo.ChargeCurrencySum != 0,
                                       TsxOperationLinks::KeepsOtherHoldingAmount(AInfo, c.HoldingCurrencyID)};
-    auto found = ALoadRows->PastSteps.find(key);
-    if (found == ALoadRows->PastSteps.end()) {
-      TsxOperationLinks::Collect(AInfo, c, FPastLinks);
-      std::vector<TsxLoadRows::TsxPastStep> steps;
-      for (const TsxOperationLink& link : FPastLinks) {
-        if (link.Grid != TsxLinkGrid::lgMoneyControl ||
-            (link.Column != LC::lcPeriodFact && link.Column != LC::lcPeriodPlan) ||
-            link.Kind == TsxValueAggregation::vaNone)
-          continue;
-        // The rows as FiguresOfLinks finds them, each link alone.
-        FiguresOfLinks(TsxOperationLinkList{link}, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
-        if (!FPastRowFigures.empty())
-          steps.push_back({FPastRowFigures.front().Row, link.Source, link.Column == LC::lcPeriodPlan,
-                           link.Kind == TsxValueAggregation::vaSubstract});
+    const auto* entry = ALoadRows->LastPast;
+    if (!entry || !(entry->first == key)) {
+      auto found = ALoadRows->PastSteps.find(key);
+      if (found == ALoadRows->PastSteps.end()) {
+        TsxOperationLinks::Collect(AInfo, c, FPastLinks);
+        std::vector<TsxLoadRows::TsxPastStep> steps;
+        for (const TsxOperationLink& link : FPastLinks) {
+          if (link.Grid != TsxLinkGrid::lgMoneyControl ||
+              (link.Column != LC::lcPeriodFact && link.Column != LC::lcPeriodPlan) ||
+              link.Kind == TsxValueAggregation::vaNone)
+            continue;
+          // The rows as FiguresOfLinks finds them, each link alone.
+          FiguresOfLinks(TsxOperationLinkList{link}, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
+          if (!FPastRowFigures.empty())
+            steps.push_back({FPastRowFigures.front().Row, link.Source, link.Column == LC::lcPeriodPlan,
+                             link.Kind == TsxValueAggregation::vaSubstract});
+        }
+        found = ALoadRows->PastSteps.emplace(key, std::move(steps)).first;
       }
-      found = ALoadRows->PastSteps.emplace(key, std::move(steps)).first;
+      entry = &*found;
+      ALoadRows->LastPast = entry;
     }
-    for (const TsxLoadRows::TsxPastStep& step : found->second)
+    for (const TsxLoadRows::TsxPastStep& step : entry->second)
       if (TsxCustomNode* node = ALoadRows->Node(ARow, step.Source))
         note(step.Row, step.Plan, step.Negative ? -node->Value() : node->Value());
   } else {

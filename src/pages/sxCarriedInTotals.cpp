@@ -6,6 +6,9 @@
 #include "money/sxMoneyControlGridColumns.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 #include <cstdint>
 #include <utility>
 #include <cmath>
@@ -58,31 +61,98 @@ TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& 
 
 namespace {
 
-std::uint64_t SumKey(std::uint32_t ARow, int AYear)
+static_assert(sizeof(QUuid) == 16 && std::is_trivially_copyable_v<QUuid>);
+
+// An ID as two words: compared and mixed without QUuid's field by field.
+struct TsxIDWords
 {
-  return (std::uint64_t(ARow) << 32) | std::uint32_t(AYear);
+  std::uint64_t Low;
+  std::uint64_t High;
+};
+
+TsxIDWords wordsOf(const QUuid& AID)
+{
+  TsxIDWords words;
+  std::memcpy(&words, &AID, sizeof words);
+  return words;
+}
+
+bool sameID(const QUuid& A, const QUuid& B)
+{
+  const TsxIDWords a = wordsOf(A), b = wordsOf(B);
+  return ((a.Low ^ b.Low) | (a.High ^ b.High)) == 0;
 }
 
 } // namespace
 
-void TsxPastFigures::Count(const TsxOperation& AOperation, double ASign)
+std::size_t TsxPastFigures::HomeOf(const QUuid& AID) const
+{
+  // Most IDs are random, but some are written by hand: both words are mixed, the high bits
+  // taken.
+  const TsxIDWords words = wordsOf(AID);
+  return static_cast<std::size_t>(((words.Low ^ (words.High * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL) >>
+                                  FIndexShift);
+}
+
+std::size_t TsxPastFigures::PlaceOf(const QUuid& AID) const
+{
+  const std::size_t mask = FIndex.size() - 1;
+  std::size_t place = HomeOf(AID);
+  while (FIndex[place] != 0 && !sameID(FOperations[FIndex[place] - 1].ID, AID))
+    place = (place + 1) & mask;
+  return place;
+}
+
+void TsxPastFigures::GrowIndex()
+{
+  const std::size_t size = FIndex.empty() ? 4096 : FIndex.size() * 2;
+  FIndex.assign(size, 0);
+  FIndexShift = 64 - std::countr_zero(size);
+  // Every ID is held once: each takes the first free place from its own.
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < FOperations.size(); ++i) {
+    std::size_t place = HomeOf(FOperations[i].ID);
+    while (FIndex[place] != 0)
+      place = (place + 1) & mask;
+    FIndex[place] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+std::uint32_t TsxPastFigures::YearIndex(int AYear)
+{
+  if (FRecentYear < FYearOf.size() && FYearOf[FRecentYear] == AYear)
+    return FRecentYear;
+  return NewYearIndex(AYear);
+}
+
+std::uint32_t TsxPastFigures::NewYearIndex(int AYear)
+{
+  const auto found = std::find(FYearOf.begin(), FYearOf.end(), AYear);
+  FRecentYear = static_cast<std::uint32_t>(found - FYearOf.begin());
+  if (found == FYearOf.end()) {
+    FYearOf.push_back(AYear);
+    FYears.push_back(0);
+    FSums.emplace_back();
+  }
+  return FRecentYear;
+}
+
+void TsxPastFigures::Count(const TsxOperation& AOperation, int ASign)
 {
   if (FSumsStale)
     return;
-  const bool adding = ASign > 0;
-  int& years = FYears[AOperation.Year];
-  years += adding ? 1 : -1;
-  if (years <= 0)
-    FYears.erase(AOperation.Year);
+  FYears[AOperation.Year] += ASign;
   FTotalsStale = true;
+  std::vector<TsxSum>& sums = FSums[AOperation.Year];
+  if (sums.size() < FRows.size())
+    sums.resize(FRows.size());
   for (std::uint32_t i = AOperation.First; i < AOperation.First + AOperation.Count; ++i) {
     const TsxStored& figure = FFigures[i];
-    const std::uint64_t key = SumKey(figure.Row, AOperation.Year);
-    TsxSum& sum = FSums[key];
-    sum.Count += adding ? 1 : -1;
+    TsxSum& sum = sums[figure.Row];
+    sum.Count += ASign;
     if (sum.Count <= 0) {
       // The last figure of a row and year goes: nothing is left of it, not even a rounding.
-      FSums.erase(key);
+      sum = {};
       continue;
     }
     (figure.Plan ? sum.Plan : sum.Fact) += ASign * figure.Value;
@@ -93,13 +163,15 @@ void TsxPastFigures::SumAgain()
 {
   FSumsStale = false;
   FTotalsStale = true;
-  FSums.clear();
-  FYears.clear();
-  for (const TsxOperation& operation : std::as_const(FOperations)) {
+  for (std::vector<TsxSum>& sums : FSums)
+    sums.assign(FRows.size(), TsxSum{});
+  std::fill(FYears.begin(), FYears.end(), 0);
+  for (const TsxOperation& operation : FOperations) {
     ++FYears[operation.Year];
+    std::vector<TsxSum>& sums = FSums[operation.Year];
     for (std::uint32_t i = operation.First; i < operation.First + operation.Count; ++i) {
       const TsxStored& figure = FFigures[i];
-      TsxSum& sum = FSums[SumKey(figure.Row, operation.Year)];
+      TsxSum& sum = sums[figure.Row];
       ++sum.Count;
       (figure.Plan ? sum.Plan : sum.Fact) += figure.Value;
     }
@@ -108,50 +180,82 @@ void TsxPastFigures::SumAgain()
 
 void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading)
 {
-  if (ALoading && !FSumsStale) {
+  if (ALoading && !FSumsStale)
     FSumsStale = true;
-    FSums.clear();
-    FYears.clear();
+  if (2 * (FOperations.size() + 1) > FIndex.size())
+    GrowIndex();
+  const std::size_t place = PlaceOf(AOperation);
+  if (FIndex[place] == 0) {
+    FOperations.push_back({AOperation});
+    FIndex[place] = static_cast<std::uint32_t>(FOperations.size());
+  } else {
+    Count(FOperations[FIndex[place] - 1], -1);
   }
-  TsxOperation& operation = FOperations[AOperation];
-  if (operation.Year >= 0)
-    Count(operation, -1);
-  operation.Year = std::max(AYear, 0);
+  TsxOperation& operation = FOperations[FIndex[place] - 1];
+  operation.Year = YearIndex(std::max(AYear, 0));
   // In its own places while they hold the figures, else after every other's.
   const std::size_t count = std::min<std::size_t>(AFigures.size(), UINT16_MAX);
+  operation.Count = static_cast<std::uint16_t>(count);
   if (count > operation.Room) {
     operation.First = static_cast<std::uint32_t>(FFigures.size());
     operation.Room = static_cast<std::uint16_t>(count);
-    FFigures.resize(FFigures.size() + count);
-  }
-  operation.Count = static_cast<std::uint16_t>(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const TsxFigure& figure = AFigures[i];
-    FFigures[operation.First + i] = {RowIndex(figure.Row), figure.Plan, figure.Value};
+    for (std::size_t i = 0; i < count; ++i)
+      FFigures.push_back({RowIndex(AFigures[i].Row), AFigures[i].Plan, AFigures[i].Value});
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      FFigures[operation.First + i] = {RowIndex(AFigures[i].Row), AFigures[i].Plan, AFigures[i].Value};
   }
   Count(operation, 1);
 }
 
 std::uint32_t TsxPastFigures::RowIndex(const QUuid& ARow)
 {
+  // The row named last, most often, or one of the few before it.
+  if (FLastRow < FRows.size() && sameID(FRows[FLastRow], ARow))
+    return FLastRow;
   for (std::uint32_t index : FRecent)
-    if (index < FRows.size() && FRows[index] == ARow)
-      return index;
+    if (index < FRows.size() && sameID(FRows[index], ARow))
+      return FLastRow = index;
+  return NewRowIndex(ARow);
+}
+
+std::uint32_t TsxPastFigures::NewRowIndex(const QUuid& ARow)
+{
   auto [row, added] = FRowIndexes.try_emplace(ARow, static_cast<std::uint32_t>(FRows.size()));
   if (added)
     FRows.push_back(ARow);
   FRecent[FRecentNext] = row->second;
   FRecentNext = (FRecentNext + 1) % RecentRows;
-  return row->second;
+  return FLastRow = row->second;
 }
 
 void TsxPastFigures::Remove(const QUuid& AOperation)
 {
-  const auto found = FOperations.find(AOperation);
-  if (found == FOperations.end())
+  if (FIndex.empty())
     return;
-  Count(*found, -1);
-  FOperations.erase(found);
+  std::size_t place = PlaceOf(AOperation);
+  if (FIndex[place] == 0)
+    return;
+  const std::uint32_t removed = FIndex[place] - 1;
+  Count(FOperations[removed], -1);
+  // The operations placed after it, up to a free place, move back where a search still finds
+  // them.
+  const std::size_t mask = FIndex.size() - 1;
+  for (std::size_t next = (place + 1) & mask; FIndex[next] != 0; next = (next + 1) & mask) {
+    const std::size_t home = HomeOf(FOperations[FIndex[next] - 1].ID);
+    if (((next - home) & mask) >= ((next - place) & mask)) {
+      FIndex[place] = FIndex[next];
+      place = next;
+    }
+  }
+  FIndex[place] = 0;
+  // The last record takes its place (its figures stay where they are).
+  const std::uint32_t last = static_cast<std::uint32_t>(FOperations.size() - 1);
+  if (removed != last) {
+    FOperations[removed] = FOperations[last];
+    FIndex[PlaceOf(FOperations[removed].ID)] = removed + 1;
+  }
+  FOperations.pop_back();
 }
 
 void TsxPastFigures::Clear()
@@ -159,7 +263,12 @@ void TsxPastFigures::Clear()
   FRows.clear();
   FRowIndexes.clear();
   FRecentNext = 0;
+  FLastRow = 0;
+  FYearOf.clear();
+  FRecentYear = 0;
   FOperations.clear();
+  FIndex.clear();
+  FIndexShift = 64;
   FFigures.clear();
   FSums.clear();
   FYears.clear();
@@ -175,9 +284,10 @@ const TsxYearTotals& TsxPastFigures::Totals()
   if (FTotalsStale) {
     FTotalsStale = false;
     FTotals.clear();
-    for (const auto& [key, sum] : FSums)
-      FTotals.emplace(std::pair<QUuid, int>{FRows[key >> 32], static_cast<int>(std::uint32_t(key))},
-                      TsxYearFigures{sum.Fact, sum.Plan});
+    for (std::size_t year = 0; year < FSums.size(); ++year)
+      for (std::size_t row = 0; row < FSums[year].size(); ++row)
+        if (const TsxSum& sum = FSums[year][row]; sum.Count > 0)
+          FTotals.emplace(std::pair<QUuid, int>{FRows[row], FYearOf[year]}, TsxYearFigures{sum.Fact, sum.Plan});
   }
   return FTotals;
 }
@@ -187,8 +297,9 @@ std::set<int> TsxPastFigures::Years()
   if (FSumsStale)
     SumAgain();
   std::set<int> years;
-  for (const auto& [year, count] : FYears)
-    years.insert(year);
+  for (std::size_t year = 0; year < FYears.size(); ++year)
+    if (FYears[year] > 0)
+      years.insert(FYearOf[year]);
   return years;
 }
 

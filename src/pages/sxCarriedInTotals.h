@@ -69,8 +69,8 @@ public:
   void Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading);
   void Remove(const QUuid& AOperation);
   void Clear();
-  bool Holds(const QUuid& AOperation) const { return FOperations.contains(AOperation); }
-  std::size_t Count() const { return static_cast<std::size_t>(FOperations.size()); }
+  bool Holds(const QUuid& AOperation) const { return !FIndex.empty() && FIndex[PlaceOf(AOperation)] != 0; }
+  std::size_t Count() const { return FOperations.size(); }
 
   // The figures summed by row ID and year.
   const TsxYearTotals& Totals();
@@ -87,21 +87,31 @@ private:
   // An operation's figures lie in FFigures from First on: Count of them, in Room places.
   struct TsxOperation
   {
-    int Year = -1; // none yet: not held before
+    QUuid ID;
     std::uint32_t First = 0;
     std::uint16_t Count = 0;
     std::uint16_t Room = 0;
+    std::uint32_t Year = 0; // its year's place in FYearOf
   };
   struct TsxIDHash
   {
     std::size_t operator()(const QUuid& AID) const noexcept { return qHash(AID); }
   };
-  void Count(const TsxOperation& AOperation, double ASign);
+  void Count(const TsxOperation& AOperation, int ASign);
   // The sums made again from every operation's figures, when a load left them.
   void SumAgain();
 
   // The index of a row's ID in FRows, made when first named.
   std::uint32_t RowIndex(const QUuid& ARow);
+  std::uint32_t NewRowIndex(const QUuid& ARow);
+  // The place of a year in FYearOf, made when first named.
+  std::uint32_t YearIndex(int AYear);
+  std::uint32_t NewYearIndex(int AYear);
+  // Where the operation of AID stands in FIndex, or the free place it would take.
+  std::size_t PlaceOf(const QUuid& AID) const;
+  std::size_t HomeOf(const QUuid& AID) const;
+  // FIndex twice as large, every operation placed again.
+  void GrowIndex();
 
   // The rows figures name, each once (an operation keeps an index, not the ID), and the last
   // few named (a file keeps a category's operations together)
@@ -110,20 +120,28 @@ private:
   static constexpr std::size_t RecentRows = 4;
   std::uint32_t FRecent[RecentRows] = {};
   std::size_t FRecentNext = 0;
-  // A hundred thousand operations and more: one small record each, their figures side by side
-  QHash<QUuid, TsxOperation> FOperations;
+  std::uint32_t FLastRow = 0;
+  // The years named, each once, and the last one named
+  std::vector<int> FYearOf;
+  std::uint32_t FRecentYear = 0;
+  // A hundred thousand operations and more, each told once in a load: one small record each,
+  // side by side, and their figures side by side. FIndex finds an operation by its ID: open
+  // places (0 empty, else the record's index + 1), a power of two of them, at most half taken.
+  std::vector<TsxOperation> FOperations;
+  std::vector<std::uint32_t> FIndex;
+  int FIndexShift = 64;
   std::vector<TsxStored> FFigures;
-  // The sums by row index and year (the index in the high half), each with how many figures
-  // it holds (one without any is gone: exactly 0); stale while a load sets figures
+  // The sums by year (its place in FYearOf) and row index, each with how many figures it holds
+  // (one without any is gone: exactly 0); stale while a load sets figures
   struct TsxSum
   {
     double Fact = 0;
     double Plan = 0;
     int Count = 0;
   };
-  std::unordered_map<std::uint64_t, TsxSum> FSums;
-  // The operations of each year
-  std::map<int, int> FYears;
+  std::vector<std::vector<TsxSum>> FSums;
+  // The operations of each year (by its place in FYearOf)
+  std::vector<int> FYears;
   bool FSumsStale = false;
   // The sums by row ID, made from FSums when asked for after a change
   TsxYearTotals FTotals;

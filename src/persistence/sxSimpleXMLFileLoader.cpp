@@ -24,6 +24,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // How long a save waits for other programs to let go of the temporary file and the target.
@@ -194,13 +198,24 @@ qsizetype sxFileLoaders::FirstInvalidUtf8(const char* AText, qsizetype ASize, bo
   const unsigned char* end = begin + ASize;
   bool high = false;
   for (const unsigned char* at = begin; at < end;) {
-    // Markup and numbers are ASCII: eight bytes at a time while no byte has its top bit.
+    // Markup and numbers are ASCII: eight bytes at a time while no byte has its top bit, and
+    // after eight such 64 at a time. A text in Russian, a letter of two bytes every few, is
+    // mostly met here one byte at a time: a block of 64 tried there first would fail and cost
+    // more than the letters.
     std::uint64_t word = 0;
     while (end - at >= 8) {
       std::memcpy(&word, at, 8);
       if ((word & 0x8080808080808080ULL) != 0)
         break;
       at += 8;
+#if defined(__SSE2__)
+      while (end - at >= 64) {
+        const auto load = [at](int AOffset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + AOffset)); };
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)))) != 0)
+          break;
+        at += 64;
+      }
+#endif
     }
     if (at == end)
       break;

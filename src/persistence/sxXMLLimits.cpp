@@ -306,7 +306,7 @@ void TsxDocumentSizeCheck::FeedExactly(const char* AData, qsizetype ASize)
     // taken for such a text.
     FScan = IsWideText(AData, ASize) ? TScan::EveryEquals : TScan::Text;
   }
-  CountAttributes(AData, end);
+  WalkTags(AData, end);
   for (const char* at = AData; at < end;) {
     const auto* next = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
     PassRun((next ? next : end) - at);
@@ -319,9 +319,224 @@ void TsxDocumentSizeCheck::FeedExactly(const char* AData, qsizetype ASize)
   }
 }
 
+namespace {
+
+// The bytes of a step of 64 that matter to the walk of tags, one bit a byte.
+struct TsxTagMarks
+{
+  std::uint64_t Open = 0;   // "<"
+  std::uint64_t Close = 0;  // ">"
+  std::uint64_t Equals = 0; // "="
+  std::uint64_t Double = 0; // '"'
+  std::uint64_t Single = 0; // "'"
+};
+
+#if defined(__SSE2__)
+TsxTagMarks tagMarksOf(const char* AStep)
+{
+  TsxTagMarks marks;
+  const auto bits = [](__m128i ABytes, char AChar) {
+    return static_cast<std::uint64_t>(
+      static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(ABytes, _mm_set1_epi8(AChar)))));
+  };
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AStep + 16 * part));
+    const int shift = 16 * part;
+    marks.Open |= bits(bytes, '<') << shift;
+    marks.Close |= bits(bytes, '>') << shift;
+    marks.Equals |= bits(bytes, '=') << shift;
+    marks.Double |= bits(bytes, '"') << shift;
+    marks.Single |= bits(bytes, '\'') << shift;
+  }
+  return marks;
+}
+
+// The marks of ASteps whole steps from AAt on.
+void tagMarksOf(const char* AAt, int ASteps, TsxTagMarks* AMarks)
+{
+  for (int i = 0; i < ASteps; ++i)
+    AMarks[i] = tagMarksOf(AAt + 64 * i);
+}
+
+#if defined(SX_QUICK_AVX2)
+__attribute__((target("avx2"))) inline std::uint64_t bitsAvx2(__m256i ALow, __m256i AHigh, __m256i AChar)
+{
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ALow, AChar)))) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(AHigh, AChar))))
+           << 32;
+}
+
+// The same, 32 bytes a load, where the processor has them.
+__attribute__((target("avx2"))) void tagMarksOfAvx2(const char* AAt, int ASteps, TsxTagMarks* AMarks)
+{
+  const __m256i open = _mm256_set1_epi8('<'), close = _mm256_set1_epi8('>'), equals = _mm256_set1_epi8('='),
+                doubleQuote = _mm256_set1_epi8('"'), singleQuote = _mm256_set1_epi8('\'');
+  for (int i = 0; i < ASteps; ++i, AAt += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt + 32));
+    AMarks[i] = {bitsAvx2(low, high, open), bitsAvx2(low, high, close), bitsAvx2(low, high, equals),
+                 bitsAvx2(low, high, doubleQuote), bitsAvx2(low, high, singleQuote)};
+  }
+}
+#endif
+#endif
+
+} // namespace
+
+void TsxDocumentSizeCheck::WalkTags(const char* AData, const char* AEnd)
+{
+  // Steps of 64 bytes go from mark to mark (a file of ours: "=" and two quotes an attribute, a
+  // "<" and a ">" a tag) in the states a file of ours is walked in; what else a step holds
+  // (comments, CDATA sections, instructions, a document type, a wide text), and the bytes after
+  // the last whole step, are walked byte by byte. A ">" in a start tag closes an empty element
+  // when the byte before it is a "/" (read in the tag: a tag is entered after a "<" or a
+  // quote); between pieces FSlash keeps that byte, and outside a start tag it is false.
+  const char* at = AData;
+#if defined(__SSE2__)
+  const auto slashBefore = [&](const char* AAt) { return AAt > AData ? AAt[-1] == '/' : FSlash; };
+  // The state is held here while the steps go (a store through a char pointer would make the
+  // compiler read the members again after every byte read).
+  TScan scan = FScan;
+  char quote = FQuote;
+  // The bits of a step after the byte AAt (none after the last: 2 << 63 is 0).
+  const auto after = [](int AAt) { return ~((std::uint64_t(2) << AAt) - 1); };
+  // The marks of up to a few dozen steps at once, then the steps walked.
+  constexpr int batch = 32;
+  TsxTagMarks batchMarks[batch];
+  int marked = 0, walked = 0;
+  for (; AEnd - at >= 64; at += 64, ++walked) {
+    if (walked == marked) {
+      marked = static_cast<int>(std::min<qsizetype>((AEnd - at) / 64, batch));
+      walked = 0;
+#if defined(SX_QUICK_AVX2)
+      if (hasAvx2())
+        tagMarksOfAvx2(at, marked, batchMarks);
+      else
+#endif
+        tagMarksOf(at, marked, batchMarks);
+    }
+    const TsxTagMarks& marks = batchMarks[walked];
+    const std::uint64_t tagEnds = marks.Open | marks.Close | marks.Double | marks.Single;
+    std::uint64_t ahead = ~std::uint64_t(0); // the bytes of the step not read yet
+    while (ahead != 0) {
+      switch (scan) {
+      case TScan::Text: {
+        const std::uint64_t found = marks.Open & ahead;
+        ahead = found ? after(std::countr_zero(found)) : 0;
+        if (found)
+          scan = TScan::Open;
+        break;
+      }
+      case TScan::Open: {
+        const char c = at[std::countr_zero(ahead)];
+        if (c == '!') {
+          scan = TScan::Bang;
+          FBangLength = 0;
+        } else if (c == '?') {
+          scan = TScan::Instruction;
+          FEndMarks = 0;
+        } else if (c == '/') {
+          scan = TScan::EndTag;
+        } else {
+          scan = TScan::Tag;
+          break;
+        }
+        ahead &= ahead - 1;
+        break;
+      }
+      case TScan::Tag:
+        // Attribute after attribute while the step holds their values: every "=" up to the next
+        // quote, "<" or ">" is an attribute's.
+        for (;;) {
+          const std::uint64_t found = tagEnds & ahead;
+          int equals = 0;
+          for (std::uint64_t left = marks.Equals & ahead & ((found & (0 - found)) - 1); left != 0; left &= left - 1)
+            ++equals;
+          if (equals > 0) {
+            FAttributes += equals;
+            if (FAttributes > FAttributeLimit)
+              CountAttributes(0);
+          }
+          if (!found) {
+            ahead = 0;
+            break;
+          }
+          const int mark = std::countr_zero(found);
+          ahead = after(mark);
+          const char c = at[mark];
+          if (c == '"' || c == '\'') {
+            // The value, to its closing quote when the step holds it.
+            if (const std::uint64_t closing = (c == '"' ? marks.Double : marks.Single) & ahead) {
+              ahead = after(std::countr_zero(closing));
+              continue;
+            }
+            quote = c;
+            scan = TScan::Quoted;
+            ahead = 0;
+          } else if (c == '>') {
+            OpenElement();
+            if (slashBefore(at + mark))
+              --FDepth;
+            scan = TScan::Text;
+          } else {
+            scan = TScan::Open;
+          }
+          break;
+        }
+        break;
+      case TScan::Quoted: {
+        const std::uint64_t found = (quote == '"' ? marks.Double : marks.Single) & ahead;
+        ahead = found ? after(std::countr_zero(found)) : 0;
+        if (found)
+          scan = TScan::Tag;
+        break;
+      }
+      case TScan::EndTag: {
+        const std::uint64_t found = (marks.Open | marks.Close) & ahead;
+        if (!found) {
+          ahead = 0;
+          break;
+        }
+        const int mark = std::countr_zero(found);
+        ahead = after(mark);
+        scan = at[mark] == '>' ? TScan::Text : TScan::Open;
+        if (scan == TScan::Text && FDepth > 0)
+          --FDepth;
+        break;
+      }
+      default:
+        // the rest of the step byte by byte (outside a start tag no "/" before counts)
+        FScan = scan;
+        FQuote = quote;
+        FSlash = false;
+        CountAttributes(at + std::countr_zero(ahead), at + 64);
+        scan = FScan;
+        quote = FQuote;
+        ahead = 0;
+        break;
+      }
+    }
+  }
+  FScan = scan;
+  FQuote = quote;
+#endif
+  if (at < AEnd) {
+    FSlash = FScan == TScan::Tag && (at > AData ? at[-1] == '/' : FSlash);
+    CountAttributes(at, AEnd);
+  }
+  if (AEnd > AData)
+    FSlash = FScan == TScan::Tag && AEnd[-1] == '/';
+}
+
 void TsxDocumentSizeCheck::CountAttribute()
 {
-  if (++FAttributes > FAttributeLimit)
+  CountAttributes(1);
+}
+
+void TsxDocumentSizeCheck::CountAttributes(int AAttributes)
+{
+  FAttributes += AAttributes;
+  if (FAttributes > FAttributeLimit)
     Refuse(QStringLiteral("в документе больше %1 атрибутов").arg(FAttributeLimit));
 }
 

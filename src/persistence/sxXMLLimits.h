@@ -94,6 +94,8 @@ private:
     Quoted        // in an attribute's value
   };
   void CountAttributes(const char* AData, const char* AEnd);
+  // The same, a step of 64 bytes at a time from mark to mark where it can.
+  void WalkTags(const char* AData, const char* AEnd);
   void FeedExactly(const char* AData, qsizetype ASize);
   void CountQuickly(const char* AData, qsizetype ASize);
   void PassRun(qint64 ALength);
@@ -104,6 +106,7 @@ private:
   void FindCommentEnd(const char* AFrom);
   qint64 OffsetOf(const char* AAt) const { return FFed + (AAt - FPiece); }
   void CountAttribute();
+  void CountAttributes(int AAttributes);
   void OpenElement();
   [[noreturn]] void Refuse(const QString& AReason) const;
 
@@ -133,6 +136,7 @@ private:
   // The quote that ends the value; the text after "<!" so far; the "-", "]" or "?" just passed
   char FQuote = 0;
   // The last character of the start tag so far was "/": a ">" then closes an empty element.
+  // Between pieces: the last byte fed was a "/".
   bool FSlash = false;
   char FBang[8] = {};
   int FBangLength = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -140,5 +142,74 @@ TEST(CarriedInTotals, ThePastOperationsFiguresSumByRowAndYearAsTheyStandNow)
       EXPECT_NEAR(found->second.Fact, expected.Fact, 1e-9) << step.Name;
       EXPECT_NEAR(found->second.Plan, expected.Plan, 1e-9) << step.Name;
     }
+  }
+}
+
+// A load's hundred thousand operations are found by ID again: edited, deleted and told anew in
+// any order, among IDs written by hand that differ in a few bytes only, every operation keeps
+// its own figures and the sums stay those of the operations held (counted against a plain
+// record of each operation's figures).
+TEST(CarriedInTotals, ManyPastOperationsEditedAndDeletedKeepTheirOwnFigures)
+{
+  using sxCarriedInTotals::TsxPastFigures;
+  using TsxFigures = std::vector<TsxPastFigures::TsxFigure>;
+  const auto idOf = [](int AIndex) {
+    // IDs that share all but their last bytes, as hand-made ones do
+    return QUuid::fromString(QStringLiteral("{6B0C8F6E-1B7E-4E0B-9C1D-%1}").arg(AIndex, 12, 16, QLatin1Char('0')));
+  };
+  const QUuid rows[] = {cOwn, cBuiltIn, QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000003}"))};
+  struct TsxHeld
+  {
+    int Year;
+    TsxFigures Figures;
+  };
+  std::map<int, TsxHeld> held;
+  TsxPastFigures past;
+  unsigned seed = 12345;
+  const auto next = [&seed](unsigned AModulo) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % AModulo;
+  };
+  const auto figuresOf = [&](int AIndex) {
+    TsxFigures figures;
+    for (unsigned i = next(3); i > 0; --i)
+      figures.push_back({rows[next(3)], next(2) == 0, double(AIndex % 97) + 0.25 * i});
+    return figures;
+  };
+  constexpr int loaded = 3000;
+  for (int i = 0; i < loaded; ++i) {
+    held[i] = {2015 + i % 7, figuresOf(i)};
+    past.Set(idOf(i), held[i].Year, held[i].Figures, true);
+  }
+  for (int step = 0; step < 6000; ++step) {
+    const int index = static_cast<int>(next(loaded + 500));
+    if (next(3) == 0) {
+      past.Remove(idOf(index));
+      held.erase(index);
+    } else {
+      held[index] = {2014 + static_cast<int>(next(9)), figuresOf(index)};
+      past.Set(idOf(index), held[index].Year, held[index].Figures, false);
+    }
+  }
+  TsxYearTotals expected;
+  std::set<int> years;
+  for (const auto& [index, operation] : held) {
+    years.insert(operation.Year);
+    for (const auto& figure : operation.Figures) {
+      TsxYearFigures& total = expected[{figure.Row, operation.Year}];
+      (figure.Plan ? total.Plan : total.Fact) += figure.Value;
+    }
+  }
+  ASSERT_EQ(past.Count(), held.size());
+  for (int i = 0; i < loaded + 500; ++i)
+    ASSERT_EQ(past.Holds(idOf(i)), held.count(i) == 1) << i;
+  EXPECT_EQ(past.Years(), years);
+  const TsxYearTotals& totals = past.Totals();
+  ASSERT_EQ(totals.size(), expected.size());
+  for (const auto& [key, total] : expected) {
+    const auto found = totals.find(key);
+    ASSERT_NE(found, totals.end());
+    EXPECT_NEAR(found->second.Fact, total.Fact, 1e-6);
+    EXPECT_NEAR(found->second.Plan, total.Plan, 1e-6);
   }
 }

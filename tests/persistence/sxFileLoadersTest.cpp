@@ -273,8 +273,8 @@ TEST_F(FileLoaders, BytesNotInTheFilesEncodingFailTheLoadNamingTheSectionAndTheA
   }
 }
 
-// The check of UTF-8 reads plain ASCII eight bytes at a time: every sequence gets the same
-// verdict wherever it lies against those eight bytes, with ASCII before and after it.
+// The check of UTF-8 reads plain ASCII 64 and eight bytes at a time: every sequence gets the
+// same verdict wherever it lies against those bytes, with ASCII before and after it.
 TEST(Utf8Check, EverySequenceGetsItsVerdictAtEveryAlignment)
 {
   const struct
@@ -307,7 +307,7 @@ TEST(Utf8Check, EverySequenceGetsItsVerdictAtEveryAlignment)
     {"a four-byte letter cut after three bytes", "\xF0\x9F\x98", 0},
   };
   for (const auto& c : cases)
-    for (int before = 0; before < 16; ++before)
+    for (int before = 0; before < 140; ++before)
       for (int after = 0; after < 10; ++after) {
         SCOPED_TRACE(testing::Message() << c.name << ", " << before << " bytes before, " << after << " after");
         const QByteArray text = QByteArray(before, 'x') + c.bytes + QByteArray(after, '>');
@@ -840,6 +840,97 @@ TEST_F(FileLoaders, TheQuickCountOfATextAgreesWithAWalkOfEveryByteAtEveryAlignme
     }
     sxTest::WriteFile(Path("counted.idt"), sxCompressedForm::Encode(whole));
     EXPECT_EQ(loadOutcome(Path("counted.idt")).rfind(whole.count('=') > 3000 ? "refused" : "loaded", 0), 0u);
+  }
+}
+
+// The walk of every tag goes a step of 64 bytes at a time from mark to mark, and byte by byte
+// where a step holds what no file of ours holds: it counts the attributes and follows the depth
+// exactly as a walk of one byte a piece does, whatever the text (quotes of either kind holding
+// "<", ">", "=" and "/", "/>" and "/ >", comments, CDATA sections, instructions and a document
+// type holding tags, unclosed tags, nesting about the bound) and wherever the pieces end.
+TEST_F(FileLoaders, TheWalkOfEveryTagCountsAsOneByteAPieceWhereverThePiecesEnd)
+{
+  using TCheck = sxXMLLimits::TsxDocumentSizeCheck;
+  // "" or the reason of the refusal, and whether the depth was followed. The first piece holds
+  // two bytes at least (one alone is taken for a text of two bytes a character).
+  const auto outcome = [](const QByteArray& AText, qsizetype APiece) {
+    TCheck check(TCheck::TSide::Writing);
+    try {
+      for (qsizetype at = 0; at < AText.size(); at += at == 0 ? std::max<qsizetype>(APiece, 2) : APiece)
+        check.Feed(AText.constData() + at, std::min(at == 0 ? std::max<qsizetype>(APiece, 2) : APiece, AText.size() - at));
+    } catch (const EsxDataModificationError& E) {
+      return E.Message().toStdString();
+    }
+    return std::string(check.FollowsNesting() ? "" : "not followed");
+  };
+  unsigned seed = 2024;
+  const auto next = [&seed](unsigned AModulo) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % AModulo;
+  };
+  const auto value = [&](char AQuote) {
+    static const char bytes[] = "ab<>=/ '\"-]?!";
+    QByteArray text;
+    for (unsigned i = next(6); i > 0; --i)
+      if (const char c = bytes[next(sizeof bytes - 1)]; c != AQuote)
+        text += c;
+    return text;
+  };
+  const auto tag = [&] {
+    QByteArray text = "<a" + QByteArray(int(next(2)), ' ');
+    for (unsigned i = next(4); i > 0; --i) {
+      const char quote = next(3) == 0 ? '\'' : '"';
+      text += " k" + QByteArray::number(i) + (next(8) == 0 ? " = " : "=") + quote + value(quote) + quote;
+    }
+    static const char* const ends[] = {">", "/>", " />", "/ >", "/", " x=1>", "<"};
+    return text + ends[next(7)];
+  };
+  const auto piece = [&](int ADepth) {
+    switch (next(ADepth < 240 ? 12 : 16)) {
+    case 0: return "<!--" + tag() + value(0) + "-->";
+    case 1: return "<![CDATA[" + tag() + "]]>";
+    case 2: return "<?p " + value(0) + "?>";
+    case 3: return QByteArray("</a") + (next(4) == 0 ? "" : ">");
+    case 4: return " t=" + value(0) + "\n\t";
+    case 5: return next(40) == 0 ? QByteArray("<!DOCTYPE a [<!ENTITY e '<b x=\"1\">'>]>") : tag();
+    default: return next(3) == 0 ? QByteArray("</a>") : tag();
+    }
+  };
+  for (int text = 0; text < 300; ++text) {
+    QByteArray xml = "<r>";
+    // Some texts nest to about the bound before the rest.
+    const int nested = next(3) == 0 ? 250 + int(next(12)) : 0;
+    for (int i = 0; i < nested; ++i)
+      xml += next(5) == 0 ? "<a b=\"/\">" : "<a>";
+    for (unsigned i = 40 + next(200); i > 0; --i)
+      xml += piece(nested);
+    xml += "</r>";
+    const std::string byByte = outcome(xml, 1);
+    // The attributes as the byte-by-byte walk counts them: the lowest bound it passes.
+    qint64 attributes = 0;
+    if (byByte.empty() || byByte == "not followed") {
+      qint64 low = 0, high = xml.count('=');
+      while (low < high) {
+        const qint64 middle = (low + high) / 2;
+        const TsxAttributeLimitScope limit(std::max<qint64>(middle, 1));
+        if (middle > 0 && outcome(xml, 1) == byByte)
+          high = middle;
+        else
+          low = middle + 1;
+      }
+      attributes = low;
+    }
+    for (const qsizetype size : {qsizetype(1) << 30, qsizetype(4093), qsizetype(64), qsizetype(100), qsizetype(7)})
+      for (const int shift : {0, 1, 63}) {
+        SCOPED_TRACE("text " + std::to_string(text) + ", pieces of " + std::to_string(size) + " after " +
+                     std::to_string(shift) + ": " + xml.toStdString());
+        const QByteArray shifted = QByteArray(shift, ' ') + xml;
+        ASSERT_EQ(outcome(shifted, size), byByte);
+        if (attributes > 1) {
+          const TsxAttributeLimitScope limit(attributes - 1);
+          ASSERT_NE(outcome(shifted, size), byByte);
+        }
+      }
   }
 }
 
