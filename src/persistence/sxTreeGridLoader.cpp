@@ -527,31 +527,35 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
 {
   FRowPlan.clear();
   FPlanNotes.clear();
-  // 1. the appointments written with different IDs; the codes of the whole file
-  QSet<QByteArray> fileCodes;
-  QHash<QByteArray, QUuid> firstIDs;
+  // 1. the appointments written with different IDs (every load passes here: the texts are
+  // compared, an ID is read only where two differ)
+  QHash<QByteArray, pugi::xml_node> firstWithID;
   QSet<QByteArray> twice;
   QSet<QUuid> candidates;
   ForEachCategory(ACategories, [&](const pugi::xml_node& AElement) {
-    const QByteArray code(AElement.attribute("Appointment").value());
-    if (code.isEmpty())
+    const char* code = AElement.attribute("Appointment").value();
+    const char* idText = AElement.attribute("ID").value();
+    if (!*code || !*idText)
       return;
-    const QByteArray key = sxCodeKey(code);
-    fileCodes.insert(key);
-    const QUuid id = ElementID(AElement);
-    if (id.isNull())
-      return;
-    const auto first = firstIDs.constFind(key);
-    if (first == firstIDs.constEnd())
-      firstIDs.insert(key, id);
-    else if (first.value() != id) {
-      twice.insert(key);
-      candidates.insert(first.value());
-      candidates.insert(id);
-    }
+    const QByteArray key = sxCodeKey(QByteArray::fromRawData(code, static_cast<qsizetype>(std::strlen(code))));
+    const auto first = firstWithID.constFind(key);
+    if (first == firstWithID.constEnd()) {
+      if (!ElementID(AElement).isNull())
+        firstWithID.insert(key, AElement);
+    } else if (qstricmp(first.value().attribute("ID").value(), idText) != 0)
+      if (const QUuid id = ElementID(AElement), firstID = ElementID(first.value()); !id.isNull() && id != firstID) {
+        twice.insert(key);
+        candidates.insert(firstID);
+        candidates.insert(id);
+      }
   });
   if (twice.isEmpty())
     return;
+  QSet<QByteArray> fileCodes;
+  ForEachCategory(ACategories, [&](const pugi::xml_node& AElement) {
+    if (const QByteArray code(AElement.attribute("Appointment").value()); !code.isEmpty())
+      fileCodes.insert(sxCodeKey(code));
+  });
   const QSet<QUuid> named = NamedIDs(ACategories.root(), candidates);
 
   // 2. the reading's walk: an element is read when its row is found or made, and only then its
