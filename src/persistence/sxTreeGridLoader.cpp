@@ -573,12 +573,22 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
   const auto emptyDuplicate = [&](const pugi::xml_node& AElement, const QUuid& AID) {
     return !AElement.attribute("UserAdd") && !AElement.child("Category") && !named.contains(AID);
   };
+  // The search for a free number resumes where the last one of the code stopped: the numbers
+  // below it are taken for the rest of the plan, and a file of many rows of one code is read in
+  // time proportional to its rows.
+  QHash<QByteArray, int> nextNumber;
   const auto freshCode = [&](const QByteArray& ACode) {
-    for (int n = 2;; ++n) {
-      const QByteArray code = ACode + ':' + QByteArray::number(n);
+    const QByteArray base = sxCodeKey(ACode);
+    auto found = nextNumber.find(base);
+    if (found == nextNumber.end())
+      found = nextNumber.insert(base, 2);
+    int& next = found.value();
+    for (;; ++next) {
+      const QByteArray code = ACode + ':' + QByteArray::number(next);
       const QByteArray key = sxCodeKey(code);
       if (!fileCodes.contains(key) && !given.contains(key) && !gridHas(code)) {
         given.insert(key);
+        ++next;
         return code;
       }
     }
