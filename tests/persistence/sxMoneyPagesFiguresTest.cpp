@@ -742,3 +742,62 @@ TEST_F(MoneyPagesFiguresTest, RowsOfOneAppointmentKeepEveryOperationThroughOpenS
     }
   }
 }
+
+// The money tree as an earlier version may have written it: an expense group twice under one
+// code, each with a child of one code, the children with operations of their own. Each group
+// and each child is a row of its own after the open and after a save and an open, with its own
+// year's figure, and the expense kind sums them all.
+TEST_F(MoneyPagesFiguresTest, GroupsOfOneCodeInTheMoneyTreeKeepTheirChildrensOperations)
+{
+  TsxMoneyControl* money = Pages->MoneyControl();
+  const QByteArray groupCode = Food->Appointment() + ":Dacha";
+  const QByteArray childCode = groupCode + ":Seeds";
+  QUuid children[2];
+  for (QUuid& child : children) {
+    const TsxAppointment group{groupCode, QStringLiteral("Дача")};
+    auto* groupRow = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(money->GetRow(money->AddNewRow(&group, Food)));
+    ASSERT_NE(groupRow, nullptr);
+    groupRow->SetAppointment(groupCode);
+    groupRow->SetID(QUuid::createUuid());
+    groupRow->SetUserbyAdded(true);
+    const TsxAppointment seeds{childCode, QStringLiteral("Семена")};
+    auto* childRow = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(money->GetRow(money->AddNewRow(&seeds, groupRow)));
+    ASSERT_NE(childRow, nullptr);
+    childRow->SetAppointment(childCode);
+    child = QUuid::createUuid();
+    childRow->SetID(child);
+    childRow->SetUserbyAdded(true);
+  }
+  const double sums[] = {100, 40};
+  for (int i = 0; i < 2; ++i) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MT::mtpExpenses;
+    info.CategoryID = children[i];
+    info.AccountID = CashID;
+    info.OperationDate = Date(Year, 3, 10);
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = sums[i];
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  }
+  Restart();
+  ASSERT_EQ(sxTest::ReadFile(Pages->DataFilePathName()).count("Appointment=\"" + childCode + "\""), 2);
+  for (const char* when : {"opened", "saved and opened again"}) {
+    SCOPED_TRACE(when);
+    money = Pages->MoneyControl();
+    const int year = money->Columns()->YearTotals()->GetIndex();
+    QSet<QByteArray> codes;
+    for (int r = 0; r < money->RowCount(); ++r)
+      if (const QByteArray own = money->GetRow(r)->Appointment().toUpper(); !own.isEmpty()) {
+        EXPECT_FALSE(codes.contains(own)) << own.constData();
+        codes.insert(own);
+      }
+    for (int i = 0; i < 2; ++i) {
+      TsxCustomRow* row = money->RowByID(children[i]);
+      ASSERT_NE(row, nullptr) << i;
+      EXPECT_DOUBLE_EQ(row->GetNode(year)->Value(), sums[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(Food->GetNode(year)->Value(), 140);
+    EXPECT_EQ(Pages->Operations()->OperationCount(), 2);
+    Restart();
+  }
+}
