@@ -564,6 +564,9 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
   {
     QUuid ID;
     bool Empty = false;
+    // The elements read into the row so far: an empty duplicate's are not read after all
+    // when an element of the code that is not empty follows.
+    QList<const void*> Elements;
   };
   QHash<QByteArray, TsxClaim> claims;
   QHash<QPair<QByteArray, QUuid>, QByteArray> readByID;
@@ -619,18 +622,22 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
           // the same row written again, under the code it was read with
           plan.Code = again.value();
           read = true;
+          if (claim != claims.end() && claim->ID == id)
+            claim->Elements.append(element.internal_object());
         } else if (claim == claims.end()) {
           read = made.contains(key) || gridHas(code) || AcceptsMissingRow(element);
           if (read) {
             made.insert(key);
-            claims.insert(key, {id, !id.isNull() && emptyDuplicate(element, id)});
+            claims.insert(key, {id, !id.isNull() && emptyDuplicate(element, id), {element.internal_object()}});
             if (!id.isNull())
               readByID.insert({key, id}, code);
           }
         } else if (claim->ID.isNull() || id.isNull()) {
           read = true;
+          claim->Elements.append(element.internal_object());
           if (claim->ID.isNull() && !id.isNull()) {
-            *claim = {id, emptyDuplicate(element, id)};
+            claim->ID = id;
+            claim->Empty = emptyDuplicate(element, id);
             readByID.insert({key, id}, code);
           }
         } else if (emptyDuplicate(element, id)) {
@@ -640,11 +647,21 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
                                     .arg(QString::fromUtf8(code), id.toString(QUuid::WithBraces).toUpper(),
                                          claim->ID.toString(QUuid::WithBraces).toUpper()));
         } else if (claim->Empty) {
+          // The empty duplicate came first: it is not read at all, so that nothing it says (a
+          // removal mark, a hidden setting, a price) sticks to the row the operations point to.
           read = true;
-          sxNotificator::LogEvent(QStringLiteral("Пустая строка-дубликат %1 (%2) прочитана поверх строкой %3")
+          sxNotificator::LogEvent(QStringLiteral("Пустая строка-дубликат %1 (%2) не загружена: строка этого кода "
+                                                 "прочитана с идентификатором %3")
                                     .arg(QString::fromUtf8(code), claim->ID.toString(QUuid::WithBraces).toUpper(),
                                          id.toString(QUuid::WithBraces).toUpper()));
-          *claim = {id, false};
+          for (const void* earlier : std::as_const(claim->Elements))
+            FRowPlan.insert(earlier, {TsxRowPlan::TKind::Skip, code});
+          readByID.remove({key, claim->ID});
+          // Made when the grid has no row of the code: the skipped element may have been what
+          // made it.
+          if (!gridHas(code))
+            plan.Kind = TsxRowPlan::TKind::Another;
+          *claim = {id, false, {element.internal_object()}};
           readByID.insert({key, id}, code);
         } else {
           plan = {TsxRowPlan::TKind::Another, freshCode(code)};

@@ -204,8 +204,9 @@ private:
   // no element has (the appointment followed by ":2", ":3"...), which the next save writes.
   // An element the program made itself (no "UserAdd"), without nested rows and whose ID
   // nothing in the document points to, is an empty duplicate: it is not read beside another
-  // element of its appointment, and read over when it came first (files written by earlier
-  // versions hold such a predefined row beside the one the user holds).
+  // element of its appointment, also when it came first: the row is the other element's alone
+  // (files written by earlier versions hold such a predefined row beside the one the user
+  // holds).
   // The plan covers only the elements of appointments written with different IDs; every other
   // element is read by its appointment. It is made against the grid as it is when the check
   // runs and again once the reading has reset the grid.

@@ -609,7 +609,8 @@ TEST_F(MoneyPagesFiguresTest, RowsOfOneAppointmentKeepEveryOperationThroughOpenS
     Another,  // another row of the cash account's code, with operations of its own
     SameID,   // the cash account written twice
     EmptyUSD, // the predefined dollar cash, without operations, and the user's of its code
-    EmptyGold // the predefined gold, without operations, and the user's holding of its code
+    EmptyGold, // the predefined gold, without operations, and the user's holding of its code
+    RemovedUSD // the predefined dollar cash, removed by the user, and the user's of its code
   };
   const struct
   {
@@ -625,6 +626,7 @@ TEST_F(MoneyPagesFiguresTest, RowsOfOneAppointmentKeepEveryOperationThroughOpenS
     {"one row written twice", TBeside::SameID, 1, 1300, 1300, 200, false},
     {"a predefined row without operations before the user's", TBeside::EmptyUSD, 1, 1000, 300, 200, false},
     {"the gold of an earlier version's file", TBeside::EmptyGold, 1, 1000 - 74501.2, 74501.2, 74501.2, false},
+    {"a predefined row the user removed before the user's own", TBeside::RemovedUSD, 1, 1000, 300, 200, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -643,6 +645,7 @@ TEST_F(MoneyPagesFiguresTest, RowsOfOneAppointmentKeepEveryOperationThroughOpenS
       code = Cash->Appointment();
       break;
     case TBeside::EmptyUSD:
+    case TBeside::RemovedUSD:
       kind = portfolio->AccountCurrents()->Cash();
       code = kind->Appointment() + ":USD";
       break;
@@ -658,6 +661,8 @@ TEST_F(MoneyPagesFiguresTest, RowsOfOneAppointmentKeepEveryOperationThroughOpenS
     ASSERT_NE(predefined, nullptr) << code.constData();
     if (predefined->ID().isNull())
       predefined->SetID(QUuid::createUuid());
+    if (c.Beside == TBeside::RemovedUSD)
+      dynamic_cast<TsxConfigurableMoneyCategoryRow*>(predefined)->SetUserbyRemoved(true);
     // The second row, as the earlier versions made it: added under the code a row has.
     const TsxAppointment appointment{code, QStringLiteral("Второй")};
     auto* beside = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&appointment, kind)));
@@ -730,6 +735,11 @@ TEST_F(MoneyPagesFiguresTest, RowsOfOneAppointmentKeepEveryOperationThroughOpenS
       } else {
         EXPECT_NEAR(figure(besideID, &PCols::CurrentSum), c.BesideLeft, 0.005);
         EXPECT_NEAR(figure(besideID, &PCols::BringOut), c.BesideMoved, 0.005);
+      }
+      // The row that holds operations is the user's as the user left it, not marked removed
+      // by the predefined row beside it.
+      if (const auto* own = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(portfolio->RowByID(besideID))) {
+        EXPECT_FALSE(own->UserbyRemoved());
       }
       const auto* loader = dynamic_cast<const TsxTreeGridLoader*>(portfolio->GridLoader());
       ASSERT_NE(loader, nullptr);

@@ -311,3 +311,26 @@ TEST_F(TreeGridLoader, TenThousandRowsOfOneCodeReadInLinearTime)
   EXPECT_EQ(FGrid->GetRow(cRows - 1)->AppointmentText(), QStringLiteral("A:%1").arg(cRows));
   EXPECT_EQ(loader.RowNotes().size(), cRows - 1);
 }
+
+// A predefined row that nothing points to, written before a row of its code that an operation
+// points to: the row read is the second's alone (its ID, its title, its settings), made though only the first
+// said that the file brings the code back.
+TEST_F(TreeGridLoader, AnEmptyDuplicateBeforeTheUsedRowOfItsCodeIsPassedOver)
+{
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" +
+                             Config("TsxTreeGrid", "<Category OffyAdd=\"true\" Collapsed=\"true\" Title=\"Пустая\" Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000001}\"/>"
+                                                   "<Category Title=\"Своя\" Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000002}\"/>") +
+                             "</MoneyControlConfig><Data><Operation AccountID=\"{00000000-0000-0000-0000-000000000002}\"/>"
+                             "</Data></TallyraFile>");
+  TestLoader loader(FGrid, false);
+  loader.LoadGridConfig(FFile);
+  ASSERT_EQ(FGrid->RowCount(), 1);
+  EXPECT_EQ(FGrid->GetRow(0)->ID().toString(QUuid::WithBraces), QStringLiteral("{00000000-0000-0000-0000-000000000002}"));
+  EXPECT_EQ(FGrid->GetRow(0)->AppointmentText(), QStringLiteral("A"));
+  EXPECT_EQ(FGrid->GetRow(0)->StoredTitle(), QStringLiteral("Своя"));
+  auto* row = dynamic_cast<TsxTreeRow*>(FGrid->GetRow(0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->Collapsed()) << "nothing of the passed-over row sticks";
+}
