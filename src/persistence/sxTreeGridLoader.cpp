@@ -566,15 +566,18 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
     bool Empty = false;
     // The elements read into the row so far: an empty duplicate's are not read after all
     // when an element of the code that is not empty follows.
-    QList<const void*> Elements;
+    QList<pugi::xml_node> Elements;
   };
   QHash<QByteArray, TsxClaim> claims;
   QHash<QPair<QByteArray, QUuid>, QByteArray> readByID;
   QSet<QByteArray> made;
   QSet<QByteArray> given;
   const auto gridHas = [&](const QByteArray& ACode) { return FGrid->RowByAppointment(ACode) != nullptr; };
+  const auto bare = [](const pugi::xml_node& AElement) {
+    return !AElement.attribute("UserAdd") && !AElement.child("Category");
+  };
   const auto emptyDuplicate = [&](const pugi::xml_node& AElement, const QUuid& AID) {
-    return !AElement.attribute("UserAdd") && !AElement.child("Category") && !named.contains(AID);
+    return bare(AElement) && !named.contains(AID);
   };
   // The search for a free number resumes where the last one of the code stopped: the numbers
   // below it are taken for the rest of the plan, and a file of many rows of one code is read in
@@ -623,18 +626,18 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
           plan.Code = again.value();
           read = true;
           if (claim != claims.end() && claim->ID == id)
-            claim->Elements.append(element.internal_object());
+            claim->Elements.append(element);
         } else if (claim == claims.end()) {
           read = made.contains(key) || gridHas(code) || AcceptsMissingRow(element);
           if (read) {
             made.insert(key);
-            claims.insert(key, {id, !id.isNull() && emptyDuplicate(element, id), {element.internal_object()}});
+            claims.insert(key, {id, !id.isNull() && emptyDuplicate(element, id), {element}});
             if (!id.isNull())
               readByID.insert({key, id}, code);
           }
         } else if (claim->ID.isNull() || id.isNull()) {
           read = true;
-          claim->Elements.append(element.internal_object());
+          claim->Elements.append(element);
           if (claim->ID.isNull() && !id.isNull()) {
             claim->ID = id;
             claim->Empty = emptyDuplicate(element, id);
@@ -646,7 +649,7 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
                                                  "уже прочитана с идентификатором %3")
                                     .arg(QString::fromUtf8(code), id.toString(QUuid::WithBraces).toUpper(),
                                          claim->ID.toString(QUuid::WithBraces).toUpper()));
-        } else if (claim->Empty) {
+        } else if (claim->Empty && std::all_of(claim->Elements.cbegin(), claim->Elements.cend(), bare)) {
           // The empty duplicate came first: it is not read at all, so that nothing it says (a
           // removal mark, a hidden setting, a price) sticks to the row the operations point to.
           read = true;
@@ -654,14 +657,14 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
                                                  "прочитана с идентификатором %3")
                                     .arg(QString::fromUtf8(code), claim->ID.toString(QUuid::WithBraces).toUpper(),
                                          id.toString(QUuid::WithBraces).toUpper()));
-          for (const void* earlier : std::as_const(claim->Elements))
-            FRowPlan.insert(earlier, {TsxRowPlan::TKind::Skip, code});
+          for (const pugi::xml_node& earlier : std::as_const(claim->Elements))
+            FRowPlan.insert(earlier.internal_object(), {TsxRowPlan::TKind::Skip, code});
           readByID.remove({key, claim->ID});
           // Made when the grid has no row of the code: the skipped element may have been what
           // made it.
           if (!gridHas(code))
             plan.Kind = TsxRowPlan::TKind::Another;
-          *claim = {id, false, {element.internal_object()}};
+          *claim = {id, false, {element}};
           readByID.insert({key, id}, code);
         } else {
           plan = {TsxRowPlan::TKind::Another, freshCode(code)};

@@ -334,3 +334,25 @@ TEST_F(TreeGridLoader, AnEmptyDuplicateBeforeTheUsedRowOfItsCodeIsPassedOver)
   ASSERT_NE(row, nullptr);
   EXPECT_FALSE(row->Collapsed()) << "nothing of the passed-over row sticks";
 }
+
+// The same, but the first row is written again without its ID and with a nested row there: it
+// is no empty duplicate, and each row keeps what it holds, the later under a code of its own.
+TEST_F(TreeGridLoader, ARowWrittenAgainWithNestedRowsIsNoEmptyDuplicate)
+{
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" +
+                             Config("TsxTreeGrid", "<Category OffyAdd=\"true\" Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000001}\"/>"
+                                                   "<Category OffyAdd=\"true\" Appointment=\"A\">"
+                                                   "<Category UserAdd=\"true\" Appointment=\"A:C\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000003}\"/></Category>"
+                                                   "<Category Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000002}\"/>") +
+                             "</MoneyControlConfig><Data><Operation AccountID=\"{00000000-0000-0000-0000-000000000002}\"/>"
+                             "</Data></TallyraFile>");
+  TestLoader loader(FGrid, false);
+  loader.LoadGridConfig(FFile);
+  QStringList read;
+  for (int r = 0; r < FGrid->RowCount(); ++r)
+    read << FGrid->GetRow(r)->AppointmentText() + QLatin1Char(' ') + FGrid->GetRow(r)->ID().toString().mid(36, 1);
+  EXPECT_EQ(read.join(u'|').toStdString(), "A 1|A:C 3|A:2 2");
+}
