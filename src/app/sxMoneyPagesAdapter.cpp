@@ -8,7 +8,9 @@
 #include "pages/sxBindManager.h"
 #include "pages/sxBinderMoneyCoOps.h"
 #include "money/sxHistoryOperations.h"
+#include "money/sxMoneyControl.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxPortfolioControl.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxMoneyOperationsLoader.h"
 
@@ -286,8 +288,15 @@ QString TsxMoneyPagesAdapter::OperationIDNotes() const
                                          static_cast<TsxCustomMoneyOperations*>(FPages->HystOps())})
     if (const auto* loader = grid ? dynamic_cast<const TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr)
       notes.Add(loader->IDNotes());
-  // The years whose stored totals the operations replaced are told with them, in the same box.
+  // The years whose stored totals the operations replaced are told with them, in the same box,
+  // and so are the rows the configuration's reading gave a code of their own.
   QString text = notes.Text();
+  QStringList rows;
+  for (TsxTreeGrid* grid : {static_cast<TsxTreeGrid*>(FPages->Portfolio()), static_cast<TsxTreeGrid*>(FPages->MoneyControl())})
+    if (const auto* loader = grid ? dynamic_cast<const TsxTreeGridLoader*>(grid->GridLoader()) : nullptr)
+      rows.append(loader->RowNotes());
+  if (const QString told = TsxTreeGridLoader::RowNotesText(rows); !told.isEmpty())
+    text = text.isEmpty() ? told : text + QStringLiteral("\r\n\r\n") + told;
   if (const auto* binder = dynamic_cast<const TsxBinderMoneyCoOps*>(TsxBindManager::BinderOf(FPages->Operations())))
     if (const QString totals = binder->RecomputedTotalsNote(); !totals.isEmpty())
       text = text.isEmpty() ? totals : text + QStringLiteral("\r\n\r\n") + totals;

@@ -123,6 +123,29 @@ TsxConfigurableMoneyCategoryRow* ChildByCode(TsxCustomRow* AKind, const QByteArr
   return nullptr;
 }
 
+// The children of the kind coded ":" ACode ":" and a number: a row the reading of a file gave
+// a code of its own because another row held its code, and the same instrument all the same.
+std::vector<TsxCustomRow*> NumberedChildrenByCode(TsxCustomRow* AKind, const QByteArray& ACode)
+{
+  std::vector<TsxCustomRow*> rows;
+  auto* kind = dynamic_cast<TsxTreeRow*>(AKind);
+  if (!kind || ACode.isEmpty())
+    return rows;
+  const QByteArray full = kind->Appointment() + ':' + ACode + ':';
+  for (int i = kind->ChildRowsCount() - 1; i >= 0; --i)
+    if (TsxTreeRow* child = kind->ChildRow(i)) {
+      const QByteArray code = child->Appointment();
+      if (code.size() <= full.size() || !sxSameCode(code.left(full.size()), full))
+        continue;
+      bool number = true;
+      for (qsizetype k = full.size(); k < code.size() && number; ++k)
+        number = code[k] >= '0' && code[k] <= '9';
+      if (number)
+        rows.push_back(child);
+    }
+  return rows;
+}
+
 int RowLevel(const TsxCustomRow* ARow)
 {
   const auto* row = dynamic_cast<const TsxTreeRow*>(ARow);
@@ -582,6 +605,9 @@ void TsxPortfolioUpdater::WriteMutualFund(const QByteArray& AOwnerCode, const QS
     SetRate(row, ARate);
     row->SetTitle(AOwnerTitle + QStringLiteral(" - ") + ATitle);
   }
+  if (defaultOwner.isEmpty() || QString::compare(QString::fromUtf8(defaultOwner), AOwnerTitle, Qt::CaseInsensitive) == 0)
+    for (TsxCustomRow* numbered : NumberedChildrenByCode(group, instrumentCode))
+      SetRate(numbered, ARate);
   TsxCustomMoneyInstrumentList& global = sxConstants::GlobalMutualFundList();
   if (global.IndexOf(AOwnerCode, ACode) >= 0 && ARate != 1 && ARate > 0)
     global.SetRate(AOwnerCode, ACode, ARate);
@@ -600,6 +626,8 @@ void TsxPortfolioUpdater::WriteMetal(const QByteArray& AOwnerCode, double ARate,
     SetRate(row, ARate);
     row->SetTitle(ATitle);
   }
+  for (TsxCustomRow* numbered : NumberedChildrenByCode(control->Investments()->PreciousMetals(), ACode))
+    SetRate(numbered, ARate);
 }
 
 void TsxPortfolioUpdater::WriteSecurity(const QByteArray& AOwnerCode, const QString& AOwnerTitle, double ARate,
@@ -631,6 +659,8 @@ void TsxPortfolioUpdater::WriteSecurity(const QByteArray& AOwnerCode, const QStr
     if (row)
       row = ChildByCode(group, AOwnerCode + ':' + current);
   }
+  for (TsxCustomRow* numbered : NumberedChildrenByCode(group, AOwnerCode + ':' + code))
+    SetRate(numbered, ARate);
   if (!row)
     return;
   SetRate(row, ARate);

@@ -4,6 +4,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomNode.h"
+#include "grid/sxRowKeyIndex.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxTreeRow.h"
 #include "money/sxCategoryRow.h"
@@ -13,6 +14,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -380,6 +382,8 @@ void TsxTreeGridLoader::CheckConfig(const pugi::xml_node& AConfig)
     RaiseCorrupt(FReadingSection, QStringLiteral("неверное значение \"ActivePeriod\": \"%1\"")
                                     .arg(QString::fromUtf8(active.value())));
   if (const pugi::xml_node categories = AConfig.child("Categories")) {
+    const TsxPlanScope plan(FRowPlan);
+    PlanRows(categories);
     int depth = 0;
     for (pugi::xml_node node = categories; node.type() == pugi::node_element; node = node.parent())
       ++depth;
@@ -413,7 +417,9 @@ void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent, int ADept
   for (pugi::xml_node row = AParent.first_child(); row; row = row.next_sibling())
     if (qstrcmp(row.name(), "Category") != 0)
       continue;
-    else if (const TsxCustomRow* existing = ExistingRowFor(row); existing || AcceptsMissingRow(row)) {
+    else if (const TsxRowPlan* plan = PlanOf(row); plan && plan->Kind == TsxRowPlan::TKind::Skip)
+      continue;
+    else if (const TsxCustomRow* existing = ExistingRowFor(row); existing || AcceptsMissingRow(row) || plan) {
       int depth = ADepth + 1;
       if (existing) {
         depth = ACategoriesDepth;
@@ -437,8 +443,245 @@ void TsxTreeGridLoader::CheckConfigRows(const pugi::xml_node& AParent, int ADept
 
 TsxCustomRow* TsxTreeGridLoader::ExistingRowFor(const pugi::xml_node& AElement) const
 {
-  const QByteArray code(AElement.attribute("Appointment").value());
+  if (const TsxRowPlan* plan = PlanOf(AElement); plan && plan->Kind != TsxRowPlan::TKind::Code)
+    return nullptr;
+  const QByteArray code = PlannedCode(AElement);
   return code.isEmpty() ? nullptr : FGrid->RowByAppointment(code);
+}
+
+const TsxTreeGridLoader::TsxRowPlan* TsxTreeGridLoader::PlanOf(const pugi::xml_node& AElement) const
+{
+  if (FRowPlan.isEmpty())
+    return nullptr;
+  const auto found = FRowPlan.constFind(AElement.internal_object());
+  return found == FRowPlan.constEnd() ? nullptr : &found.value();
+}
+
+QByteArray TsxTreeGridLoader::PlannedCode(const pugi::xml_node& AElement) const
+{
+  const TsxRowPlan* plan = PlanOf(AElement);
+  return plan ? plan->Code : QByteArray(AElement.attribute("Appointment").value());
+}
+
+namespace {
+
+QUuid ElementID(const pugi::xml_node& AElement)
+{
+  QUuid id;
+  TryTextToGUID(AElement.attribute("ID").value(), id);
+  return id;
+}
+
+template <typename TVisit>
+void ForEachCategory(const pugi::xml_node& AParent, const TVisit& AVisit)
+{
+  for (pugi::xml_node element = AParent.first_child(); element; element = element.next_sibling())
+    if (qstrcmp(element.name(), "Category") == 0) {
+      AVisit(element);
+      ForEachCategory(element, AVisit);
+    }
+}
+
+// The IDs of AIDs that something in the document names besides the configuration's rows
+// themselves: an operation (its category, account or holding, a tag of its list), a stored
+// total, a setting of another row.
+QSet<QUuid> NamedIDs(const pugi::xml_node& ADocument, const QSet<QUuid>& AIDs)
+{
+  QSet<QUuid> named;
+  const auto look = [&](const char* AValue) {
+    for (const char* brace = std::strchr(AValue, '{'); brace; brace = std::strchr(brace + 1, '{'))
+      if (std::strlen(brace) >= 38)
+        if (const QUuid id = QUuid::fromString(QLatin1StringView(brace, 38)); AIDs.contains(id))
+          named.insert(id);
+  };
+  const auto walk = [&](const auto& ASelf, const pugi::xml_node& ANode, bool AConfig) -> void {
+    for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling()) {
+      if (child.type() != pugi::node_element)
+        continue;
+      const bool config = AConfig || qstrcmp(child.name(), TsxTreeGridLoader::ConfigSectionName) == 0;
+      const bool row = config && qstrcmp(child.name(), "Category") == 0;
+      for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+        if (!(row && qstrcmp(a.name(), "ID") == 0))
+          look(a.value());
+      ASelf(ASelf, child, config);
+    }
+  };
+  walk(walk, ADocument, false);
+  return named;
+}
+
+} // namespace
+
+QString TsxTreeGridLoader::RowNotesText(const QStringList& ANotes)
+{
+  if (ANotes.isEmpty())
+    return QString();
+  return QStringLiteral("В файле данных есть строки с одним кодом и разными идентификаторами (%1). Каждая загружена "
+                        "отдельной строкой со своими операциями; строка, прочитанная второй, получила собственный "
+                        "код и будет записана под ним при сохранении:\r\n")
+           .arg(ANotes.size()) +
+         ANotes.join(QStringLiteral(";\r\n")) + QLatin1Char('.');
+}
+
+void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
+{
+  FRowPlan.clear();
+  FPlanNotes.clear();
+  // 1. the appointments written with different IDs (every load passes here: the texts are
+  // compared, an ID is read only where two differ)
+  QHash<QByteArray, pugi::xml_node> firstWithID;
+  QSet<QByteArray> twice;
+  QSet<QUuid> candidates;
+  ForEachCategory(ACategories, [&](const pugi::xml_node& AElement) {
+    const char* code = AElement.attribute("Appointment").value();
+    const char* idText = AElement.attribute("ID").value();
+    if (!*code || !*idText)
+      return;
+    const QByteArray key = sxCodeKey(QByteArray::fromRawData(code, static_cast<qsizetype>(std::strlen(code))));
+    const auto first = firstWithID.constFind(key);
+    if (first == firstWithID.constEnd()) {
+      if (!ElementID(AElement).isNull())
+        firstWithID.insert(key, AElement);
+    } else if (qstricmp(first.value().attribute("ID").value(), idText) != 0)
+      if (const QUuid id = ElementID(AElement), firstID = ElementID(first.value()); !id.isNull() && id != firstID) {
+        twice.insert(key);
+        candidates.insert(firstID);
+        candidates.insert(id);
+      }
+  });
+  if (twice.isEmpty())
+    return;
+  QSet<QByteArray> fileCodes;
+  ForEachCategory(ACategories, [&](const pugi::xml_node& AElement) {
+    if (const QByteArray code(AElement.attribute("Appointment").value()); !code.isEmpty())
+      fileCodes.insert(sxCodeKey(code));
+  });
+  const QSet<QUuid> named = NamedIDs(ACategories.root(), candidates);
+
+  // 2. the reading's walk: an element is read when its row is found or made, and only then its
+  // nested rows
+  struct TsxClaim
+  {
+    QUuid ID;
+    bool Empty = false;
+    // The elements read into the row so far: an empty duplicate's are not read after all
+    // when an element of the code that is not empty follows.
+    QList<pugi::xml_node> Elements;
+  };
+  QHash<QByteArray, TsxClaim> claims;
+  QHash<QPair<QByteArray, QUuid>, QByteArray> readByID;
+  QSet<QByteArray> made;
+  QSet<QByteArray> given;
+  const auto gridHas = [&](const QByteArray& ACode) { return FGrid->RowByAppointment(ACode) != nullptr; };
+  const auto bare = [](const pugi::xml_node& AElement) {
+    return !AElement.attribute("UserAdd") && !AElement.child("Category");
+  };
+  const auto emptyDuplicate = [&](const pugi::xml_node& AElement, const QUuid& AID) {
+    return bare(AElement) && !named.contains(AID);
+  };
+  // The search for a free number resumes where the last one of the code stopped: the numbers
+  // below it are taken for the rest of the plan, and a file of many rows of one code is read in
+  // time proportional to its rows.
+  QHash<QByteArray, int> nextNumber;
+  const auto freshCode = [&](const QByteArray& ACode) {
+    const QByteArray base = sxCodeKey(ACode);
+    auto found = nextNumber.find(base);
+    if (found == nextNumber.end())
+      found = nextNumber.insert(base, 2);
+    int& next = found.value();
+    for (;; ++next) {
+      const QByteArray code = ACode + ':' + QByteArray::number(next);
+      const QByteArray key = sxCodeKey(code);
+      if (!fileCodes.contains(key) && !given.contains(key) && !gridHas(code)) {
+        given.insert(key);
+        ++next;
+        return code;
+      }
+    }
+  };
+  const auto title = [](const pugi::xml_node& AElement, const QByteArray& ACode) {
+    const char* text = AElement.attribute("Title").value();
+    return *text ? QString::fromUtf8(text) : QString::fromUtf8(ACode);
+  };
+  const auto walk = [&](const auto& ASelf, const pugi::xml_node& AParent) -> void {
+    for (pugi::xml_node element = AParent.first_child(); element; element = element.next_sibling()) {
+      if (qstrcmp(element.name(), "Category") != 0)
+        continue;
+      const QByteArray code(element.attribute("Appointment").value());
+      const QByteArray key = sxCodeKey(code);
+      bool read = false;
+      if (code.isEmpty())
+        read = AcceptsMissingRow(element);
+      else if (!twice.contains(key)) {
+        read = made.contains(key) || gridHas(code) || AcceptsMissingRow(element);
+        if (read)
+          made.insert(key);
+      } else {
+        const QUuid id = ElementID(element);
+        TsxRowPlan plan{TsxRowPlan::TKind::Code, code};
+        const auto again = id.isNull() ? readByID.constEnd() : readByID.constFind({key, id});
+        const auto claim = claims.find(key);
+        if (again != readByID.constEnd()) {
+          // the same row written again, under the code it was read with
+          plan.Code = again.value();
+          read = true;
+          if (claim != claims.end() && claim->ID == id)
+            claim->Elements.append(element);
+        } else if (claim == claims.end()) {
+          read = made.contains(key) || gridHas(code) || AcceptsMissingRow(element);
+          if (read) {
+            made.insert(key);
+            claims.insert(key, {id, !id.isNull() && emptyDuplicate(element, id), {element}});
+            if (!id.isNull())
+              readByID.insert({key, id}, code);
+          }
+        } else if (claim->ID.isNull() || id.isNull()) {
+          read = true;
+          claim->Elements.append(element);
+          if (claim->ID.isNull() && !id.isNull()) {
+            claim->ID = id;
+            claim->Empty = emptyDuplicate(element, id);
+            readByID.insert({key, id}, code);
+          }
+        } else if (emptyDuplicate(element, id)) {
+          plan.Kind = TsxRowPlan::TKind::Skip;
+          sxNotificator::LogEvent(QStringLiteral("Пустая строка-дубликат %1 (%2) не загружена: строка этого кода "
+                                                 "уже прочитана с идентификатором %3")
+                                    .arg(QString::fromUtf8(code), id.toString(QUuid::WithBraces).toUpper(),
+                                         claim->ID.toString(QUuid::WithBraces).toUpper()));
+        } else if (claim->Empty && std::all_of(claim->Elements.cbegin(), claim->Elements.cend(), bare)) {
+          // The empty duplicate came first: it is not read at all, so that nothing it says (a
+          // removal mark, a hidden setting, a price) sticks to the row the operations point to.
+          read = true;
+          sxNotificator::LogEvent(QStringLiteral("Пустая строка-дубликат %1 (%2) не загружена: строка этого кода "
+                                                 "прочитана с идентификатором %3")
+                                    .arg(QString::fromUtf8(code), claim->ID.toString(QUuid::WithBraces).toUpper(),
+                                         id.toString(QUuid::WithBraces).toUpper()));
+          for (const pugi::xml_node& earlier : std::as_const(claim->Elements))
+            FRowPlan.insert(earlier.internal_object(), {TsxRowPlan::TKind::Skip, code});
+          readByID.remove({key, claim->ID});
+          // Made when the grid has no row of the code: the skipped element may have been what
+          // made it.
+          if (!gridHas(code))
+            plan.Kind = TsxRowPlan::TKind::Another;
+          *claim = {id, false, {element}};
+          readByID.insert({key, id}, code);
+        } else {
+          plan = {TsxRowPlan::TKind::Another, freshCode(code)};
+          readByID.insert({key, id}, plan.Code);
+          read = true;
+          FPlanNotes.append(QStringLiteral("«%1» (%2): строка с идентификатором %3 загружена с кодом %4")
+                              .arg(title(element, code), QString::fromUtf8(code),
+                                   id.toString(QUuid::WithBraces).toUpper(), QString::fromUtf8(plan.Code)));
+        }
+        if (read || plan.Kind == TsxRowPlan::TKind::Skip)
+          FRowPlan.insert(element.internal_object(), plan);
+      }
+      if (read)
+        ASelf(ASelf, element);
+    }
+  };
+  walk(walk, ACategories);
 }
 
 void TsxTreeGridLoader::CheckRowConfig(const pugi::xml_node& AElement)
@@ -495,16 +738,26 @@ void TsxTreeGridLoader::ReadConfigBody(const pugi::xml_node& AConfig)
   // Every configuration starts from the grid's default rows, made here once: one that holds
   // no rows shows the defaults, never the rows of the file loaded before.
   FGrid->ClearGrid();
+  FRowNotes.clear();
   if (!ReplacesRows(AConfig))
     return;
   const pugi::xml_node categories = AConfig.child("Categories");
   const pugi::xml_node cols = AConfig.child("DataCols");
-  for (pugi::xml_node element = categories.first_child(); element; element = element.next_sibling())
-    if (qstrcmp(element.name(), "Category") == 0)
-      if (TsxCustomRow* row = FindOrAddRow(element, nullptr)) {
-        ReadRowConfig(element, row);
-        row->Loaded();
-      }
+  {
+    // Planned again on the rows the reset left: the check planned on the rows it found.
+    const TsxPlanScope plan(FRowPlan);
+    PlanRows(categories);
+    for (const QString& note : std::as_const(FPlanNotes)) {
+      sxNotificator::LogEvent(QStringLiteral("Строка с кодом другой строки: ") + note);
+      FRowNotes.append(note);
+    }
+    for (pugi::xml_node element = categories.first_child(); element; element = element.next_sibling())
+      if (qstrcmp(element.name(), "Category") == 0)
+        if (TsxCustomRow* row = FindOrAddRow(element, nullptr)) {
+          ReadRowConfig(element, row);
+          row->Loaded();
+        }
+  }
   for (pugi::xml_node element = cols.last_child(); element; element = element.previous_sibling()) {
     if (qstrcmp(element.name(), "DataCol") != 0)
       continue;
@@ -535,12 +788,17 @@ bool TsxTreeGridLoader::AcceptsMissingRow(const pugi::xml_node& AElement) const
 
 TsxCustomRow* TsxTreeGridLoader::FindOrAddRow(const pugi::xml_node& AElement, TsxCustomRow* AParentRow)
 {
-  const QByteArray code(AElement.attribute("Appointment").value());
-  if (!code.isEmpty())
-    if (TsxCustomRow* row = FGrid->RowByAppointment(code))
-      return row;
-  if (!AcceptsMissingRow(AElement))
+  const TsxRowPlan* plan = PlanOf(AElement);
+  if (plan && plan->Kind == TsxRowPlan::TKind::Skip)
     return nullptr;
+  if (!plan || plan->Kind == TsxRowPlan::TKind::Code) {
+    const QByteArray code = PlannedCode(AElement);
+    if (!code.isEmpty())
+      if (TsxCustomRow* row = FGrid->RowByAppointment(code))
+        return row;
+    if (!AcceptsMissingRow(AElement))
+      return nullptr;
+  }
   TsxRowClass rowClass = FGrid->RowClass();
   if (const pugi::xml_attribute name = AElement.attribute("RowClassName"); name && *name.value()) {
     const TsxPersistentClass* found = sxClassRegistry::FindClass(QString::fromUtf8(name.value()));
@@ -562,8 +820,8 @@ void TsxTreeGridLoader::ReadRowConfig(const pugi::xml_node& AElement, TsxCustomR
     ARow->SetID(TextToGUID(id.value()));
   if (const pugi::xml_attribute title = AElement.attribute("Title"))
     ARow->SetTitle(QString::fromUtf8(title.value()));
-  if (const pugi::xml_attribute code = AElement.attribute("Appointment"))
-    ARow->SetAppointment(QByteArray(code.value()));
+  if (AElement.attribute("Appointment"))
+    ARow->SetAppointment(PlannedCode(AElement));
   for (pugi::xml_node child = AElement.first_child(); child; child = child.next_sibling())
     if (qstrcmp(child.name(), "Category") == 0)
       if (TsxCustomRow* row = FindOrAddRow(child, ARow)) {

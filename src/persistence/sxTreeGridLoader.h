@@ -15,7 +15,12 @@
 #include "grid/sxCustomGridLoader.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 #include <cstdint>
 #include <mutex>
 #include <pugixml.hpp>
@@ -64,6 +69,11 @@ public:
   static bool IsOnKeepLoadingList(const QByteArray& AAppointment);
   // The widths read or written by appointment (the money control keeps both period modes').
   const TsxColConfigDictionary& FullColsConfig() const { return FFullColsConfig; }
+  // What the last reading of the configuration did with rows of the file that share one
+  // appointment, for the user: one line per row that was given a code of its own.
+  const QStringList& RowNotes() const { return FRowNotes; }
+  // What the user is told of ANotes; empty when there is nothing to tell.
+  static QString RowNotesText(const QStringList& ANotes);
 
   // Section and element names shared by all grids.
   static constexpr const char* RootName = "TallyraFile";
@@ -186,6 +196,53 @@ protected:
 private:
   // ADepth: where the save writes AParent's element (the document element at 1).
   void CheckConfigRows(const pugi::xml_node& AParent, int ADepth, int ACategoriesDepth);
+
+  // An appointment names one row. Elements of one appointment and one ID (or without an ID)
+  // are one row written again; elements of one appointment and different IDs are different
+  // rows that operations may point to, so each is read into a row of its own: the first into
+  // the row of the appointment, every later one into a row made under a code that no row and
+  // no element has (the appointment followed by ":2", ":3"...), which the next save writes.
+  // An element the program made itself (no "UserAdd"), without nested rows and whose ID
+  // nothing in the document points to, is an empty duplicate: it is not read beside another
+  // element of its appointment, also when it came first: the row is the other element's alone
+  // (files written by earlier versions hold such a predefined row beside the one the user
+  // holds).
+  // The plan covers only the elements of appointments written with different IDs; every other
+  // element is read by its appointment. It is made against the grid as it is when the check
+  // runs and again once the reading has reset the grid.
+  struct TsxRowPlan
+  {
+    enum class TKind
+    {
+      Code,    // the row of Code, found or made
+      Another, // a row made under Code, a code no row has
+      Skip     // not read
+    };
+    TKind Kind = TKind::Code;
+    QByteArray Code;
+  };
+  void PlanRows(const pugi::xml_node& ACategories);
+  const TsxRowPlan* PlanOf(const pugi::xml_node& AElement) const;
+  // The appointment the element's row is read with.
+  QByteArray PlannedCode(const pugi::xml_node& AElement) const;
+  // The plan holds the elements of one document: it is dropped when the check or the reading
+  // of that document ends, however it ends.
+  using TsxRowPlans = QHash<const void*, TsxRowPlan>;
+  class TsxPlanScope
+  {
+  public:
+    explicit TsxPlanScope(TsxRowPlans& APlans) : FPlans(APlans) { FPlans.clear(); }
+    ~TsxPlanScope() { FPlans.clear(); }
+    TsxPlanScope(const TsxPlanScope&) = delete;
+    TsxPlanScope& operator=(const TsxPlanScope&) = delete;
+
+  private:
+    TsxRowPlans& FPlans;
+  };
+  TsxRowPlans FRowPlan;
+  // What the last plan made of rows, for the user and the log
+  QStringList FPlanNotes;
+  QStringList FRowNotes;
 
   TsxTreeGrid* FGrid; // the owner, not owned
   // The loader's locks: a load and a save of one grid never interleave

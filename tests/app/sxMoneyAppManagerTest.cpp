@@ -1660,6 +1660,58 @@ TEST_F(MoneyAppManagerTest, AnIDGivenToAPastYearsCopyReachesTheFileWithTheNextSa
   }
 }
 
+// A file that holds the cash account twice under one code, by two IDs that operations point to
+// (as an earlier version wrote it after a change of the main currency there and back): the
+// start tells the user once, the save writes the second under a code of its own, and the start
+// after it has nothing to tell; both accounts and their operations are there all along.
+TEST_F(MoneyAppManagerTest, TwoAccountsOfOneCodeAreToldOnceAndKeptUnderCodesOfTheirOwn)
+{
+  QString path;
+  int year = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+  pugi::xml_document doc;
+  ASSERT_NO_FATAL_FAILURE(ReadDocument(path, doc));
+  pugi::xml_node pastOperation;
+  for (const pugi::xpath_node& period : doc.select_nodes("//OperationsDetails/TemporalData/Period"))
+    if (period.node().attribute("Year").as_int() == year - 1)
+      pastOperation = period.node().select_node(".//Operation").node();
+  ASSERT_TRUE(pastOperation);
+  const QByteArray cashID = pastOperation.attribute("AccountID").value();
+  const pugi::xml_node cash =
+    doc.select_node(("//GridConfig[@ConfigName='TsxPortfolioControl']//Category[@ID='" + cashID + "']").constData())
+      .node();
+  ASSERT_TRUE(cash);
+  const QByteArray code = cash.attribute("Appointment").value();
+  const QUuid otherID = QUuid::createUuid();
+  const QByteArray other = otherID.toString(QUuid::WithBraces).toUpper().toLatin1();
+  pugi::xml_node copy = cash.parent().insert_copy_after(cash, cash);
+  copy.attribute("ID").set_value(other.constData());
+  pastOperation.attribute("AccountID").set_value(other.constData());
+  WriteDocument(path, doc);
+
+  const auto told = [&] {
+    return DataFile()->TakeStartupProblems().join(QLatin1Char('\n')).contains(
+      QStringLiteral("строки с одним кодом и разными идентификаторами"));
+  };
+  for (const char* start : {"the first start", "the start after the save"}) {
+    SCOPED_TRACE(start);
+    Open();
+    StartAsTheProgram();
+    PaintAndLoadThePastYears();
+    EXPECT_EQ(told(), std::string(start) == "the first start");
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    for (const QByteArray& id : {cashID, other})
+      EXPECT_NE(portfolio->RowByID(QUuid::fromString(QLatin1String(id))), nullptr) << id.constData();
+    EXPECT_EQ(Pages->HystOps()->OperationCount(), 1);
+    if (TsxCustomRow* row = portfolio->RowByID(otherID)) {
+      EXPECT_NE(row->Appointment().toUpper().toStdString(), code.toUpper().toStdString());
+    }
+    Manager->Save(cAllParts);
+    Close();
+    TsxFiles::Clear();
+  }
+}
+
 // A past year's stored total that its operations contradict: told at the start, then the save
 // fails for want of room, then the user's next step and a fresh start. The file holds the old
 // whole state or the new one; either way the figure follows the operations, and the note comes

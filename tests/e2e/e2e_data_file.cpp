@@ -70,11 +70,16 @@ TDateTime Day(int AYear, int AMonth, int ADay)
   return result;
 }
 
-// A holding of kind AKind in the main currency, shown, as a user adds one.
+// A holding of kind AKind in the main currency, shown, as a user adds one. A holding the new
+// file lists already under that code (the catalogue's gold, its funds) is the one shown, as the
+// funds' menu does: an appointment names one row, and a second row of it would leave the file
+// two rows of one code.
 QUuid AddHolding(TsxPortfolioControl* APortfolio, TsxCustomRow* AKind, const QByteArray& ACode, const QString& ATitle)
 {
   const TsxAppointment appointment{AKind->Appointment() + ':' + ACode, ATitle};
-  auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->GetRow(APortfolio->AddNewRow(&appointment, AKind)));
+  auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->RowByAppointment(appointment.Name, AKind));
+  if (!row)
+    row = dynamic_cast<TsxPortfolioCategoryRow*>(APortfolio->GetRow(APortfolio->AddNewRow(&appointment, AKind)));
   if (!row)
     throw std::runtime_error("no holding was added");
   row->SetVisible(true);

@@ -444,3 +444,40 @@ TEST_F(PortfolioUpdaterFixture, ACurrencyWithoutARateOfTheDefaultOwnerKeepsItsRo
   EXPECT_DOUBLE_EQ(Value(lei, &Columns::CurrentSum), 35);
   EXPECT_DOUBLE_EQ(Value(dollars, &Columns::Rate), Updater->CurrencyList()->GetRateEx("RUS", "USD"));
 }
+
+// A holding read from a file that held two rows of its code is kept under the code followed
+// by ":2": a quote of its instrument prices it as it prices the holding of the plain code.
+TEST_F(PortfolioUpdaterFixture, AQuoteReachesTheHoldingsOfItsCodeUnderANumberedCodeToo)
+{
+  TsxConfigurableMoneyCategoryRow* funds = FGrid->Investments()->MutualFunds();
+  TsxConfigurableMoneyCategoryRow* securities = FGrid->Investments()->Securities();
+  TsxConfigurableMoneyCategoryRow* metals = FGrid->Investments()->PreciousMetals();
+  TsxPortfolioCategoryRow* fund = AddHolding(funds, "UKFOND:F1", QStringLiteral("Фонд"));
+  TsxPortfolioCategoryRow* fund2 = AddHolding(funds, "UKFOND:F1:2", QStringLiteral("Фонд, второй"));
+  TsxPortfolioCategoryRow* otherFund = AddHolding(funds, "UKFOND:F10", QStringLiteral("Другой фонд"));
+  TsxPortfolioCategoryRow* share = AddHolding(securities, "MICEX:TSTX", QStringLiteral("Бумага"));
+  TsxPortfolioCategoryRow* share2 = AddHolding(securities, "MICEX:TSTX:2", QStringLiteral("Бумага, вторая"));
+  TsxPortfolioCategoryRow* gold = AddHolding(metals, "GOLD", QStringLiteral("Золото"));
+  TsxPortfolioCategoryRow* gold2 = AddHolding(metals, "GOLD:2", QStringLiteral("Золото, второе"));
+  SetValue(otherFund, &Columns::Rate, 7);
+  MakeUpdater();
+  Updater->MutualFundsList()->AddInstrument("F1", QStringLiteral("Первый"), 1500, QUuid(), "UKFOND", "RUB",
+                                            QStringLiteral("УК Фонд"));
+  Updater->SecuritiesList()->AddInstrument("TSTX", QStringLiteral("Бумага ао"), 280, QUuid(), "MICEX", "RUB",
+                                           QStringLiteral("Биржа"));
+  Updater->MetalsList()->SetRate("RUS", "GOLD", 7400.5);
+  Settle();
+  const struct
+  {
+    const char* Name;
+    TsxPortfolioCategoryRow* Row;
+    double Rate;
+  } cases[] = {
+    {"the fund", fund, 1500},          {"the fund under \":2\"", fund2, 1500}, {"another fund", otherFund, 7},
+    {"the share", share, 280},         {"the share under \":2\"", share2, 280}, {"the gold", gold, 7400.5},
+    {"the gold under \":2\"", gold2, 7400.5},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(Value(c.Row, &Columns::Rate), c.Rate) << c.Name;
+  EXPECT_EQ(fund2->StoredTitle(), QStringLiteral("Фонд, второй")) << "the user's title is kept";
+}

@@ -22,12 +22,16 @@
 #include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyCategoryTabs.h"
+#include "persistence/sxPatchNewFile.h"
+#include "persistence/sxTreeGridLoader.h"
+#include "money/sxPortfolioCategoryRow.h"
 #include "pages/sxMoneyOperationsFilters.h"
 #include "support/sxTestSupport.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QCoreApplication>
+#include <QFile>
 #include <QDialog>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -589,5 +593,221 @@ TEST_F(MoneyPagesFiguresTest, AnIDGivenAtTheLoadIsKeptBySaveAndReopenWithItsLink
         EXPECT_EQ(ids(sxTest::ReadFile(Pages->DataFilePathName())), now) << "an ID changed at the reopen";
       }
     }
+  }
+}
+
+// Rows of one appointment in a file, as programs before this one wrote them (a holding added
+// beside the predefined one of its code, an account made anew under the code of one relabelled
+// into another currency): every row an operation points to is there after the open, after a save
+// and after a fresh open, with its own figures; afterwards an appointment names one row. A
+// predefined row that nothing points to, written beside the user's row of its code, is the
+// user's row's earlier self: one row is shown, the user's.
+TEST_F(MoneyPagesFiguresTest, RowsOfOneAppointmentKeepEveryOperationThroughOpenSaveAndOpen)
+{
+  enum class TBeside
+  {
+    Another,  // another row of the cash account's code, with operations of its own
+    SameID,   // the cash account written twice
+    EmptyUSD, // the predefined dollar cash, without operations, and the user's of its code
+    EmptyGold, // the predefined gold, without operations, and the user's holding of its code
+    RemovedUSD // the predefined dollar cash, removed by the user, and the user's of its code
+  };
+  const struct
+  {
+    const char* Name;
+    TBeside Beside;
+    int RowsOfCode;     // after the open, of the code written twice or a code made of it
+    double CashLeft;    // the cash account's "Текущий остаток"
+    double BesideLeft;  // the other row's (the same row when it is the same ID)
+    double BesideMoved; // the other row's "Списание / продажа" (the gold's "Пополнение / покупка")
+    bool Told;          // the user is told of a row given a code of its own
+  } cases[] = {
+    {"two rows of one code with operations on each", TBeside::Another, 2, 1000, 300, 200, true},
+    {"one row written twice", TBeside::SameID, 1, 1300, 1300, 200, false},
+    {"a predefined row without operations before the user's", TBeside::EmptyUSD, 1, 1000, 300, 200, false},
+    {"the gold of an earlier version's file", TBeside::EmptyGold, 1, 1000 - 74501.2, 74501.2, 74501.2, false},
+    {"a predefined row the user removed before the user's own", TBeside::RemovedUSD, 1, 1000, 300, 200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Pages.reset();
+    TsxFiles::Clear();
+    TsxBindManager::Reset();
+    QFile::remove(sxTest::HomeFolder() + QStringLiteral("/book.xml"));
+    Open();
+    TsxPortfolioControl* portfolio = Pages->Portfolio();
+    TsxCustomRow* kind = nullptr;
+    QByteArray code;
+    switch (c.Beside) {
+    case TBeside::Another:
+    case TBeside::SameID:
+      kind = portfolio->AccountCurrents()->Cash();
+      code = Cash->Appointment();
+      break;
+    case TBeside::EmptyUSD:
+    case TBeside::RemovedUSD:
+      kind = portfolio->AccountCurrents()->Cash();
+      code = kind->Appointment() + ":USD";
+      break;
+    case TBeside::EmptyGold:
+      kind = portfolio->Investments()->PreciousMetals();
+      code = kind->Appointment() + ":GOLD";
+      break;
+    }
+    // The row of the code as a new file has it.
+    TsxCustomRow* predefined =
+      AddOfficialCategory(portfolio, kind, {code, c.Beside == TBeside::EmptyGold ? QStringLiteral("Золото")
+                                                                                  : QStringLiteral("Наличные USD")});
+    ASSERT_NE(predefined, nullptr) << code.constData();
+    if (predefined->ID().isNull())
+      predefined->SetID(QUuid::createUuid());
+    if (c.Beside == TBeside::RemovedUSD)
+      dynamic_cast<TsxConfigurableMoneyCategoryRow*>(predefined)->SetUserbyRemoved(true);
+    // The second row, as the earlier versions made it: added under the code a row has.
+    const TsxAppointment appointment{code, QStringLiteral("Второй")};
+    auto* beside = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&appointment, kind)));
+    ASSERT_NE(beside, nullptr);
+    beside->SetID(c.Beside == TBeside::SameID ? CashID : QUuid::createUuid());
+    beside->SetVisible(true);
+    beside->SetUserbyAdded(true);
+    beside->SetCurrencyID(dynamic_cast<TsxMoneyCategoryRow*>(Cash)->CurrencyID());
+    const QUuid besideID = beside->ID();
+    TsxCustomRow* investments = Pages->MoneyControl()->Movement()->Investments();
+    if (investments->ID().isNull())
+      investments->SetID(QUuid::createUuid());
+    const QUuid investmentsID = investments->ID();
+    std::vector<TsxMoneyOperationInfo> infos;
+    const auto add = [&](MT AType, const QUuid& ACategory, const QUuid& AAccount, const QUuid& AHolding, double ASum,
+                         double AUnits) {
+      TsxMoneyOperationInfo info;
+      info.OperationID = QUuid::createUuid();
+      info.OperationType = AType;
+      info.CategoryID = ACategory;
+      info.AccountID = AAccount;
+      info.PortfolioCategoryID = AHolding;
+      info.OperationDate = Date(Year, 2, 10);
+      info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+      info.UnitQuantity = AUnits;
+      info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+      info.CurrencyID = dynamic_cast<TsxMoneyCategoryRow*>(Cash)->CurrencyID();
+      ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+      infos.push_back(info);
+    };
+    add(MT::mtpIncomes, JobID, CashID, QUuid(), 1000, 0);
+    if (c.Beside == TBeside::EmptyGold)
+      add(MT::mtpPortfolioIncPos, investmentsID, CashID, besideID, 74501.2, 10);
+    else {
+      add(MT::mtpIncomes, JobID, besideID, QUuid(), 500, 0);
+      add(MT::mtpExpenses, FoodID, besideID, QUuid(), 200, 0);
+    }
+    Restart();
+    ASSERT_EQ(sxTest::ReadFile(Pages->DataFilePathName()).count("Appointment=\"" + code + "\""), 2)
+      << "the file holds the code twice";
+    for (const char* when : {"opened", "saved and opened again"}) {
+      SCOPED_TRACE(when);
+      portfolio = Pages->Portfolio();
+      // Every operation's rows are there.
+      for (const TsxMoneyOperationInfo& info : infos)
+        for (const QUuid& id : {info.AccountID, info.PortfolioCategoryID}) {
+          EXPECT_TRUE(id.isNull() || portfolio->RowByID(id)) << id.toString().toStdString();
+        }
+      EXPECT_EQ(Pages->Operations()->OperationCount(), static_cast<int>(infos.size()));
+      // An appointment names one row.
+      QSet<QByteArray> codes;
+      int ofCode = 0;
+      for (int r = 0; r < portfolio->RowCount(); ++r)
+        if (const QByteArray own = portfolio->GetRow(r)->Appointment().toUpper(); !own.isEmpty()) {
+          EXPECT_FALSE(codes.contains(own)) << own.constData();
+          codes.insert(own);
+          ofCode += own == code.toUpper() || own.startsWith(code.toUpper() + ':') ? 1 : 0;
+        }
+      EXPECT_EQ(ofCode, c.RowsOfCode);
+      const auto figure = [&](const QUuid& AID, TsxVisualCol* (PCols::*AColumn)() const) {
+        TsxCustomRow* row = portfolio->RowByID(AID);
+        return row ? row->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value() : -1.0;
+      };
+      EXPECT_NEAR(figure(CashID, &PCols::CurrentSum), c.CashLeft, 0.005);
+      if (c.Beside == TBeside::EmptyGold) {
+        EXPECT_NEAR(figure(besideID, &PCols::BringIn), c.BesideMoved, 0.005);
+        EXPECT_NEAR(figure(besideID, &PCols::CurrentAmount), 10, 1e-9);
+        TsxCustomRow* shown = portfolio->RowByID(besideID);
+        EXPECT_TRUE(shown && shown->Visible()) << "the holding is shown";
+      } else {
+        EXPECT_NEAR(figure(besideID, &PCols::CurrentSum), c.BesideLeft, 0.005);
+        EXPECT_NEAR(figure(besideID, &PCols::BringOut), c.BesideMoved, 0.005);
+      }
+      // The row that holds operations is the user's as the user left it, not marked removed
+      // by the predefined row beside it.
+      if (const auto* own = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(portfolio->RowByID(besideID))) {
+        EXPECT_FALSE(own->UserbyRemoved());
+      }
+      const auto* loader = dynamic_cast<const TsxTreeGridLoader*>(portfolio->GridLoader());
+      ASSERT_NE(loader, nullptr);
+      EXPECT_EQ(!loader->RowNotes().isEmpty(), c.Told && std::string(when) == "opened")
+        << loader->RowNotes().join(QStringLiteral("\n")).toStdString();
+      const IsxMoneyControlGridColumns* columns = Pages->MoneyControl()->Columns();
+      EXPECT_DOUBLE_EQ(Job->GetNode(columns->YearTotals()->GetIndex())->Value(),
+                       c.Beside == TBeside::EmptyGold ? 1000 : 1500);
+      Restart();
+    }
+  }
+}
+
+// The money tree as an earlier version may have written it: an expense group twice under one
+// code, each with a child of one code, the children with operations of their own. Each group
+// and each child is a row of its own after the open and after a save and an open, with its own
+// year's figure, and the expense kind sums them all.
+TEST_F(MoneyPagesFiguresTest, GroupsOfOneCodeInTheMoneyTreeKeepTheirChildrensOperations)
+{
+  TsxMoneyControl* money = Pages->MoneyControl();
+  const QByteArray groupCode = Food->Appointment() + ":Dacha";
+  const QByteArray childCode = groupCode + ":Seeds";
+  QUuid children[2];
+  for (QUuid& child : children) {
+    const TsxAppointment group{groupCode, QStringLiteral("Дача")};
+    auto* groupRow = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(money->GetRow(money->AddNewRow(&group, Food)));
+    ASSERT_NE(groupRow, nullptr);
+    groupRow->SetAppointment(groupCode);
+    groupRow->SetID(QUuid::createUuid());
+    groupRow->SetUserbyAdded(true);
+    const TsxAppointment seeds{childCode, QStringLiteral("Семена")};
+    auto* childRow = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(money->GetRow(money->AddNewRow(&seeds, groupRow)));
+    ASSERT_NE(childRow, nullptr);
+    childRow->SetAppointment(childCode);
+    child = QUuid::createUuid();
+    childRow->SetID(child);
+    childRow->SetUserbyAdded(true);
+  }
+  const double sums[] = {100, 40};
+  for (int i = 0; i < 2; ++i) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MT::mtpExpenses;
+    info.CategoryID = children[i];
+    info.AccountID = CashID;
+    info.OperationDate = Date(Year, 3, 10);
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = sums[i];
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  }
+  Restart();
+  ASSERT_EQ(sxTest::ReadFile(Pages->DataFilePathName()).count("Appointment=\"" + childCode + "\""), 2);
+  for (const char* when : {"opened", "saved and opened again"}) {
+    SCOPED_TRACE(when);
+    money = Pages->MoneyControl();
+    const int year = money->Columns()->YearTotals()->GetIndex();
+    QSet<QByteArray> codes;
+    for (int r = 0; r < money->RowCount(); ++r)
+      if (const QByteArray own = money->GetRow(r)->Appointment().toUpper(); !own.isEmpty()) {
+        EXPECT_FALSE(codes.contains(own)) << own.constData();
+        codes.insert(own);
+      }
+    for (int i = 0; i < 2; ++i) {
+      TsxCustomRow* row = money->RowByID(children[i]);
+      ASSERT_NE(row, nullptr) << i;
+      EXPECT_DOUBLE_EQ(row->GetNode(year)->Value(), sums[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(Food->GetNode(year)->Value(), 140);
+    EXPECT_EQ(Pages->Operations()->OperationCount(), 2);
+    Restart();
   }
 }

@@ -11,6 +11,8 @@
 #include "support/sxTestSupport.h"
 
 #include <QWidget>
+#include <QElapsedTimer>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -238,4 +240,119 @@ TEST_F(TreeGridLoader, ATreeAsDeepAsAFileMayNestComesBackAndOneLevelMoreIsNotSav
   }
   EXPECT_EQ(sxTest::ReadFile(FFile), saved);
   TsxFiles::DiscardFile(FFile);
+}
+
+// Rows of one code with different IDs each read into a row of their own, the later under a
+// code that no row and no element has; a save writes those codes and the next load reads the
+// same rows under them, nothing left to rename.
+TEST_F(TreeGridLoader, RowsOfOneCodeEachGetACodeOfTheirOwnThatTheNextLoadKeeps)
+{
+  const auto row = [](const char* ACode, int AID, const QByteArray& AInside = QByteArray()) {
+    const QByteArray attributes = QByteArray("<Category UserAdd=\"true\" Appointment=\"") + ACode +
+                                  "\" ID=\"{00000000-0000-0000-0000-0000000000" + QByteArray::number(AID).rightJustified(2, '0') + "}\"";
+    return AInside.isEmpty() ? attributes + "/>" : attributes + ">" + AInside + "</Category>";
+  };
+  const struct
+  {
+    const char* Name;
+    QByteArray Categories;
+    QStringList Codes; // "code id", in the grid's order
+  } cases[] = {
+    {"three rows of one code", row("A", 1) + row("A", 2) + row("A", 3), {"A 1", "A:2 2", "A:3 3"}},
+    {"a row whose code ends in \":2\" already", row("A", 1) + row("A", 2) + row("A:2", 9),
+     {"A 1", "A:3 2", "A:2 9"}},
+    {"groups of one code whose children collide", row("P", 1, row("P:C", 3)) + row("P", 2, row("P:C", 4)),
+     {"P 1", "P:C 3", "P:2 2", "P:C:2 4"}},
+    {"one row written three times", row("A", 1) + row("A", 1) + row("A", 1), {"A 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxFiles::Clear();
+    FGrid->ClearGrid();
+    sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" + Config("TsxTreeGrid", c.Categories) +
+                               "</MoneyControlConfig></TallyraFile>");
+    TestLoader loader(FGrid, true);
+    const auto codes = [&] {
+      QStringList read;
+      for (int r = 0; r < FGrid->RowCount(); ++r)
+        read << FGrid->GetRow(r)->AppointmentText() + QLatin1Char(' ') +
+                  QString::number(FGrid->GetRow(r)->ID().toString().mid(25, 12).toInt());
+      return read;
+    };
+    loader.LoadGridConfig(FFile);
+    EXPECT_EQ(codes().join(u'|').toStdString(), c.Codes.join(u'|').toStdString());
+    loader.SaveGridConfig(FFile);
+    TsxFiles::FlushBuffers();
+    FGrid->ClearGrid();
+    loader.LoadGridConfig(FFile);
+    EXPECT_EQ(codes().join(u'|').toStdString(), c.Codes.join(u'|').toStdString()) << "after a save";
+    EXPECT_TRUE(loader.RowNotes().isEmpty());
+  }
+}
+
+// A damaged or hostile file of ten thousand rows of one code reads in about the time of ten
+// thousand rows of different codes (a quarter of a second here), not in minutes: the bound is
+// forty times that, which a busy machine keeps and a search for numbers from the start misses.
+TEST_F(TreeGridLoader, TenThousandRowsOfOneCodeReadInLinearTime)
+{
+  constexpr int cRows = 10000;
+  QByteArray rows;
+  for (int i = 0; i < cRows; ++i)
+    rows += "<Category UserAdd=\"true\" Appointment=\"A\" ID=\"" +
+            QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1() + "\"/>";
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" + Config("TsxTreeGrid", rows) +
+                             "</MoneyControlConfig></TallyraFile>");
+  TestLoader loader(FGrid, true);
+  QElapsedTimer timer;
+  timer.start();
+  loader.LoadGridConfig(FFile);
+  EXPECT_LT(timer.elapsed(), 10000);
+  ASSERT_EQ(FGrid->RowCount(), cRows);
+  EXPECT_EQ(FGrid->GetRow(cRows - 1)->AppointmentText(), QStringLiteral("A:%1").arg(cRows));
+  EXPECT_EQ(loader.RowNotes().size(), cRows - 1);
+}
+
+// A predefined row that nothing points to, written before a row of its code that an operation
+// points to: the row read is the second's alone (its ID, its title, its settings), made though only the first
+// said that the file brings the code back.
+TEST_F(TreeGridLoader, AnEmptyDuplicateBeforeTheUsedRowOfItsCodeIsPassedOver)
+{
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" +
+                             Config("TsxTreeGrid", "<Category OffyAdd=\"true\" Collapsed=\"true\" Title=\"Пустая\" Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000001}\"/>"
+                                                   "<Category Title=\"Своя\" Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000002}\"/>") +
+                             "</MoneyControlConfig><Data><Operation AccountID=\"{00000000-0000-0000-0000-000000000002}\"/>"
+                             "</Data></TallyraFile>");
+  TestLoader loader(FGrid, false);
+  loader.LoadGridConfig(FFile);
+  ASSERT_EQ(FGrid->RowCount(), 1);
+  EXPECT_EQ(FGrid->GetRow(0)->ID().toString(QUuid::WithBraces), QStringLiteral("{00000000-0000-0000-0000-000000000002}"));
+  EXPECT_EQ(FGrid->GetRow(0)->AppointmentText(), QStringLiteral("A"));
+  EXPECT_EQ(FGrid->GetRow(0)->StoredTitle(), QStringLiteral("Своя"));
+  auto* row = dynamic_cast<TsxTreeRow*>(FGrid->GetRow(0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->Collapsed()) << "nothing of the passed-over row sticks";
+}
+
+// The same, but the first row is written again without its ID and with a nested row there: it
+// is no empty duplicate, and each row keeps what it holds, the later under a code of its own.
+TEST_F(TreeGridLoader, ARowWrittenAgainWithNestedRowsIsNoEmptyDuplicate)
+{
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" +
+                             Config("TsxTreeGrid", "<Category OffyAdd=\"true\" Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000001}\"/>"
+                                                   "<Category OffyAdd=\"true\" Appointment=\"A\">"
+                                                   "<Category UserAdd=\"true\" Appointment=\"A:C\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000003}\"/></Category>"
+                                                   "<Category Appointment=\"A\" "
+                                                   "ID=\"{00000000-0000-0000-0000-000000000002}\"/>") +
+                             "</MoneyControlConfig><Data><Operation AccountID=\"{00000000-0000-0000-0000-000000000002}\"/>"
+                             "</Data></TallyraFile>");
+  TestLoader loader(FGrid, false);
+  loader.LoadGridConfig(FFile);
+  QStringList read;
+  for (int r = 0; r < FGrid->RowCount(); ++r)
+    read << FGrid->GetRow(r)->AppointmentText() + QLatin1Char(' ') + FGrid->GetRow(r)->ID().toString().mid(36, 1);
+  EXPECT_EQ(read.join(u'|').toStdString(), "A 1|A:C 3|A:2 2");
 }
