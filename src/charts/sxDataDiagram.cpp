@@ -143,7 +143,9 @@ void TsxDataDiagramSplitter::mousePressEvent(QMouseEvent* AEvent)
   // The drag moves the splitter from where it stands.
   FStartSize = FOwner->ShownContainerSize();
   const QRect aligned = FOwner->AlignRect();
-  FMaxSize = SplitterMaxSize(FOwner->DataAlign(), vert ? aligned.height() : aligned.width());
+  // A container that already fills more than the grid's minimum leaves is not made smaller by
+  // a drag the other way.
+  FMaxSize = std::max(SplitterMaxSize(FOwner->DataAlign(), vert ? aligned.height() : aligned.width()), FStartSize);
 }
 
 void TsxDataDiagramSplitter::mouseMoveEvent(QMouseEvent* AEvent)
