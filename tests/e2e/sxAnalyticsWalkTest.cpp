@@ -2,7 +2,8 @@
 // expenses: opened from the main menu's "Закладки", its chart takes the room the grid's rows
 // leave, down to the page's bottom (no empty grey below the rows), and every label of the
 // chart's Y axis, left and right, shows whole inside the window; zoomed in by Ctrl and the
-// wheel until the chart, as wide as the grid, is wider than the window, the same holds.
+// wheel until the chart, as wide as the grid, is wider than the window, and then in all years,
+// the same holds.
 
 #include "sxWalkSupport.h"
 
@@ -128,6 +129,21 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
   {
     SCOPED_TRACE("zoomed in, the chart wider than the page");
     ExpectTheChartFillsTheRoomWithEveryLabelWhole(zoomed, window);
+  }
+
+  // 3. All years by Ctrl+Shift+U: a column a year; the same holds.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  const TsxReply years = program.WaitFor(QStringLiteral("year"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("caption")).endsWith(QStringLiteral(" Все года"));
+  }, 30000);
+  ASSERT_TRUE(years.value(QStringLiteral("caption")).endsWith(QStringLiteral(" Все года"))) << Describe(years);
+  const QString monthsWidth = zoomed.value(QStringLiteral("chart.width"));
+  const TsxReply allYears = SettledAnalytics(
+    program, [&](const TsxReply& R) { return R.value(QStringLiteral("chart.width")) != monthsWidth; });
+  ASSERT_NE(allYears.value("chart.width"), monthsWidth) << Describe(allYears);
+  {
+    SCOPED_TRACE("all years");
+    ExpectTheChartFillsTheRoomWithEveryLabelWhole(allYears, window);
   }
 
   if (::testing::Test::HasFailure())
