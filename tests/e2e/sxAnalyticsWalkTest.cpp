@@ -74,6 +74,18 @@ void ExpectTheChartFillsTheRoomWithEveryLabelWhole(const TsxReply& R, const QRec
                              << cut.join(QStringLiteral("; ")).toStdString();
 }
 
+// "Аналитика" from the main menu's "Закладки", once its chart has settled.
+TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
+{
+  const TsxReply menu = AProgram.Ask(QStringLiteral("label Меню"));
+  if (menu.value(QStringLiteral("labels")) != QStringLiteral("1") ||
+      !AScreen.ClickAt(RectOf(menu.value(QStringLiteral("rect.0"))).center()) ||
+      !ChooseMenuItem(AProgram, AScreen, QStringLiteral("Закладки")) ||
+      !ChooseMenuItem(AProgram, AScreen, QStringLiteral("Аналитика")))
+    return menu;
+  return SettledAnalytics(AProgram, [](const TsxReply&) { return true; });
+}
+
 } // namespace
 
 TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole)
@@ -93,12 +105,7 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
   ASSERT_EQ(client.size(), QSize(1280, 800)) << "the window manager did not size the window";
 
   // 1. "Аналитика" from the main menu's "Закладки".
-  const TsxReply menu = program.Ask(QStringLiteral("label Меню"));
-  ASSERT_EQ(menu.value("labels"), "1") << Describe(menu);
-  ASSERT_TRUE(screen.ClickAt(RectOf(menu.value("rect.0")).center()));
-  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Закладки")));
-  ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Аналитика")));
-  const TsxReply shown = SettledAnalytics(program, [](const TsxReply&) { return true; });
+  const TsxReply shown = OpenAnalytics(program, screen);
   ASSERT_EQ(shown.value("analytics"), "1") << Describe(shown);
   const QRect window = RectOf(program.Ask(QStringLiteral("state")).value(QStringLiteral("client.rect")));
   {
@@ -148,6 +155,30 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
 
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics.png"));
+  ASSERT_TRUE(CloseWindow(screen, program));
+  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  program.WaitExit(60000);
+}
+
+// The first start over a new file, at the zoom the program chooses for the screen: the chart
+// takes the room the grid's rows leave once the rows are laid out at that zoom, and its labels
+// show whole.
+TEST(AnalyticsWalk, OnAFirstStartTheChartTakesTheRoomAtTheChosenZoom)
+{
+  TsxScreen screen(QStringLiteral("analytics-first"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const QRect client = Place(screen, started.value(QStringLiteral("window")));
+  ASSERT_EQ(client.size(), QSize(1280, 800)) << "the window manager did not size the window";
+  const TsxReply shown = OpenAnalytics(program, screen);
+  ASSERT_EQ(shown.value("analytics"), "1") << Describe(shown);
+  ExpectTheChartFillsTheRoomWithEveryLabelWhole(
+    shown, RectOf(program.Ask(QStringLiteral("state")).value(QStringLiteral("client.rect"))));
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics-first.png"));
   ASSERT_TRUE(CloseWindow(screen, program));
   AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
   program.WaitExit(60000);
