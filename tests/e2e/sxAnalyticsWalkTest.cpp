@@ -74,14 +74,22 @@ void ExpectTheChartFillsTheRoomWithEveryLabelWhole(const TsxReply& R, const QRec
                              << cut.join(QStringLiteral("; ")).toStdString();
 }
 
-// "Аналитика" from the main menu's "Закладки", once its chart has settled.
+// "Аналитика" from the main menu's "Закладки", once its chart has settled. A busy program may
+// miss the first click on "Меню" (it still lays out the file it opened): the link is clicked
+// again while no menu shows.
 TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
 {
-  const TsxReply menu = AProgram.Ask(QStringLiteral("label Меню"));
-  if (menu.value(QStringLiteral("labels")) != QStringLiteral("1") ||
-      !AScreen.ClickAt(RectOf(menu.value(QStringLiteral("rect.0"))).center()) ||
-      !ChooseMenuItem(AProgram, AScreen, QStringLiteral("Закладки")) ||
-      !ChooseMenuItem(AProgram, AScreen, QStringLiteral("Аналитика")))
+  const QString bookmarks = QStringLiteral("Закладки");
+  TsxReply menu;
+  for (int attempt = 0; attempt < 4 && !menu.values().contains(bookmarks); ++attempt) {
+    const TsxReply link = AProgram.Ask(QStringLiteral("label Меню"));
+    if (link.value(QStringLiteral("labels")) != QStringLiteral("1") ||
+        !AScreen.ClickAt(RectOf(link.value(QStringLiteral("rect.0"))).center()))
+      return link;
+    menu = AProgram.WaitFor(
+      QStringLiteral("menu"), [&](const TsxReply& R) { return R.values().contains(bookmarks); }, 5000);
+  }
+  if (!ChooseMenuItem(AProgram, AScreen, bookmarks) || !ChooseMenuItem(AProgram, AScreen, QStringLiteral("Аналитика")))
     return menu;
   return SettledAnalytics(AProgram, [](const TsxReply&) { return true; });
 }
