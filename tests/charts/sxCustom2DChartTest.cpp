@@ -370,3 +370,34 @@ TEST_F(Custom2DChart, TheYLabelsStandInsideThePartThatShowsAndOverTheBars)
     }
   }
 }
+
+// Labels of values far below and far above zero, and of fractions, stand whole inside the part
+// that shows, top and bottom as well as left and right, in a chart no taller than a short page.
+TEST_F(Custom2DChart, LabelsOfLargeNegativeAndFractionalValuesStandWholeInsideThePartThatShows)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::initializer_list<double> Facts;
+  };
+  for (const TsxCase& c : {TsxCase{"large fractions", {0, 77450.5, 1234567.89, 40000, 12}},
+                           TsxCase{"below zero", {0, -1234567.89, 77450.5, -40000, 12}},
+                           TsxCase{"only below zero", {0, -1234567.89, -77450.5, -40000, -12}}}) {
+    SCOPED_TRACE(c.Name);
+    Chart->DataRows()->Clear();
+    Chart->AxisX()->Points()->Clear();
+    AddPeriods(4);
+    AddRow(TsxGraphType::gphBarGraph, c.Facts);
+    for (const QSize size : {QSize(400, 300), QSize(400, 120)}) {
+      Chart->resize(size);
+      Chart->SetShownWidth(250);
+      Paint();
+      const auto& labels = Chart->PaintedAxisLabels();
+      ASSERT_GE(labels.size(), 2u);
+      for (const auto& label : labels)
+        EXPECT_TRUE(QRect(0, 0, 250, size.height()).contains(label.Rect))
+          << label.Text.toStdString() << " at " << label.Rect.x() << "," << label.Rect.y() << " "
+          << label.Rect.width() << "x" << label.Rect.height() << " in a chart of " << size.height();
+    }
+  }
+}
