@@ -142,6 +142,7 @@ void TsxDataDiagramSplitter::mousePressEvent(QMouseEvent* AEvent)
   FDragStart = vert ? at.y() : at.x();
   // The drag moves the splitter from where it stands.
   FStartSize = FOwner->ShownContainerSize();
+  FStartSetSize = FOwner->ContainerSize();
   const QRect aligned = FOwner->AlignRect();
   // A container that already fills more than the grid's minimum leaves is not made smaller by
   // a drag the other way.
@@ -154,7 +155,11 @@ void TsxDataDiagramSplitter::mouseMoveEvent(QMouseEvent* AEvent)
     return;
   const QPoint at = AEvent->globalPosition().toPoint();
   const int now = FOwner->DataAlign() == TsxAlignKind::sxaVert ? at.y() : at.x();
-  FOwner->SetContainerSize(SplitterDragSize(FStartSize, now - FDragStart, FMaxSize));
+  const int size = SplitterDragSize(FStartSize, now - FDragStart, FMaxSize);
+  // A container that fills the room the rows leave stands where it stands until the drag takes
+  // it past that room: a drag within the room (a click that moves a pixel) does not raise the
+  // least size it keeps.
+  FOwner->SetContainerSize(FStartSize > FStartSetSize && size <= FStartSize ? std::min(size, FStartSetSize) : size);
 }
 
 void TsxDataDiagramSplitter::mouseReleaseEvent(QMouseEvent*)

@@ -115,6 +115,7 @@ private:
   bool FDragging = false;
   int FDragStart = 0;
   int FStartSize = 0;
+  int FStartSetSize = 0; // the container's set size when the drag began
   int FMaxSize = 0;
 };
 

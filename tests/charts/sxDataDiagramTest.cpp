@@ -553,3 +553,41 @@ TEST_F(DataDiagramTest, AContainerThatFillsTheRoomTakesWhatTheRowsLeaveAndKeepsI
   ASSERT_GT(FGrid->GetGridFullHeight(), rows);
   EXPECT_EQ(FDiagram->DiagramContainer()->height(), sxDataDiagramLayout::RoomLeftByGrid(800, FGrid->GetGridFullHeight()));
 }
+
+// A drag that leaves a container filling the room where it stands (up, within the room; a click
+// that moves a pixel) keeps the least size the user set.
+TEST_F(DataDiagramTest, ADragWithinTheRoomAContainerFillsKeepsItsSetSize)
+{
+  FDiagram->SetContainerSize(120);
+  FDiagram->SetContainerFillsRoom(true);
+  FGrid->SetRowOrderChanged();
+  FGrid->UpdateColAndRowPositions();
+  const int room = sxDataDiagramLayout::RoomLeftByGrid(800, FGrid->GetGridFullHeight());
+  ASSERT_EQ(FDiagram->DiagramContainer()->height(), room);
+  TsxDataDiagramSplitter* splitter = FDiagram->Splitter();
+  const auto drag = [&](int ADelta) {
+    const QPoint from = splitter->mapToGlobal(splitter->rect().center());
+    for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                   std::pair{QEvent::MouseMove, from + QPoint(0, ADelta)},
+                                   std::pair{QEvent::MouseButtonRelease, from + QPoint(0, ADelta)}}) {
+      const QPoint local = splitter->mapFromGlobal(at);
+      QMouseEvent event(type, QPointF(local), QPointF(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(splitter, &event);
+    }
+  };
+  struct TsxCase
+  {
+    const char* Name;
+    int Delta;
+    int Set;
+    int Shown;
+  };
+  for (const TsxCase& c : {TsxCase{"a pixel up", -1, 120, room}, TsxCase{"up within the room", -200, 120, room},
+                           TsxCase{"no move", 0, 120, room}, TsxCase{"a pixel down", 1, 120, room}}) {
+    SCOPED_TRACE(c.Name);
+    drag(c.Delta);
+    EXPECT_EQ(FDiagram->ContainerSize(), c.Set);
+    EXPECT_EQ(FDiagram->DiagramContainer()->height(), c.Shown);
+  }
+}
