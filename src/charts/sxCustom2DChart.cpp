@@ -198,6 +198,7 @@ void TsxCustom2DChart::DrawChart(QPainter& ACanvas)
   const QPaintDevice* device = ACanvas.device();
   const QRect chartRect = QRect(0, 0, device->width(), device->height()).translated(DrawOffset());
   const QRect plot = PlotRect(chartRect);
+  FAxisLabels.clear();
 
   const double xRange = AxisX()->MaxValue() - AxisX()->MinValue();
   SetX_MPLYR(xRange != 0 ? (Right(plot) - plot.left()) / xRange : 0);
@@ -225,6 +226,23 @@ void TsxCustom2DChart::DrawChart(QPainter& ACanvas)
   GuardedStage(QStringLiteral("Diagram AxisX draw error: "), [&] { DrawAxisX(ACanvas, chartRect, plot); });
   if (DataRows()->Count() > 0)
     GuardedStage(QStringLiteral("Diagram graphs draw error: "), [&] { DrawGraphs(ACanvas, zeroPlot); });
+  GuardedStage(QStringLiteral("Diagram AxisY draw error: "), [&] { DrawAxisYLabels(ACanvas); });
+}
+
+void TsxCustom2DChart::DrawAxisYLabels(QPainter& ACanvas)
+{
+  ACanvas.setPen(QPen(Qt::black));
+  for (const TsxAxisLabel& label : FAxisLabels)
+    DrawAxisTextInChartFont(ACanvas, label.Rect.topLeft(), label.Text);
+}
+
+void TsxCustom2DChart::SetShownWidth(int AValue)
+{
+  AValue = std::max(AValue, 0);
+  if (AValue == FShownWidth)
+    return;
+  FShownWidth = AValue;
+  SetNeedRepaint(true);
 }
 
 void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect& P)
@@ -232,11 +250,15 @@ void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect&
   const double yMplyr = Y_MPLYR();
   const int plotBottom = Bottom(P);
   const int plotRight = Right(P);
+  // The labels' sides: the chart's edges, or the edges of the part that shows when the chart
+  // is scrolled sideways or wider than its host's room.
+  const int labelsLeft = std::max(A.left(), 0);
+  const int labelsRight = FShownWidth > 0 ? std::min(Right(A), FShownWidth) : Right(A);
   const QPen& axisLine = AxisY()->AxisLine();
   if (PenVisible(axisLine)) {
     ACanvas.setPen(axisLine);
     ACanvas.drawLine(A.left(), plotBottom - 4, A.left(), plotBottom + 3);
-    ACanvas.drawLine(Right(A) - 1, plotBottom - 4, Right(A) - 1, plotBottom + 3);
+    ACanvas.drawLine(labelsRight - 1, plotBottom - 4, labelsRight - 1, plotBottom + 3);
   }
 
   ACanvas.setPen(AxisY()->ChartLines());
@@ -283,11 +305,13 @@ void TsxCustom2DChart::DrawAxisY(QPainter& ACanvas, const QRect& A, const QRect&
     fillBand(yPrev, y);
 
   auto format = [&](double AValue) { return TsxDisplaySettingsController::FormatValue(DisplaySettings(), AValue); };
+  // Each label is measured in the font that draws it, after the graphs (DrawAxisYLabels).
   auto drawLabels = [&](int AY, const QString& AText) {
     const QFontMetrics metrics(font());
     const int top = AY - metrics.height() - 1;
-    DrawAxisTextInChartFont(ACanvas, QPoint(A.left() + 2, top), AText);
-    DrawAxisTextInChartFont(ACanvas, QPoint(Right(A) - metrics.horizontalAdvance(AText) - 3, top), AText);
+    const int width = metrics.horizontalAdvance(AText);
+    for (const int left : {labelsLeft + 2, labelsRight - width - 3})
+      FAxisLabels.push_back({AText, QRect(left, top, width, metrics.height())});
   };
   ACanvas.setPen(QPen(Qt::black));
   if (AxisY()->TextVisible())

@@ -7,7 +7,11 @@
 
 #include "charts/sxCustomGraphChart.h"
 
+#include <QRect>
+#include <QString>
+
 #include <cstdint>
+#include <vector>
 
 class TsxCustom2DChart : public TsxCustomGraphChart
 {
@@ -38,11 +42,30 @@ public:
   // Areas, then bars, horizontal bars and lines, each type from a cleared set of offsets.
   void DrawGraphs(QPainter& ACanvas, const QRect& APlotRect) override;
 
+  // How much of the chart shows, from its left edge, in a host that makes it wider than the
+  // room it gives (a data diagram as wide as its grid); 0 when all of it shows. The Y labels
+  // of the right-hand side stand at the right edge of what shows.
+  int ShownWidth() const { return FShownWidth; }
+  void SetShownWidth(int AValue);
+
+  // A Y-axis label as the last paint drew it: its text and the rectangle its text covers,
+  // in the chart's own coordinates.
+  struct TsxAxisLabel
+  {
+    QString Text;
+    QRect Rect;
+  };
+  const std::vector<TsxAxisLabel>& PaintedAxisLabels() const { return FAxisLabels; }
+
 protected:
   virtual void DrawAxisText(QPainter& ACanvas, QPoint APoint, const QString& AText);
   virtual void DrawAxisTextInChartFont(QPainter& ACanvas, QPoint APoint, const QString& AText);
   virtual void DrawAxisX(QPainter& ACanvas, const QRect& AChartRect, const QRect& APlotRect);
+  // The bands and ticks of the Y axis; its labels are placed (inside the part of the chart
+  // that shows, left and right) and drawn by DrawAxisYLabels.
   virtual void DrawAxisY(QPainter& ACanvas, const QRect& AChartRect, const QRect& APlotRect);
+  // The Y labels DrawAxisY placed, drawn over the graphs: a bar under a label never hides it.
+  void DrawAxisYLabels(QPainter& ACanvas);
 
   void DrawChart(QPainter& ACanvas) override;
   void mouseMoveEvent(QMouseEvent* AEvent) override;
@@ -52,4 +75,6 @@ protected:
 
 private:
   int FHighlightedAxisXPointIndex = -1;
+  int FShownWidth = 0;
+  std::vector<TsxAxisLabel> FAxisLabels;
 };

@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -86,6 +87,12 @@ sxDataDiagramLayout::TsxPlaces sxDataDiagramLayout::Place(const TsxInputs& AInpu
 
 // --- splitter ---
 
+int sxDataDiagramLayout::RoomLeftByGrid(int AExtent, int AGridHeight)
+{
+  return AExtent - AGridHeight - GridMargins.top() - GridMargins.bottom() - SplitterSize - VertSplitterMargins.top() -
+         VertSplitterMargins.bottom() - ContainerPadding.top() - ContentReserve;
+}
+
 int sxDataDiagramLayout::SplitterMaxSize(TsxAlignKind AAlign, int AExtent)
 {
   if (AAlign == TsxAlignKind::sxaVert)
@@ -133,9 +140,13 @@ void TsxDataDiagramSplitter::mousePressEvent(QMouseEvent* AEvent)
   const bool vert = FOwner->DataAlign() == TsxAlignKind::sxaVert;
   const QPoint at = AEvent->globalPosition().toPoint();
   FDragStart = vert ? at.y() : at.x();
-  FStartSize = FOwner->ContainerSize();
+  // The drag moves the splitter from where it stands.
+  FStartSize = FOwner->ShownContainerSize();
+  FStartSetSize = FOwner->ContainerSize();
   const QRect aligned = FOwner->AlignRect();
-  FMaxSize = SplitterMaxSize(FOwner->DataAlign(), vert ? aligned.height() : aligned.width());
+  // A container that already fills more than the grid's minimum leaves is not made smaller by
+  // a drag the other way.
+  FMaxSize = std::max(SplitterMaxSize(FOwner->DataAlign(), vert ? aligned.height() : aligned.width()), FStartSize);
 }
 
 void TsxDataDiagramSplitter::mouseMoveEvent(QMouseEvent* AEvent)
@@ -144,7 +155,11 @@ void TsxDataDiagramSplitter::mouseMoveEvent(QMouseEvent* AEvent)
     return;
   const QPoint at = AEvent->globalPosition().toPoint();
   const int now = FOwner->DataAlign() == TsxAlignKind::sxaVert ? at.y() : at.x();
-  FOwner->SetContainerSize(SplitterDragSize(FStartSize, now - FDragStart, FMaxSize));
+  const int size = SplitterDragSize(FStartSize, now - FDragStart, FMaxSize);
+  // A container that fills the room the rows leave stands where it stands until the drag takes
+  // it past that room: a drag within the room (a click that moves a pixel) does not raise the
+  // least size it keeps.
+  FOwner->SetContainerSize(FStartSize > FStartSetSize && size <= FStartSize ? std::min(size, FStartSetSize) : size);
 }
 
 void TsxDataDiagramSplitter::mouseReleaseEvent(QMouseEvent*)
@@ -248,7 +263,7 @@ int TsxDataDiagramScrollController::GetScrollControlFullHeight() const
   int result = painted;
   if (d->DiagramsDataVisible() && d->DataGrid()) {
     const int data = d->DataGrid()->GetGridFullHeight() + GridMargins.top() + GridMargins.bottom() + SplitterSize +
-                     VertSplitterMargins.top() + VertSplitterMargins.bottom() + d->ContainerSize() +
+                     VertSplitterMargins.top() + VertSplitterMargins.bottom() + d->ShownContainerSize() +
                      ContainerPadding.top() + ContentReserve;
     result = std::max(data, painted + ContentReserve);
   }
@@ -361,6 +376,7 @@ void TsxDataDiagram::ReplaceScrollController(std::unique_ptr<TsxCustomControlScr
 void TsxDataDiagram::HookGrid(TsxVisualGrid* AGrid, bool AHook)
 {
   if (!AHook) {
+    AGrid->removeEventFilter(this);
     AGrid->SetOnZoom(nullptr);
     AGrid->SetOnColResized(nullptr);
     AGrid->SetOnGridResized(nullptr);
@@ -369,6 +385,7 @@ void TsxDataDiagram::HookGrid(TsxVisualGrid* AGrid, bool AHook)
     AGrid->SetOnHorzScrollPosChanged(nullptr);
     return;
   }
+  AGrid->installEventFilter(this);
   AGrid->SetOnZoom([this](QObject* ASender) { GridZoomed(ASender); });
   AGrid->SetOnColResized([this](TsxCustomCol* ACol) { GridColResized(ACol); });
   AGrid->SetOnGridResized([this](QObject* ASender) { GridResized(ASender); });
@@ -420,6 +437,23 @@ void TsxDataDiagram::SetContainerSize(int AValue)
   Realign();
   if (FScrollController)
     FScrollController->UpdateScrollers();
+}
+
+void TsxDataDiagram::SetContainerFillsRoom(bool AValue)
+{
+  if (AValue == FContainerFillsRoom)
+    return;
+  FContainerFillsRoom = AValue;
+  Realign();
+}
+
+int TsxDataDiagram::ShownContainerSize() const
+{
+  if (!FContainerFillsRoom || FDataAlign != TsxAlignKind::sxaVert || !DataShown())
+    return FContainerSize;
+  const QMargins padding = contentsMargins();
+  const int extent = height() - padding.top() - padding.bottom();
+  return std::max(FContainerSize, RoomLeftByGrid(extent, FDataGrid->GetGridFullHeight()));
 }
 
 void TsxDataDiagram::SetDiagramsDataVisible(bool AValue)
@@ -538,7 +572,8 @@ void TsxDataDiagram::Realign()
   {
     TsxFlagGuard aligning(FAligning);
     const bool data = DataShown();
-    const TsxPlaces places = Place({AlignRect(), FDataAlign, data, FContainerSize});
+    FPlacedGridHeight = data ? FDataGrid->GetGridFullHeight() : -1;
+    const TsxPlaces places = Place({AlignRect(), FDataAlign, data, ShownContainerSize()});
     FDiagramContainer->setGeometry(places.Container);
     if (data) {
       FSplitter->setGeometry(places.Splitter);
@@ -548,6 +583,24 @@ void TsxDataDiagram::Realign()
   }
   if (FDiagram && !FDiagram->IsUpdated() && FScrollController)
     FScrollController->UpdateScrollers();
+}
+
+bool TsxDataDiagram::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+  if (AEvent->type() == QEvent::Paint && AWatched == FDataGrid && FContainerFillsRoom && !FRealignPosted &&
+      DataShown() && FDataGrid->GetGridFullHeight() != FPlacedGridHeight) {
+    // Not inside the grid's paint: once it is over.
+    FRealignPosted = true;
+    QTimer::singleShot(0, this, [this] {
+      FRealignPosted = false;
+      if (DataShown() && FDataGrid->GetGridFullHeight() != FPlacedGridHeight) {
+        Realign();
+        if (FScrollController)
+          FScrollController->NeedUpdateScollers(this);
+      }
+    });
+  }
+  return TsxWinGraphicControl::eventFilter(AWatched, AEvent);
 }
 
 bool TsxDataDiagram::DataShown() const
@@ -588,6 +641,11 @@ void TsxDataDiagram::PlaceDiagram()
   }
   FDiagram->setGeometry(ContainerPadding.left(), ContainerPadding.top(), std::max(width, 0),
                         std::max(FDiagramContainer->height() - ContainerPadding.top() - ContainerPadding.bottom(), 0));
+  // A chart as wide as the grid shows only what the container holds: its right-hand labels
+  // stand there.
+  if (auto* chart = dynamic_cast<TsxCustom2DChart*>(FDiagram->Chart()))
+    chart->SetShownWidth(
+      std::max(FDiagramContainer->width() - ContainerPadding.left() - ContainerPadding.right(), 1));
   if (!FDiagram->IsUpdated() && !FAligning && FScrollController)
     FScrollController->UpdateScrollers();
 }
@@ -648,7 +706,11 @@ void TsxDataDiagram::GridColResized(TsxCustomCol* ACol)
 void TsxDataDiagram::GridResized(QObject*)
 {
   FGridDiagramSizeMismatch = true;
-  PlaceDiagram();
+  // Rows that come or go change the room the container takes.
+  if (FContainerFillsRoom && FDiagramContainer && FDiagramContainer->height() != ShownContainerSize())
+    Realign();
+  else
+    PlaceDiagram();
   if (FScrollController)
     FScrollController->NeedUpdateScollers(this);
 }

@@ -78,6 +78,12 @@ struct TsxPlaces
 // the client area.
 TsxPlaces Place(const TsxInputs& AInputs);
 
+// The room the grid's rows leave to the container in the vertical arrangement, so that the
+// whole content just fills AExtent (the control's height less its padding): AExtent less the
+// rows (AGridHeight), the splitter and its margins, the grid's margins, the container's top
+// padding and the reserve below the content. 0 or less when the rows need all of it.
+int RoomLeftByGrid(int AExtent, int AGridHeight);
+
 // The largest container size a drag of the splitter may reach: the grid keeps at least
 // the splitter's minimum of the area the children are aligned in (AExtent: its height for
 // sxaVert, its width for sxaHorz), beside the splitter and the margins.
@@ -109,6 +115,7 @@ private:
   bool FDragging = false;
   int FDragStart = 0;
   int FStartSize = 0;
+  int FStartSetSize = 0; // the container's set size when the drag began
   int FMaxSize = 0;
 };
 
@@ -172,10 +179,18 @@ public:
   // placed and given the settings and controllers.
   void SetDataGrid(TsxVisualGrid* AValue);
   TsxCustomControlScrollController* ScrollController() const { return FScrollController; }
-  // The container's height (sxaVert) or width (sxaHorz); never below the splitter's
-  // minimum.
+  // The container's height (sxaVert) or width (sxaHorz) as set (by the user's drag, by the
+  // stored layout); never below the splitter's minimum.
   int ContainerSize() const;
   void SetContainerSize(int AValue);
+  // With the data below the diagram, the container takes the room the grid's rows leave when
+  // that is more than its set size, so that no empty room stays below the rows; the set size
+  // stays what it was (the least the diagram gets). Off unless switched on.
+  bool ContainerFillsRoom() const { return FContainerFillsRoom; }
+  void SetContainerFillsRoom(bool AValue);
+  // The container's size as placed: the set size, or the room the grid leaves when the
+  // container fills it and that is more.
+  int ShownContainerSize() const;
 
   // --- look ---
   bool DiagramsDataVisible() const { return FDiagramsDataVisible; }
@@ -248,6 +263,10 @@ protected:
   virtual void CreateDiagramParts();
   virtual void CreateDataGrid(const TsxVisualGridClass& AGridClass);
   void resizeEvent(QResizeEvent* AEvent) override;
+  // A grid that paints rows of another height than the container's room was measured for
+  // (its rows laid out again inside one of its updates, unannounced) has the parts placed
+  // again right after the paint.
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   void HookGrid(TsxVisualGrid* AGrid, bool AHook);
@@ -275,6 +294,9 @@ private:
   bool FDiagramsDataVisible = true;
   bool FGridDiagramSizeMismatch = true;
   bool FAutoRemoveChildRowsDataOnCheck = true;
+  bool FContainerFillsRoom = false;
+  int FPlacedGridHeight = -1; // the grid's rows' height the parts were last placed for
+  bool FRealignPosted = false;
   TsxAlignKind FDataAlign = TsxAlignKind::sxaVert;
   bool FAligning = false;
   // controllers, not owned

@@ -99,6 +99,9 @@ void TsxMoneyAnalytics::CreateDiagram()
     [](TsxDataDiagram* AControl) -> std::unique_ptr<TsxCustomControlScrollController> {
       return std::make_unique<TsxMoneyAnalyticsScrollController>(AControl);
     });
+  // The chart takes the page's height that the grid's rows leave; the stored height is the
+  // least it gets.
+  FDiagram->SetContainerFillsRoom(true);
   // The section of a page that is not shown; the pages end it when the page shows.
   BeginUpdate();
   if (auto* scroller = dynamic_cast<TsxMoneyAnalyticsScrollController*>(FDiagram->ScrollController()))

@@ -25,6 +25,8 @@
 #include "charts/sxTagCloud.h"
 #include "charts/sxTagLabel.h"
 #include "ui/sxTagCloudToolWindow.h"
+#include "charts/sxCustom2DChart.h"
+#include "charts/sxDataDiagram.h"
 #include "pages/sxAccountListTab.h"
 #include "pages/sxInvestReviewGrid.h"
 #include "pages/sxMoneyLink.h"
@@ -747,6 +749,57 @@ QString Tab(TfrmMain* AForm)
   return reply;
 }
 
+// The analytics page: where its view, the chart's container, the chart, the splitter and the
+// grid stand on the screen (the part of each that shows), how tall the grid's rows are, and
+// every Y-axis label the chart's last paint drew: its text, its rectangle and whether all of it
+// shows on the screen.
+QString Analytics(TfrmMain* AForm)
+{
+  TsxMoneyAnalytics* view = AForm->Pages()->Analytics();
+  TsxDataDiagram* data = view ? view->DataDiagram() : nullptr;
+  if (!data || !view->isVisible())
+    return Line(QStringLiteral("analytics"), QStringLiteral("0"));
+  QString reply = Line(QStringLiteral("analytics"), QStringLiteral("1"));
+  reply += Line(QStringLiteral("diagram"), QString::fromLatin1(view->SelectedDiagram()));
+  // A widget's rectangle on the screen, as far as its parents hold it.
+  const auto shownRect = [](const QWidget* AWidget) {
+    if (!AWidget || !AWidget->isVisible())
+      return QString();
+    QRect rect = GlobalRect(AWidget, AWidget->rect());
+    for (const QWidget* parent = AWidget->parentWidget(); parent; parent = parent->parentWidget())
+      rect &= GlobalRect(parent, parent->rect());
+    return RectText(rect);
+  };
+  reply += Line(QStringLiteral("view.rect"), shownRect(view));
+  reply += Line(QStringLiteral("data.rect"), shownRect(data));
+  reply += Line(QStringLiteral("container.rect"), shownRect(data->DiagramContainer()));
+  reply += Line(QStringLiteral("splitter.rect"), shownRect(data->Splitter()));
+  if (TsxVisualGrid* grid = data->DataGrid()) {
+    reply += Line(QStringLiteral("grid.rect"), shownRect(grid));
+    reply += Line(QStringLiteral("grid.rows"), QString::number(grid->GetGridFullHeight()));
+    reply += Line(QStringLiteral("zoom"), QString::number(grid->Zoom(), 'f', 2));
+  }
+  TsxCustomChart* chart = data->Diagram() ? data->Diagram()->Chart() : nullptr;
+  if (!chart)
+    return reply;
+  reply += Line(QStringLiteral("chart"), QString::fromLatin1(chart->className()));
+  reply += Line(QStringLiteral("chart.rect"), shownRect(chart));
+  reply += Line(QStringLiteral("chart.stale"), chart->NeedRepaint() ? QStringLiteral("1") : QStringLiteral("0"));
+  reply += Line(QStringLiteral("chart.width"), QString::number(chart->width()));
+  if (auto* chart2D = dynamic_cast<TsxCustom2DChart*>(chart)) {
+    const QRegion shown = chart->visibleRegion();
+    const std::vector<TsxCustom2DChart::TsxAxisLabel>& labels = chart2D->PaintedAxisLabels();
+    reply += Line(QStringLiteral("labels"), QString::number(labels.size()));
+    for (size_t i = 0; i < labels.size(); ++i) {
+      reply += Line(QStringLiteral("label.%1").arg(i), labels[i].Text);
+      reply += Line(QStringLiteral("labelrect.%1").arg(i), RectText(GlobalRect(chart, labels[i].Rect)));
+      const bool whole = QRegion(labels[i].Rect).subtracted(shown).isEmpty();
+      reply += Line(QStringLiteral("labelwhole.%1").arg(i), whole ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+  }
+  return reply;
+}
+
 // The year shown: the year list's item, the year link's caption and the window's caption.
 QString Year(TfrmMain* AForm)
 {
@@ -1021,6 +1074,8 @@ QString Answer(TfrmMain* AForm, const QString& ARequest)
       return Rows(AForm, ARequest.mid(5).trimmed());
     if (ARequest == QLatin1String("tab"))
       return Tab(AForm);
+    if (ARequest == QLatin1String("analytics"))
+      return Analytics(AForm);
     if (ARequest == QLatin1String("menu"))
       return Menu();
     if (ARequest == QLatin1String("list"))

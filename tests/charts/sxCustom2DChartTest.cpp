@@ -330,3 +330,74 @@ TEST_F(Custom2DChart, EveryBarOfAChartThatGoesBelowZeroIsPaintedInsideIt)
     }
   }
 }
+
+// The Y labels stand inside the part of the chart that shows: a host that shows only the left
+// ShownWidth pixels gets its right-hand labels there, a chart scrolled sideways keeps its
+// left-hand labels at its left edge; and they are drawn over the bars, which never hide them.
+TEST_F(Custom2DChart, TheYLabelsStandInsideThePartThatShowsAndOverTheBars)
+{
+  AddPeriods(4);
+  AddRow(TsxGraphType::gphBarGraph, {0, 90000, 95000, 99000, 100000});
+  struct TsxCase
+  {
+    const char* Name;
+    int ShownWidth;
+    int Scrolled;
+    int Left;  // where the labels' side lies, left
+    int Right; // and right
+  };
+  for (const TsxCase& c : {TsxCase{"all of it shows", 0, 0, 0, 400}, TsxCase{"the left 250 pixels show", 250, 0, 0, 250},
+                           TsxCase{"scrolled by 100 pixels", 250, 100, 0, 250},
+                           TsxCase{"scrolled to its end", 250, 200, 0, 200}}) {
+    SCOPED_TRACE(c.Name);
+    Chart->SetShownWidth(c.ShownWidth);
+    Chart->SetDrawOffset(QPoint(-c.Scrolled, 0));
+    Paint();
+    const QImage& image = Chart->CacheImage();
+    const auto& labels = Chart->PaintedAxisLabels();
+    ASSERT_GE(labels.size(), 4u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const QRect& rect = labels[i].Rect;
+      SCOPED_TRACE(labels[i].Text.toStdString());
+      EXPECT_TRUE(QRect(c.Left, 0, c.Right - c.Left, 300).contains(rect)) << rect.x() << "," << rect.width();
+      EXPECT_EQ(i % 2 == 0 ? rect.left() - 2 : Right(rect) + 3, i % 2 == 0 ? c.Left : c.Right);
+      // Black text inside the label's rectangle, whatever bar stands under it.
+      bool black = false;
+      for (int y = rect.top(); y <= rect.bottom() && !black; ++y)
+        for (int x = rect.left(); x <= rect.right() && !black; ++x)
+          black = image.rect().contains(x, y) && image.pixel(x, y) == qRgb(0, 0, 0);
+      EXPECT_TRUE(black) << "the label's text does not show";
+    }
+  }
+}
+
+// Labels of values far below and far above zero, and of fractions, stand whole inside the part
+// that shows, top and bottom as well as left and right, in a chart no taller than a short page.
+TEST_F(Custom2DChart, LabelsOfLargeNegativeAndFractionalValuesStandWholeInsideThePartThatShows)
+{
+  struct TsxCase
+  {
+    const char* Name;
+    std::initializer_list<double> Facts;
+  };
+  for (const TsxCase& c : {TsxCase{"large fractions", {0, 77450.5, 1234567.89, 40000, 12}},
+                           TsxCase{"below zero", {0, -1234567.89, 77450.5, -40000, 12}},
+                           TsxCase{"only below zero", {0, -1234567.89, -77450.5, -40000, -12}}}) {
+    SCOPED_TRACE(c.Name);
+    Chart->DataRows()->Clear();
+    Chart->AxisX()->Points()->Clear();
+    AddPeriods(4);
+    AddRow(TsxGraphType::gphBarGraph, c.Facts);
+    for (const QSize size : {QSize(400, 300), QSize(400, 120)}) {
+      Chart->resize(size);
+      Chart->SetShownWidth(250);
+      Paint();
+      const auto& labels = Chart->PaintedAxisLabels();
+      ASSERT_GE(labels.size(), 2u);
+      for (const auto& label : labels)
+        EXPECT_TRUE(QRect(0, 0, 250, size.height()).contains(label.Rect))
+          << label.Text.toStdString() << " at " << label.Rect.x() << "," << label.Rect.y() << " "
+          << label.Rect.width() << "x" << label.Rect.height() << " in a chart of " << size.height();
+    }
+  }
+}

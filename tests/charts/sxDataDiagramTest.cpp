@@ -483,3 +483,111 @@ TEST(DataDiagramPlans, TheGridAndTheChartBothTakeThePlanController)
   diagram->SetPlanController(nullptr);
   diagram->HandOnControllers();
 }
+
+// A container that fills the room takes the height the grid's rows leave below it, so that no
+// empty room stays under the rows; its set size (the user's, the stored one) stays and is the
+// least it gets: larger, it pushes the rows down and the content scrolls. Rows that come make
+// the room smaller.
+TEST_F(DataDiagramTest, AContainerThatFillsTheRoomTakesWhatTheRowsLeaveAndKeepsItsSetSizeAsTheLeast)
+{
+  FDiagram->SetContainerSize(120);
+  EXPECT_EQ(FDiagram->DiagramContainer()->height(), 120) << "no filling unless switched on";
+  FDiagram->SetContainerFillsRoom(true);
+  FGrid->SetRowOrderChanged();
+  FGrid->UpdateColAndRowPositions();
+  const int rows = FGrid->GetGridFullHeight();
+  ASSERT_GT(rows, 0);
+  // The rows, the grid's margin, the splitter with its margins and the reserve below.
+  const int room = 800 - rows - 8 - 3 - 8 - 8;
+  EXPECT_EQ(sxDataDiagramLayout::RoomLeftByGrid(800, rows), room);
+  EXPECT_EQ(FDiagram->DiagramContainer()->height(), room);
+  EXPECT_EQ(FDiagram->ContainerSize(), 120) << "the set size is kept (and stored)";
+  EXPECT_EQ(FDiagram->GetScrollControlFullHeight(), 800) << "the content just fills the control";
+  EXPECT_EQ(FGrid->height(), rows + 8) << "the grid holds its rows and the reserve below them";
+
+  struct TsxCase
+  {
+    const char* Name;
+    int Set;
+    int Shown;
+  };
+  for (const TsxCase& c : {TsxCase{"a set size below the room", 300, room}, TsxCase{"a set size above it", 750, 750},
+                           TsxCase{"the least size", 100, room}}) {
+    SCOPED_TRACE(c.Name);
+    FDiagram->SetContainerSize(c.Set);
+    EXPECT_EQ(FDiagram->DiagramContainer()->height(), c.Shown);
+    EXPECT_EQ(FDiagram->ShownContainerSize(), c.Shown);
+    EXPECT_EQ(FDiagram->ContainerSize(), c.Set);
+  }
+
+  // A drag of the splitter starts where it stands: a container larger than the grid's minimum
+  // leaves it is not made smaller by a drag down; a drag up takes the set size along, down to
+  // the room it fills.
+  FDiagram->SetContainerSize(750);
+  const int before = FDiagram->DiagramContainer()->height();
+  ASSERT_GT(before, sxDataDiagramLayout::SplitterMaxSize(TsxAlignKind::sxaVert, 800));
+  TsxDataDiagramSplitter* splitter = FDiagram->Splitter();
+  const auto drag = [&](int ADelta) {
+    const QPoint from = splitter->mapToGlobal(splitter->rect().center());
+    for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                   std::pair{QEvent::MouseMove, from + QPoint(0, ADelta)},
+                                   std::pair{QEvent::MouseButtonRelease, from + QPoint(0, ADelta)}}) {
+      const QPoint local = splitter->mapFromGlobal(at);
+      QMouseEvent event(type, QPointF(local), QPointF(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(splitter, &event);
+    }
+  };
+  drag(40);
+  EXPECT_EQ(FDiagram->DiagramContainer()->height(), before);
+  drag(-20);
+  EXPECT_EQ(FDiagram->DiagramContainer()->height(), before - 20);
+  drag(-100);
+  EXPECT_EQ(FDiagram->DiagramContainer()->height(), room);
+  EXPECT_EQ(FDiagram->ContainerSize(), before - 120);
+
+  // Rows added: less room for the container.
+  AddRow("Z", FA);
+  FGrid->SetRowOrderChanged();
+  FGrid->UpdateColAndRowPositions();
+  ASSERT_GT(FGrid->GetGridFullHeight(), rows);
+  EXPECT_EQ(FDiagram->DiagramContainer()->height(), sxDataDiagramLayout::RoomLeftByGrid(800, FGrid->GetGridFullHeight()));
+}
+
+// A drag that leaves a container filling the room where it stands (up, within the room; a click
+// that moves a pixel) keeps the least size the user set.
+TEST_F(DataDiagramTest, ADragWithinTheRoomAContainerFillsKeepsItsSetSize)
+{
+  FDiagram->SetContainerSize(120);
+  FDiagram->SetContainerFillsRoom(true);
+  FGrid->SetRowOrderChanged();
+  FGrid->UpdateColAndRowPositions();
+  const int room = sxDataDiagramLayout::RoomLeftByGrid(800, FGrid->GetGridFullHeight());
+  ASSERT_EQ(FDiagram->DiagramContainer()->height(), room);
+  TsxDataDiagramSplitter* splitter = FDiagram->Splitter();
+  const auto drag = [&](int ADelta) {
+    const QPoint from = splitter->mapToGlobal(splitter->rect().center());
+    for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                   std::pair{QEvent::MouseMove, from + QPoint(0, ADelta)},
+                                   std::pair{QEvent::MouseButtonRelease, from + QPoint(0, ADelta)}}) {
+      const QPoint local = splitter->mapFromGlobal(at);
+      QMouseEvent event(type, QPointF(local), QPointF(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(splitter, &event);
+    }
+  };
+  struct TsxCase
+  {
+    const char* Name;
+    int Delta;
+    int Set;
+    int Shown;
+  };
+  for (const TsxCase& c : {TsxCase{"a pixel up", -1, 120, room}, TsxCase{"up within the room", -200, 120, room},
+                           TsxCase{"no move", 0, 120, room}, TsxCase{"a pixel down", 1, 120, room}}) {
+    SCOPED_TRACE(c.Name);
+    drag(c.Delta);
+    EXPECT_EQ(FDiagram->ContainerSize(), c.Set);
+    EXPECT_EQ(FDiagram->DiagramContainer()->height(), c.Shown);
+  }
+}

@@ -1,0 +1,193 @@
+// The analytics page in a window of 1280 × 800 under openbox, over ten years of incomes and
+// expenses: opened from the main menu's "Закладки", its chart takes the room the grid's rows
+// leave, down to the page's bottom (no empty grey below the rows), and every label of the
+// chart's Y axis, left and right, shows whole inside the window; zoomed in by Ctrl and the
+// wheel until the chart, as wide as the grid, is wider than the window, and then in all years,
+// the same holds.
+
+#include "sxWalkSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace sxWalk;
+
+// The window at the screen's corner, 1280 × 800, focused; its inside once it has settled.
+QRect Place(const TsxScreen& AScreen, const QString& AWindow)
+{
+  AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
+  AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1280"), QStringLiteral("800")});
+  AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
+  return SettledClientArea(AScreen, AWindow);
+}
+
+// The empty room between the bottom of the grid's rows and the bottom of the page: 0 when the
+// rows need more than the grid shows.
+int RoomBelowTheRows(const TsxReply& R)
+{
+  const QRect view = RectOf(R.value(QStringLiteral("view.rect")));
+  const QRect grid = RectOf(R.value(QStringLiteral("grid.rect")));
+  const int rows = R.value(QStringLiteral("grid.rows")).toInt();
+  return std::max(0, view.bottom() - (grid.top() + rows - 1));
+}
+
+// The labels of the chart's Y axis that do not show whole inside AWindow, with where they are.
+QStringList CutLabels(const TsxReply& R, const QRect& AWindow)
+{
+  QStringList cut;
+  for (int i = 0; i < R.value(QStringLiteral("labels")).toInt(); ++i) {
+    const QRect rect = RectOf(R.value(QStringLiteral("labelrect.%1").arg(i)));
+    if (R.value(QStringLiteral("labelwhole.%1").arg(i)) != QStringLiteral("1") || !AWindow.contains(rect))
+      cut << QStringLiteral("\"%1\" at %2").arg(R.value(QStringLiteral("label.%1").arg(i)),
+                                               R.value(QStringLiteral("labelrect.%1").arg(i)));
+  }
+  return cut;
+}
+
+// The grid's rows are 8 pixels above the content's reserve and the grid's own margin.
+constexpr int AllowedRoomBelowTheRows = 24;
+
+// The analytics page as painted once its chart has settled: painted after its last change,
+// with labels, its parts placed for the rows the grid holds, and what APredicate asks.
+TsxReply SettledAnalytics(TsxProgram& AProgram, const std::function<bool(const TsxReply&)>& APredicate)
+{
+  return AProgram.WaitFor(QStringLiteral("analytics"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("analytics")) == "1" && R.value(QStringLiteral("chart.stale")) == "0" &&
+           R.value(QStringLiteral("labels")).toInt() > 2 && RoomBelowTheRows(R) <= AllowedRoomBelowTheRows &&
+           APredicate(R);
+  }, 30000);
+}
+
+// The chart fills the page above the grid's rows, and every label shows whole in AWindow.
+void ExpectTheChartFillsTheRoomWithEveryLabelWhole(const TsxReply& R, const QRect& AWindow)
+{
+  EXPECT_LE(RoomBelowTheRows(R), AllowedRoomBelowTheRows)
+    << "empty room below the grid's rows: the chart does not take it. " << Describe(R);
+  const QRect view = RectOf(R.value(QStringLiteral("view.rect")));
+  const QRect chart = RectOf(R.value(QStringLiteral("chart.rect")));
+  EXPECT_GT(chart.height(), view.height() / 2) << "the chart is " << chart.height() << " pixels high in a page of "
+                                               << view.height() << ": " << Describe(R);
+  const QStringList cut = CutLabels(R, AWindow);
+  EXPECT_TRUE(cut.isEmpty()) << "labels not whole in the window " << AWindow.x() << "," << AWindow.y() << ","
+                             << AWindow.width() << "," << AWindow.height() << ": "
+                             << cut.join(QStringLiteral("; ")).toStdString();
+}
+
+// "Аналитика" from the main menu's "Закладки", once its chart has settled. A busy program may
+// miss the first click on "Меню" (it still lays out the file it opened): the link is clicked
+// again while no menu shows.
+TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
+{
+  const QString bookmarks = QStringLiteral("Закладки");
+  TsxReply menu;
+  for (int attempt = 0; attempt < 4 && !menu.values().contains(bookmarks); ++attempt) {
+    const TsxReply link = AProgram.Ask(QStringLiteral("label Меню"));
+    if (link.value(QStringLiteral("labels")) != QStringLiteral("1") ||
+        !AScreen.ClickAt(RectOf(link.value(QStringLiteral("rect.0"))).center()))
+      return link;
+    menu = AProgram.WaitFor(
+      QStringLiteral("menu"), [&](const TsxReply& R) { return R.values().contains(bookmarks); }, 5000);
+  }
+  if (!ChooseMenuItem(AProgram, AScreen, bookmarks) || !ChooseMenuItem(AProgram, AScreen, QStringLiteral("Аналитика")))
+    return menu;
+  return SettledAnalytics(AProgram, [](const TsxReply&) { return true; });
+}
+
+} // namespace
+
+TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole)
+{
+  TsxScreen screen(QStringLiteral("analytics"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("3000")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const QRect client = Place(screen, started.value(QStringLiteral("window")));
+  ASSERT_EQ(client.size(), QSize(1280, 800)) << "the window manager did not size the window";
+
+  // 1. "Аналитика" from the main menu's "Закладки".
+  const TsxReply shown = OpenAnalytics(program, screen);
+  ASSERT_EQ(shown.value("analytics"), "1") << Describe(shown);
+  const QRect window = RectOf(program.Ask(QStringLiteral("state")).value(QStringLiteral("client.rect")));
+  {
+    SCOPED_TRACE("as the page first shows");
+    ExpectTheChartFillsTheRoomWithEveryLabelWhole(shown, window);
+  }
+
+  // 2. Zoomed in with Ctrl and the wheel over the grid, a notch at a time, until the chart, as
+  //    wide as the grid, is wider than the page.
+  const QRect grid = RectOf(shown.value(QStringLiteral("grid.rect")));
+  const auto wider = [](const TsxReply& R) {
+    return R.value(QStringLiteral("chart.width")).toInt() > RectOf(R.value(QStringLiteral("container.rect"))).width();
+  };
+  TsxReply zoomed = shown;
+  for (int notch = 0; notch < 6 && !wider(zoomed); ++notch) {
+    const QString before = zoomed.value(QStringLiteral("zoom"));
+    ASSERT_TRUE(screen.XDo({QStringLiteral("mousemove"), QString::number(grid.center().x()),
+                            QString::number(grid.top() + 10)}));
+    ASSERT_TRUE(screen.XDo({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+    screen.XDo({QStringLiteral("click"), QStringLiteral("4")});
+    ASSERT_TRUE(screen.XDo({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    zoomed = program.WaitFor(QStringLiteral("analytics"), [&](const TsxReply& R) {
+      return R.value(QStringLiteral("zoom")) != before && R.value(QStringLiteral("chart.stale")) == "0";
+    }, 30000);
+  }
+  zoomed = SettledAnalytics(program, wider);
+  ASSERT_TRUE(wider(zoomed)) << "the zoom did not make the chart wider than the page: " << Describe(zoomed);
+  {
+    SCOPED_TRACE("zoomed in, the chart wider than the page");
+    ExpectTheChartFillsTheRoomWithEveryLabelWhole(zoomed, window);
+  }
+
+  // 3. All years by Ctrl+Shift+U: a column a year; the same holds.
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  const TsxReply years = program.WaitFor(QStringLiteral("year"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("caption")).endsWith(QStringLiteral(" Все года"));
+  }, 30000);
+  ASSERT_TRUE(years.value(QStringLiteral("caption")).endsWith(QStringLiteral(" Все года"))) << Describe(years);
+  const QString monthsWidth = zoomed.value(QStringLiteral("chart.width"));
+  const TsxReply allYears = SettledAnalytics(
+    program, [&](const TsxReply& R) { return R.value(QStringLiteral("chart.width")) != monthsWidth; });
+  ASSERT_NE(allYears.value("chart.width"), monthsWidth) << Describe(allYears);
+  {
+    SCOPED_TRACE("all years");
+    ExpectTheChartFillsTheRoomWithEveryLabelWhole(allYears, window);
+  }
+
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics.png"));
+  ASSERT_TRUE(CloseWindow(screen, program));
+  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  program.WaitExit(60000);
+}
+
+// The first start over a new file, at the zoom the program chooses for the screen: the chart
+// takes the room the grid's rows leave once the rows are laid out at that zoom, and its labels
+// show whole.
+TEST(AnalyticsWalk, OnAFirstStartTheChartTakesTheRoomAtTheChosenZoom)
+{
+  TsxScreen screen(QStringLiteral("analytics-first"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const QRect client = Place(screen, started.value(QStringLiteral("window")));
+  ASSERT_EQ(client.size(), QSize(1280, 800)) << "the window manager did not size the window";
+  const TsxReply shown = OpenAnalytics(program, screen);
+  ASSERT_EQ(shown.value("analytics"), "1") << Describe(shown);
+  ExpectTheChartFillsTheRoomWithEveryLabelWhole(
+    shown, RectOf(program.Ask(QStringLiteral("state")).value(QStringLiteral("client.rect"))));
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics-first.png"));
+  ASSERT_TRUE(CloseWindow(screen, program));
+  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  program.WaitExit(60000);
+}
