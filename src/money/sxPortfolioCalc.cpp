@@ -325,10 +325,41 @@ bool HasBuySell(const TsxPFHolding& H)
   return !H.BringIn.empty() || !H.BringOut.empty();
 }
 
+namespace {
+
+// The money brought in that is still held, and how many purchases it is made of.
+struct TsxPFOpenCost
+{
+  double Cost = 0;
+  int Amounts = 0;
+};
+
+TsxPFOpenCost OpenPosition(const TsxPFHolding& H)
+{
+  TsxPFOpenCost result;
+  double closed = 0;
+  if (HasBuySell(H)) {
+    const TsxPFMatchResult matched = MatchBuySell(H);
+    closed = matched.ClosedCost;
+    result.Amounts = matched.OpenAmounts;
+  }
+  result.Cost = Checked(H.BringInSum + H.IncomingBringInSum - closed);
+  return result;
+}
+
+} // namespace
+
 double OpenCost(const TsxPFHolding& H)
 {
-  const double closed = HasBuySell(H) ? MatchBuySell(H).ClosedCost : 0;
-  return Checked(H.BringInSum + H.IncomingBringInSum - closed);
+  return OpenPosition(H).Cost;
+}
+
+double YieldOverCost(double AValue, double ACost, int ACostAmounts)
+{
+  const double yield = AValue - ACost;
+  // Half a kopeck per amount, and what the binary form of two amounts in kopecks adds to it.
+  const double rounding = 0.005 * std::max(1, ACostAmounts) + 1E-12 * std::max(std::fabs(AValue), std::fabs(ACost));
+  return std::fabs(yield) <= rounding ? 0.0 : yield;
 }
 
 TsxPFHolding AsOfToday(const TsxPFHolding& H)
@@ -351,13 +382,14 @@ TsxPFHolding AsOfToday(const TsxPFHolding& H)
 
 namespace {
 
-// The value held less the open cost; 0 with no position.
+// The value held less the open cost; 0 with no position or within the cost's rounding.
 double PlainYield(const TsxPFHolding& H)
 {
   const double sum = CurrentSum(H);
   if (sum == 0 && H.CurrentAmount == 0)
     return 0.0;
-  return sum - OpenCost(H);
+  const TsxPFOpenCost open = OpenPosition(H);
+  return YieldOverCost(sum, open.Cost, open.Amounts);
 }
 
 } // namespace
@@ -391,8 +423,15 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H)
   TsxPFTranches tranches = BuySellTranches(H);
   TsxPFTranches sales = Prepare(H.BringOut);
   SortByDate(sales);
-  if (tranches.empty() || sales.empty())
+  const auto countOpen = [&] {
+    for (const TsxPFTranche& t : tranches)
+      if (!t.Capitalized && t.Sum > 0 && t.Remaining > NearZeroLimit)
+        ++result.OpenAmounts;
+  };
+  if (tranches.empty() || sales.empty()) {
+    countOpen();
     return result;
+  }
   double weighted = 0;
   try {
     WalkFifo(
@@ -419,6 +458,7 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H)
     LogMathError(E, "CalcProfit_BuySell");
     result.AnnualPercentage = 0;
   }
+  countOpen();
   return result;
 }
 
@@ -522,9 +562,12 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
         continue;
       const double g = std::floor(t.Date);
       if (!t.Capitalized && t.Price > 0) {
-        costHeld += Checked(t.Price * r);
+        const double cost = Checked(t.Price * r);
+        costHeld += cost;
+        // A purchase worth what it cost within its rounding has gained nothing: over the one day
+        // it was held, half a kopeck would make a yearly percentage of its own.
         if (g <= today)
-          gained += Checked(r * (APrice - t.Price) * 100 * DaysPerYear / (today - g + 1));
+          gained += Checked(YieldOverCost(Checked(r * APrice), cost, 1) * 100 * DaysPerYear / (today - g + 1));
       } else if (g <= today) {
         const auto after = std::lower_bound(purchaseDays.begin(), purchaseDays.end(), g);
         const double since = after == purchaseDays.begin() ? g : *std::prev(after);

@@ -231,6 +231,80 @@ TEST(PortfolioCalc, AnnualPercentageCountsPurchasesBeforeTheRange)
   EXPECT_DOUBLE_EQ(calc::CurrentPercentageAnnual(h), 50);
 }
 
+// Money is kept to the kopeck, a quote is not: a purchase converted into another main currency
+// costs its amount rounded once while its units are worth the quote converted unrounded. A value
+// within half a kopeck per rounded purchase of its cost has earned nothing, whether held a day
+// (where half a kopeck made a yearly percentage of its own) or a year; a kopeck beyond it has.
+TEST(PortfolioCalc, AYieldWithinTheRoundingOfTheCostReadsZero)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxPFOperations BringIn;
+    TsxPFOperations BringOut;
+    double Price;
+    double Yield, Percentage, Annual;
+  };
+  const double rate = 0.0125;
+  const Case cases[] = {
+    {"a share of 339,30 bought today, converted: 4,24 against 4,24125", {Op(1, 4.24, Today, 1)}, {}, 339.30 * rate,
+     0, 0, 0},
+    {"2,5 g of gold for 18 625,30 today, converted: 232,82 against 232,81625", {Op(2.5, 232.82, Today, 1)}, {},
+     7450.12 * rate, 0, 0, 0},
+    {"10 g of gold for 74 501,20 today: 931,26 against 931,265", {Op(10, 931.26, Today, 1)}, {}, 7450.12 * rate, 0,
+     0, 0},
+    {"two shares bought apart, each rounded", {Op(1, 4.24, Today - 10, 1), Op(1, 4.24, Today, 2)}, {},
+     339.30 * rate, 0, 0, 0},
+    {"what a partial sale left, within rounding", {Op(3, 12.72, Today - 10, 1)}, {Op(1, 4.25, Today - 5, 2)},
+     339.30 * rate, 0, 0, 0},
+    {"half a kopeck over a year", {Op(1, 100, Today - 364, 1)}, {}, 100.005, 0, 0, 0},
+    {"a kopeck gained over a year", {Op(1, 100, Today - 364, 1)}, {}, 100.01, 0.01, 0.01, 0.01},
+    {"a kopeck lost over a year", {Op(1, 100, Today - 364, 1)}, {}, 99.99, -0.01, -0.01, -0.01},
+    {"a kopeck gained in a day", {Op(1, 100, Today, 1)}, {}, 100.01, 0.01, 0.01, 0.01 * 365},
+    {"units that cost nothing: their value is their yield", {Op(5, 0, Today - 364, 1)}, {}, 10, 50, 0, 0},
+    {"units that cost nothing, worth less than a kopeck", {Op(1, 0, Today - 364, 1)}, {}, 0.004, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.BringIn = c.BringIn;
+    h.BringOut = c.BringOut;
+    TakePosition(h);
+    h.Rate = c.Price;
+    EXPECT_NEAR(calc::CurrentYield(h), c.Yield, 1E-9);
+    EXPECT_NEAR(calc::CurrentPercentage(h), c.Percentage, 1E-9);
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
+  }
+}
+
+// The decision itself: a value against a cost of so many amounts each kept to the kopeck.
+TEST(PortfolioCalc, YieldOverCostLeavesOutHalfAKopeckPerAmount)
+{
+  struct Case
+  {
+    const char* Name;
+    double Value, Cost;
+    int Amounts;
+    double Yield;
+  };
+  const Case cases[] = {
+    {"equal", 100, 100, 1, 0},
+    {"half a kopeck over one amount", 931.265, 931.26, 1, 0},
+    {"half a kopeck under one amount", 232.81625, 232.82, 1, 0},
+    {"a kopeck over one amount", 100.01, 100, 1, 0.01},
+    {"a kopeck under one amount", 99.99, 100, 1, -0.01},
+    {"a kopeck over two amounts", 200.01, 200, 2, 0},
+    {"two kopecks over two amounts", 200.02, 200, 2, 0.02},
+    {"no amount counts as one", 0.004, 0, 0, 0},
+    {"nothing held worth nothing", 0, 0, 0, 0},
+    {"a large amount keeps its kopeck", 12345678.91, 12345678.90, 1, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_NEAR(calc::YieldOverCost(c.Value, c.Cost, c.Amounts), c.Yield, 1E-7);
+  }
+}
+
 TEST(PortfolioCalc, AnnualPercentageOfWhatIsLeftAfterAPartialSale)
 {
   TsxPFHolding h = Holding();
