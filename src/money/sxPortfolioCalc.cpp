@@ -327,11 +327,12 @@ bool HasBuySell(const TsxPFHolding& H)
 
 namespace {
 
-// The money brought in that is still held, and how many purchases it is made of.
+// The money brought in that is still held, and what its purchases are worth over their cost
+// where that lies within each purchase's own rounding.
 struct TsxPFOpenCost
 {
   double Cost = 0;
-  int Amounts = 0;
+  double Rounding = 0;
 };
 
 TsxPFOpenCost OpenPosition(const TsxPFHolding& H)
@@ -341,7 +342,7 @@ TsxPFOpenCost OpenPosition(const TsxPFHolding& H)
   if (HasBuySell(H)) {
     const TsxPFMatchResult matched = MatchBuySell(H);
     closed = matched.ClosedCost;
-    result.Amounts = matched.OpenAmounts;
+    result.Rounding = matched.OpenRounding;
   }
   result.Cost = Checked(H.BringInSum + H.IncomingBringInSum - closed);
   return result;
@@ -382,14 +383,17 @@ TsxPFHolding AsOfToday(const TsxPFHolding& H)
 
 namespace {
 
-// The value held less the open cost; 0 with no position or within the cost's rounding.
+// The value held less the open cost; 0 with no position. Each purchase held is judged on its
+// own, as the yearly percentage judges it: one worth its cost within its rounding adds nothing,
+// however many there are, and one that gained or lost beyond it adds all it did. The many
+// purchases so never add up to a tolerance that hides a real gain.
 double PlainYield(const TsxPFHolding& H)
 {
   const double sum = CurrentSum(H);
   if (sum == 0 && H.CurrentAmount == 0)
     return 0.0;
   const TsxPFOpenCost open = OpenPosition(H);
-  return YieldOverCost(sum, open.Cost, open.Amounts);
+  return YieldOverCost(Checked(sum - open.Rounding), open.Cost, 1);
 }
 
 } // namespace
@@ -423,10 +427,15 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H)
   TsxPFTranches tranches = BuySellTranches(H);
   TsxPFTranches sales = Prepare(H.BringOut);
   SortByDate(sales);
+  const double price = Checked(H.Rate * H.CurrencyFactor);
   const auto countOpen = [&] {
     for (const TsxPFTranche& t : tranches)
-      if (!t.Capitalized && t.Sum > 0 && t.Remaining > NearZeroLimit)
-        ++result.OpenAmounts;
+      if (!t.Capitalized && t.Sum > 0 && t.Remaining > NearZeroLimit) {
+        const double value = Checked(t.Remaining * price);
+        const double cost = Checked(t.Remaining * t.Price);
+        if (YieldOverCost(value, cost, 1) == 0)
+          result.OpenRounding += value - cost;
+      }
   };
   if (tranches.empty() || sales.empty()) {
     countOpen();

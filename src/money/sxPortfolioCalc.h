@@ -90,7 +90,7 @@ struct TsxPFMatchResult
   double PeriodClosedQuantity = 0;
   double PeriodProceeds = 0;                // money of the matched units sold inside the range
   double AnnualPercentage = 0;              // stated, per year
-  int OpenAmounts = 0;                      // purchases of money still held, each a rounded amount
+  double OpenRounding = 0;                  // value over cost of the purchases still held, each within its rounding
   std::vector<TsxPFSaleProfit> SaleProfits; // sales inside the shown range's lists, in order
 };
 
@@ -131,8 +131,8 @@ TsxPFHolding AsOfToday(const TsxPFHolding& H);
 // not). A difference no larger than that is no yield and reads 0; anything beyond is AValue less
 // ACost.
 double YieldOverCost(double AValue, double ACost, int ACostAmounts);
-// CurrentSum less the open cost, both as of today; 0 with no position today or when the two
-// differ only by the rounding of the amounts the cost is made of.
+// CurrentSum less the open cost, both as of today; 0 with no position today. A purchase still
+// held whose value differs from its cost only by its rounding adds nothing to it.
 double CurrentYield(const TsxPFHolding& H);
 // The yield in percent of the open cost; 0 when either is 0.
 double CurrentPercentage(const TsxPFHolding& H);

@@ -95,14 +95,18 @@ TsxSecurityFigures Security(const TsxYieldOperations& AAllOperations, double APr
     held = 0;
   const double value = held * APrice;
   const double costHeld = broughtIn - closedCost;
-  double result = value == 0 && held == 0 ? 0 : value - costHeld;
-  // Each purchase held is an amount kept to the kopeck, half a kopeck off at most: a result no
-  // larger than that is none.
-  int amountsHeld = 0;
+  // Each purchase held is an amount kept to the kopeck, half a kopeck off at most: a lot worth
+  // its cost within that has gained nothing, and what is left of the whole within it is none.
+  double withinRounding = 0;
   for (const TsxLot& lot : lots)
-    amountsHeld += lot.Price > 0 && lot.Units > Tiny ? 1 : 0;
+    if (lot.Price > 0 && lot.Units > Tiny) {
+      const double lotGain = lot.Units * APrice - lot.Units * lot.Price;
+      if (std::fabs(lotGain) <= 0.005 + 1E-10)
+        withinRounding += lotGain;
+    }
+  double result = value == 0 && held == 0 ? 0 : value - withinRounding - costHeld;
   if (std::fabs(result) <= 1E-9 * std::max(std::fabs(value), std::fabs(costHeld)) ||
-      std::fabs(result) <= 0.005 * std::max(1, amountsHeld) + 1E-10)
+      std::fabs(result) <= 0.005 + 1E-10)
     result = 0;
   figures.CurrentYield = result;
   if (result != 0 && std::fabs(costHeld) > 1E-6)

@@ -1025,3 +1025,29 @@ TEST(PortfolioCalc, SaleResultsInKopecksAddUpToTheirTotal)
     EXPECT_NEAR(stated, sxFloatRoutines::RoundTo(total, 2), 1E-9);
   }
 }
+
+// Each purchase held is judged by its own rounding, never the holding by the number of its
+// purchases: many purchases that each gained or lost well beyond a kopeck show all they made
+// together, however close to their cost that lies, and a holding whose yearly percentage counts a
+// purchase's gain shows that gain in money too.
+TEST(PortfolioCalc, APurchaseBeyondItsRoundingCountsWhateverTheOthersDid)
+{
+  // 5 000 units bought at 9,00 and 5 000 at 10,992, worth 10 each: +5 000 and -4 960, +40 in all.
+  TsxPFHolding many = Holding();
+  for (int i = 0; i < 5000; ++i) {
+    many.BringIn.push_back(Op(1, 9.00, Today - 100, 2 * i));
+    many.BringIn.push_back(Op(1, 10.992, Today - 100, 2 * i + 1));
+  }
+  TakePosition(many);
+  many.Rate = 10;
+  EXPECT_NEAR(calc::CurrentYield(many), 40, 1E-6);
+  EXPECT_NEAR(calc::CurrentPercentage(many), 40 * 100 / 99960.0, 1E-9);
+  // Two shares bought today: the first gained 0,0065 (beyond its rounding), the second lost
+  // 0,0035 (within it). The yearly percentage counts the first alone; so does the yield.
+  TsxPFHolding two = Holding();
+  two.BringIn = {Op(1, 4.24, Today, 1), Op(1, 4.25, Today, 2)};
+  TakePosition(two);
+  two.Rate = 4.2465;
+  EXPECT_NEAR(calc::CurrentYield(two), 0.0065, 1E-9);
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(two), 0.0065 * 100 * 365 / 8.49, 1E-9);
+}
