@@ -408,6 +408,23 @@ TEST_F(YieldPagesTest, HoldingsBoughtTodayEarnNothingByAConversion)
   }
 }
 
+// Ten purchases, five at 9,00 and five at 10,992, worth 10 each: every one gained or lost far
+// beyond its rounding, +0,04 in all, and the holding shows it, as the model does.
+TEST_F(YieldPagesTest, PurchasesBeyondTheirRoundingShowAllTheyMadeTogether)
+{
+  const QDate bought(Year, 1, 1);
+  for (int i = 0; i < 5; ++i) {
+    Add(StepOf(Share, YK::Buy, bought, 1, 9.00));
+    Add(StepOf(Share, YK::Buy, bought, 1, 10.992));
+  }
+  SetPrice(Share, 10);
+  const TsxSecurityFigures model = Security(OperationsOf(Share), 10, Today);
+  EXPECT_NEAR(Figure(Share, &PCols::CurrentYield), 0.04, 1E-9);
+  EXPECT_NEAR(model.CurrentYield, 0.04, 1E-9);
+  EXPECT_NEAR(Figure(Share, &PCols::CurrentPercentage), model.CurrentPercentage, 1E-9);
+  EXPECT_NEAR(model.CurrentPercentage, 0.04 * 100 / 99.96, 1E-9);
+}
+
 // What is dated after today counts in no figure of today: bought 10 for 1 000 at the start of
 // the year and worth 110 a unit today (+100, +10 %), a purchase, a sale, free units, units at
 // no cost or a fee paid in units, each dated after today, leave the yield, both percentages
