@@ -427,13 +427,15 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H)
   TsxPFTranches tranches = BuySellTranches(H);
   TsxPFTranches sales = Prepare(H.BringOut);
   SortByDate(sales);
-  const double price = Checked(H.Rate * H.CurrencyFactor);
+  // The quote only judges the rounding of what is held: a quote out of range leaves the stated
+  // figures as they are, and its own figures fail where they are computed.
+  const double price = H.Rate * H.CurrencyFactor;
   const auto countOpen = [&] {
     for (const TsxPFTranche& t : tranches)
       if (!t.Capitalized && t.Sum > 0 && t.Remaining > NearZeroLimit) {
-        const double value = Checked(t.Remaining * price);
-        const double cost = Checked(t.Remaining * t.Price);
-        if (YieldOverCost(value, cost, 1) == 0)
+        const double value = t.Remaining * price;
+        const double cost = t.Remaining * t.Price;
+        if (std::isfinite(value) && std::isfinite(cost) && YieldOverCost(value, cost, 1) == 0)
           result.OpenRounding += value - cost;
       }
   };
@@ -615,7 +617,7 @@ double CurrentPercentageAnnual(const TsxPFHolding& AHolding)
   double x = 0;
   try {
     const TsxPFHolding H = AsOfToday(AHolding);
-    const double price = Checked(H.Rate * H.CurrencyFactor);
+    const double price = H.Rate * H.CurrencyFactor;
     const double amount = H.CurrentAmount;
     if (H.BringIn.empty() || price == 0 || amount == 0)
       return 0;

@@ -176,6 +176,21 @@ TEST(PortfolioCalc, StatedResultIsKeptWithoutPurchasesOrSales)
   EXPECT_EQ(r.AnnualPercentage, 0);
 }
 
+// What the sales made rests on the purchases and the sales alone: a quote out of range fails
+// the figures of what is held, not the profit already taken.
+TEST(PortfolioCalc, StatedProfitHoldsWhateverTheQuote)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, 600, 1)};
+  h.BringOut = {Op(4, 600, 964, 2)};
+  TakePosition(h);
+  h.Rate = 1E308;
+  h.CurrencyFactor = 10;
+  const TsxPFMatchResult r = calc::StatedProfit(h);
+  EXPECT_DOUBLE_EQ(r.StatedProfit, 200);
+  EXPECT_DOUBLE_EQ(r.ClosedCost, 400);
+}
+
 // Bought 10 for 1000 and sold 4 for 600 last year, nothing this year; the price is now 160.
 TEST(PortfolioCalc, YieldOfAHoldingBoughtAndPartlySoldBeforeTheRange)
 {
