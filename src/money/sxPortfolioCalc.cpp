@@ -325,10 +325,42 @@ bool HasBuySell(const TsxPFHolding& H)
   return !H.BringIn.empty() || !H.BringOut.empty();
 }
 
+namespace {
+
+// The money brought in that is still held, and what its purchases are worth over their cost
+// where that lies within each purchase's own rounding.
+struct TsxPFOpenCost
+{
+  double Cost = 0;
+  double Rounding = 0;
+};
+
+TsxPFOpenCost OpenPosition(const TsxPFHolding& H)
+{
+  TsxPFOpenCost result;
+  double closed = 0;
+  if (HasBuySell(H)) {
+    const TsxPFMatchResult matched = MatchBuySell(H);
+    closed = matched.ClosedCost;
+    result.Rounding = matched.OpenRounding;
+  }
+  result.Cost = Checked(H.BringInSum + H.IncomingBringInSum - closed);
+  return result;
+}
+
+} // namespace
+
 double OpenCost(const TsxPFHolding& H)
 {
-  const double closed = HasBuySell(H) ? MatchBuySell(H).ClosedCost : 0;
-  return Checked(H.BringInSum + H.IncomingBringInSum - closed);
+  return OpenPosition(H).Cost;
+}
+
+double YieldOverCost(double AValue, double ACost, int ACostAmounts)
+{
+  const double yield = AValue - ACost;
+  // Half a kopeck per amount, and what the binary form of two amounts in kopecks adds to it.
+  const double rounding = 0.005 * std::max(1, ACostAmounts) + 1E-12 * std::max(std::fabs(AValue), std::fabs(ACost));
+  return std::fabs(yield) <= rounding ? 0.0 : yield;
 }
 
 TsxPFHolding AsOfToday(const TsxPFHolding& H)
@@ -351,13 +383,17 @@ TsxPFHolding AsOfToday(const TsxPFHolding& H)
 
 namespace {
 
-// The value held less the open cost; 0 with no position.
+// The value held less the open cost; 0 with no position. Each purchase held is judged on its
+// own, as the yearly percentage judges it: one worth its cost within its rounding adds nothing,
+// however many there are, and one that gained or lost beyond it adds all it did. The many
+// purchases so never add up to a tolerance that hides a real gain.
 double PlainYield(const TsxPFHolding& H)
 {
   const double sum = CurrentSum(H);
   if (sum == 0 && H.CurrentAmount == 0)
     return 0.0;
-  return sum - OpenCost(H);
+  const TsxPFOpenCost open = OpenPosition(H);
+  return YieldOverCost(Checked(sum - open.Rounding), open.Cost, 1);
 }
 
 } // namespace
@@ -391,8 +427,22 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H)
   TsxPFTranches tranches = BuySellTranches(H);
   TsxPFTranches sales = Prepare(H.BringOut);
   SortByDate(sales);
-  if (tranches.empty() || sales.empty())
+  // The quote only judges the rounding of what is held: a quote out of range leaves the stated
+  // figures as they are, and its own figures fail where they are computed.
+  const double price = H.Rate * H.CurrencyFactor;
+  const auto countOpen = [&] {
+    for (const TsxPFTranche& t : tranches)
+      if (!t.Capitalized && t.Sum > 0 && t.Remaining > NearZeroLimit) {
+        const double value = t.Remaining * price;
+        const double cost = t.Remaining * t.Price;
+        if (std::isfinite(value) && std::isfinite(cost) && YieldOverCost(value, cost, 1) == 0)
+          result.OpenRounding += value - cost;
+      }
+  };
+  if (tranches.empty() || sales.empty()) {
+    countOpen();
     return result;
+  }
   double weighted = 0;
   try {
     WalkFifo(
@@ -419,6 +469,7 @@ TsxPFMatchResult MatchBuySell(const TsxPFHolding& H)
     LogMathError(E, "CalcProfit_BuySell");
     result.AnnualPercentage = 0;
   }
+  countOpen();
   return result;
 }
 
@@ -522,9 +573,12 @@ double RemainingTranchesAnnual(const TsxPFHolding& H, double APrice)
         continue;
       const double g = std::floor(t.Date);
       if (!t.Capitalized && t.Price > 0) {
-        costHeld += Checked(t.Price * r);
+        const double cost = Checked(t.Price * r);
+        costHeld += cost;
+        // A purchase worth what it cost within its rounding has gained nothing: over the one day
+        // it was held, half a kopeck would make a yearly percentage of its own.
         if (g <= today)
-          gained += Checked(r * (APrice - t.Price) * 100 * DaysPerYear / (today - g + 1));
+          gained += Checked(YieldOverCost(Checked(r * APrice), cost, 1) * 100 * DaysPerYear / (today - g + 1));
       } else if (g <= today) {
         const auto after = std::lower_bound(purchaseDays.begin(), purchaseDays.end(), g);
         const double since = after == purchaseDays.begin() ? g : *std::prev(after);
@@ -563,7 +617,7 @@ double CurrentPercentageAnnual(const TsxPFHolding& AHolding)
   double x = 0;
   try {
     const TsxPFHolding H = AsOfToday(AHolding);
-    const double price = Checked(H.Rate * H.CurrencyFactor);
+    const double price = H.Rate * H.CurrencyFactor;
     const double amount = H.CurrentAmount;
     if (H.BringIn.empty() || price == 0 || amount == 0)
       return 0;

@@ -90,6 +90,7 @@ struct TsxPFMatchResult
   double PeriodClosedQuantity = 0;
   double PeriodProceeds = 0;                // money of the matched units sold inside the range
   double AnnualPercentage = 0;              // stated, per year
+  double OpenRounding = 0;                  // value over cost of the purchases still held, each within its rounding
   std::vector<TsxPFSaleProfit> SaleProfits; // sales inside the shown range's lists, in order
 };
 
@@ -124,7 +125,14 @@ double OpenCost(const TsxPFHolding& H);
 // money brought in. The figures "today" (the yield and both current percentages) are those of
 // this holding; the end-of-year figures count everything.
 TsxPFHolding AsOfToday(const TsxPFHolding& H);
-// CurrentSum less the open cost, both as of today; 0 with no position today.
+// What a value earned over its cost, as money is kept: the cost is made of ACostAmounts amounts
+// each kept to the kopeck, so it may lie half a kopeck per amount off what was paid in the
+// amounts' own currency (a purchase converted into the main currency is rounded, its quote is
+// not). A difference no larger than that is no yield and reads 0; anything beyond is AValue less
+// ACost.
+double YieldOverCost(double AValue, double ACost, int ACostAmounts);
+// CurrentSum less the open cost, both as of today; 0 with no position today. A purchase still
+// held whose value differs from its cost only by its rounding adds nothing to it.
 double CurrentYield(const TsxPFHolding& H);
 // The yield in percent of the open cost; 0 when either is 0.
 double CurrentPercentage(const TsxPFHolding& H);

@@ -95,8 +95,18 @@ TsxSecurityFigures Security(const TsxYieldOperations& AAllOperations, double APr
     held = 0;
   const double value = held * APrice;
   const double costHeld = broughtIn - closedCost;
-  double result = value == 0 && held == 0 ? 0 : value - costHeld;
-  if (std::fabs(result) <= 1E-9 * std::max(std::fabs(value), std::fabs(costHeld)))
+  // Each purchase held is an amount kept to the kopeck, half a kopeck off at most: a lot worth
+  // its cost within that has gained nothing, and what is left of the whole within it is none.
+  double withinRounding = 0;
+  for (const TsxLot& lot : lots)
+    if (lot.Price > 0 && lot.Units > Tiny) {
+      const double lotGain = lot.Units * APrice - lot.Units * lot.Price;
+      if (std::fabs(lotGain) <= 0.005 + 1E-10)
+        withinRounding += lotGain;
+    }
+  double result = value == 0 && held == 0 ? 0 : value - withinRounding - costHeld;
+  if (std::fabs(result) <= 1E-9 * std::max(std::fabs(value), std::fabs(costHeld)) ||
+      std::fabs(result) <= 0.005 + 1E-10)
     result = 0;
   figures.CurrentYield = result;
   if (result != 0 && std::fabs(costHeld) > 1E-6)
@@ -116,8 +126,10 @@ TsxSecurityFigures Security(const TsxYieldOperations& AAllOperations, double APr
       continue;
     if (lot.Price > 0) {
       cost += lot.Units * lot.Price;
-      if (lot.Day <= today)
-        gained += lot.Units * (APrice - lot.Price) * 100 * 365 / static_cast<double>(today - lot.Day + 1);
+      // A lot worth its cost within half a kopeck has gained nothing.
+      const double lotGain = lot.Units * (APrice - lot.Price);
+      if (lot.Day <= today && std::fabs(lotGain) > 0.005 + 1E-10)
+        gained += lotGain * 100 * 365 / static_cast<double>(today - lot.Day + 1);
     } else if (lot.Day <= today) {
       // Earned by the last purchase of a day before the free units' own; with none, they
       // count from their own day.

@@ -13,6 +13,8 @@
 #include "core/sxConstants.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
+#include "core/sxGlobalInstruments.h"
+#include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
 #include "money/sxAccountingGroups.h"
 #include "money/sxCategoryRowConfig.h"
@@ -24,6 +26,8 @@
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxPatchMainCurrency.h"
+#include "persistence/sxPatchPages.h"
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
@@ -328,6 +332,97 @@ TEST_F(YieldPagesTest, FreeUnitsCountFromThePurchaseThatEarnedThem)
     EXPECT_NEAR(Figure(Share, &PCols::CurrentPercentageAnnual), c.Annual, 1E-9);
     EXPECT_NEAR(Security(OperationsOf(Share), c.Price, Today).AnnualPercentage, c.Annual, 1E-9);
   }
+}
+
+// A rouble file with a share and gold bought today, the main currency changed to the dollar
+// with "Нет" at 0,0125: each purchase costs its amount converted and rounded to the cent, each
+// quote is converted unrounded (4,24 against 4,24125; 232,82 against 232,81625). Neither holding
+// has earned anything, in money, in percent or per year; the model agrees.
+TEST_F(YieldPagesTest, HoldingsBoughtTodayEarnNothingByAConversion)
+{
+  Add(StepOf(Share, YK::Buy, Today, 1, 339.30));
+  Add(StepOf(Gold, YK::Buy, Today, 2.5, 18625.30));
+  SetPrice(Share, 339.30);
+  SetPrice(Gold, 7450.12);
+  // The change as the main currency service makes it: the lists, then the converting patcher.
+  TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
+  TsxCurrencyList* own = Pages->Portfolio()->Currencies();
+  const TsxCurrency* old = own ? own->MainCurrency() : global.MainCurrency();
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(old->Code(), QByteArray("RUB"));
+  const QUuid oldID = old->ID();
+  const QByteArray oldOwner = global.DefaultOwner();
+  const double dollarRate = global.GetCurrency("RUB")->GetRateEx("USA");
+  struct TsxBackToRoubles
+  {
+    TsxCurrencyList* Own;
+    QByteArray Owner;
+    double DollarRate;
+    ~TsxBackToRoubles()
+    {
+      for (TsxCurrencyList* list : {&sxConstants::GlobalCurrencyList(), Own})
+        if (list) {
+          list->SetDefaultOwner(Owner);
+          list->SetMainCurrency(list->GetCurrency("RUB"));
+          list->GetCurrency("RUB")->SetRateEx("USA", DollarRate);
+        }
+    }
+  } backToRoubles{own, oldOwner, dollarRate};
+  const double rate = 0.0125;
+  // The holdings keep their rouble quotes, worth the rate typed in dollars.
+  for (TsxCurrencyList* list : {&global, own})
+    if (list) {
+      list->GetCurrency("RUB")->SetRateEx("USA", rate);
+      list->SetDefaultOwner("USA");
+      list->SetMainCurrency(list->GetCurrency("USD"));
+    }
+  Pages->SaveConfig(File());
+  Pages->SaveData(File());
+  TsxFiles::FlushBuffers();
+  Pages->EnsureHistoryLoaded();
+  TsxPatcher_ConvertMainCurrency patcher("RUB", rate, global.GetCurrency("USD")->ID(), oldID, "USD");
+  patcher.SetDataFileName(File());
+  const std::unique_ptr<IsxPatchPages> pages = sxSequencePages::PatchView(*Pages);
+  Pages->BeginUpdate();
+  ASSERT_NE(patcher.PatchTarget(TsxPatchTarget{pages.get(), nullptr}), 0u);
+  Pages->EndUpdate();
+  Pages->MoneyControl()->FullRecalc();
+  QCoreApplication::processEvents();
+  ASSERT_NEAR(Figure(Share, &PCols::CurrentSum), 4.24125, 1E-9);
+  ASSERT_NEAR(Figure(Gold, &PCols::CurrentSum), 232.81625, 1E-9);
+  Prices[Share] = 339.30 * rate;
+  Prices[Gold] = 7450.12 * rate;
+  for (TsxStep& step : Steps)
+    step.Op.Money = std::round(step.Op.Money * rate * 100) / 100;
+  ASSERT_NEAR(Figure(Share, &PCols::BringIn), 4.24, 1E-9);
+  ASSERT_NEAR(Figure(Gold, &PCols::BringIn), 232.82, 1E-9);
+  for (const QUuid& id : {Share, Gold}) {
+    SCOPED_TRACE(Names.at(id));
+    EXPECT_EQ(Figure(id, &PCols::CurrentYield), 0);
+    EXPECT_EQ(Figure(id, &PCols::CurrentPercentage), 0);
+    EXPECT_EQ(Figure(id, &PCols::CurrentPercentageAnnual), 0);
+    const TsxSecurityFigures model = Security(OperationsOf(id), Prices.at(id), Today);
+    EXPECT_EQ(model.CurrentYield, 0);
+    EXPECT_EQ(model.CurrentPercentage, 0);
+    EXPECT_EQ(model.AnnualPercentage, 0);
+  }
+}
+
+// Ten purchases, five at 9,00 and five at 10,992, worth 10 each: every one gained or lost far
+// beyond its rounding, +0,04 in all, and the holding shows it, as the model does.
+TEST_F(YieldPagesTest, PurchasesBeyondTheirRoundingShowAllTheyMadeTogether)
+{
+  const QDate bought(Year, 1, 1);
+  for (int i = 0; i < 5; ++i) {
+    Add(StepOf(Share, YK::Buy, bought, 1, 9.00));
+    Add(StepOf(Share, YK::Buy, bought, 1, 10.992));
+  }
+  SetPrice(Share, 10);
+  const TsxSecurityFigures model = Security(OperationsOf(Share), 10, Today);
+  EXPECT_NEAR(Figure(Share, &PCols::CurrentYield), 0.04, 1E-9);
+  EXPECT_NEAR(model.CurrentYield, 0.04, 1E-9);
+  EXPECT_NEAR(Figure(Share, &PCols::CurrentPercentage), model.CurrentPercentage, 1E-9);
+  EXPECT_NEAR(model.CurrentPercentage, 0.04 * 100 / 99.96, 1E-9);
 }
 
 // What is dated after today counts in no figure of today: bought 10 for 1 000 at the start of

@@ -176,6 +176,21 @@ TEST(PortfolioCalc, StatedResultIsKeptWithoutPurchasesOrSales)
   EXPECT_EQ(r.AnnualPercentage, 0);
 }
 
+// What the sales made rests on the purchases and the sales alone: a quote out of range fails
+// the figures of what is held, not the profit already taken.
+TEST(PortfolioCalc, StatedProfitHoldsWhateverTheQuote)
+{
+  TsxPFHolding h = Holding();
+  h.BringIn = {Op(10, 1000, 600, 1)};
+  h.BringOut = {Op(4, 600, 964, 2)};
+  TakePosition(h);
+  h.Rate = 1E308;
+  h.CurrencyFactor = 10;
+  const TsxPFMatchResult r = calc::StatedProfit(h);
+  EXPECT_DOUBLE_EQ(r.StatedProfit, 200);
+  EXPECT_DOUBLE_EQ(r.ClosedCost, 400);
+}
+
 // Bought 10 for 1000 and sold 4 for 600 last year, nothing this year; the price is now 160.
 TEST(PortfolioCalc, YieldOfAHoldingBoughtAndPartlySoldBeforeTheRange)
 {
@@ -229,6 +244,80 @@ TEST(PortfolioCalc, AnnualPercentageCountsPurchasesBeforeTheRange)
   h.CurrentAmount = 10;
   h.Rate = 150;
   EXPECT_DOUBLE_EQ(calc::CurrentPercentageAnnual(h), 50);
+}
+
+// Money is kept to the kopeck, a quote is not: a purchase converted into another main currency
+// costs its amount rounded once while its units are worth the quote converted unrounded. A value
+// within half a kopeck per rounded purchase of its cost has earned nothing, whether held a day
+// (where half a kopeck made a yearly percentage of its own) or a year; a kopeck beyond it has.
+TEST(PortfolioCalc, AYieldWithinTheRoundingOfTheCostReadsZero)
+{
+  struct Case
+  {
+    const char* Name;
+    TsxPFOperations BringIn;
+    TsxPFOperations BringOut;
+    double Price;
+    double Yield, Percentage, Annual;
+  };
+  const double rate = 0.0125;
+  const Case cases[] = {
+    {"a share of 339,30 bought today, converted: 4,24 against 4,24125", {Op(1, 4.24, Today, 1)}, {}, 339.30 * rate,
+     0, 0, 0},
+    {"2,5 g of gold for 18 625,30 today, converted: 232,82 against 232,81625", {Op(2.5, 232.82, Today, 1)}, {},
+     7450.12 * rate, 0, 0, 0},
+    {"10 g of gold for 74 501,20 today: 931,26 against 931,265", {Op(10, 931.26, Today, 1)}, {}, 7450.12 * rate, 0,
+     0, 0},
+    {"two shares bought apart, each rounded", {Op(1, 4.24, Today - 10, 1), Op(1, 4.24, Today, 2)}, {},
+     339.30 * rate, 0, 0, 0},
+    {"what a partial sale left, within rounding", {Op(3, 12.72, Today - 10, 1)}, {Op(1, 4.25, Today - 5, 2)},
+     339.30 * rate, 0, 0, 0},
+    {"half a kopeck over a year", {Op(1, 100, Today - 364, 1)}, {}, 100.005, 0, 0, 0},
+    {"a kopeck gained over a year", {Op(1, 100, Today - 364, 1)}, {}, 100.01, 0.01, 0.01, 0.01},
+    {"a kopeck lost over a year", {Op(1, 100, Today - 364, 1)}, {}, 99.99, -0.01, -0.01, -0.01},
+    {"a kopeck gained in a day", {Op(1, 100, Today, 1)}, {}, 100.01, 0.01, 0.01, 0.01 * 365},
+    {"units that cost nothing: their value is their yield", {Op(5, 0, Today - 364, 1)}, {}, 10, 50, 0, 0},
+    {"units that cost nothing, worth less than a kopeck", {Op(1, 0, Today - 364, 1)}, {}, 0.004, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxPFHolding h = Holding();
+    h.BringIn = c.BringIn;
+    h.BringOut = c.BringOut;
+    TakePosition(h);
+    h.Rate = c.Price;
+    EXPECT_NEAR(calc::CurrentYield(h), c.Yield, 1E-9);
+    EXPECT_NEAR(calc::CurrentPercentage(h), c.Percentage, 1E-9);
+    EXPECT_NEAR(calc::CurrentPercentageAnnual(h), c.Annual, 1E-9);
+  }
+}
+
+// The decision itself: a value against a cost of so many amounts each kept to the kopeck.
+TEST(PortfolioCalc, YieldOverCostLeavesOutHalfAKopeckPerAmount)
+{
+  struct Case
+  {
+    const char* Name;
+    double Value, Cost;
+    int Amounts;
+    double Yield;
+  };
+  const Case cases[] = {
+    {"equal", 100, 100, 1, 0},
+    {"half a kopeck over one amount", 931.265, 931.26, 1, 0},
+    {"half a kopeck under one amount", 232.81625, 232.82, 1, 0},
+    {"a kopeck over one amount", 100.01, 100, 1, 0.01},
+    {"a kopeck under one amount", 99.99, 100, 1, -0.01},
+    {"a kopeck over two amounts", 200.01, 200, 2, 0},
+    {"two kopecks over two amounts", 200.02, 200, 2, 0.02},
+    {"no amount counts as one", 0.004, 0, 0, 0},
+    {"nothing held worth nothing", 0, 0, 0, 0},
+    {"a large amount keeps its kopeck", 12345678.91, 12345678.90, 1, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_NEAR(calc::YieldOverCost(c.Value, c.Cost, c.Amounts), c.Yield, 1E-7);
+  }
 }
 
 TEST(PortfolioCalc, AnnualPercentageOfWhatIsLeftAfterAPartialSale)
@@ -950,4 +1039,30 @@ TEST(PortfolioCalc, SaleResultsInKopecksAddUpToTheirTotal)
     }
     EXPECT_NEAR(stated, sxFloatRoutines::RoundTo(total, 2), 1E-9);
   }
+}
+
+// Each purchase held is judged by its own rounding, never the holding by the number of its
+// purchases: many purchases that each gained or lost well beyond a kopeck show all they made
+// together, however close to their cost that lies, and a holding whose yearly percentage counts a
+// purchase's gain shows that gain in money too.
+TEST(PortfolioCalc, APurchaseBeyondItsRoundingCountsWhateverTheOthersDid)
+{
+  // 5 000 units bought at 9,00 and 5 000 at 10,992, worth 10 each: +5 000 and -4 960, +40 in all.
+  TsxPFHolding many = Holding();
+  for (int i = 0; i < 5000; ++i) {
+    many.BringIn.push_back(Op(1, 9.00, Today - 100, 2 * i));
+    many.BringIn.push_back(Op(1, 10.992, Today - 100, 2 * i + 1));
+  }
+  TakePosition(many);
+  many.Rate = 10;
+  EXPECT_NEAR(calc::CurrentYield(many), 40, 1E-6);
+  EXPECT_NEAR(calc::CurrentPercentage(many), 40 * 100 / 99960.0, 1E-9);
+  // Two shares bought today: the first gained 0,0065 (beyond its rounding), the second lost
+  // 0,0035 (within it). The yearly percentage counts the first alone; so does the yield.
+  TsxPFHolding two = Holding();
+  two.BringIn = {Op(1, 4.24, Today, 1), Op(1, 4.25, Today, 2)};
+  TakePosition(two);
+  two.Rate = 4.2465;
+  EXPECT_NEAR(calc::CurrentYield(two), 0.0065, 1E-9);
+  EXPECT_NEAR(calc::CurrentPercentageAnnual(two), 0.0065 * 100 * 365 / 8.49, 1E-9);
 }
