@@ -251,8 +251,14 @@ public:
       ARate = 0.01;
     });
   }
+  // The program ends (a close, or the kill of its process). A step that starts the quote
+  // updater again (a new file, a restore) leaves its probe reporting to the window's thread;
+  // the window's event loop runs before the user's next step and takes that report. Without
+  // it, the stop of the updater would wait out the probe's time limit at every close.
   void Close()
   {
+    if (Pages)
+      SettleProbe();
     Manager.reset();
     Pages.reset();
     TsxBindManager::Reset();
