@@ -12,7 +12,7 @@ set(_tallyra_costs
   "^FileLoaders\\.ADocumentOfMoreRecords" 15
   "^Seeds/OperationBindingSequence\\." 13
   "^Parts/SaveReliabilityKillPart\\." 11
-  "^frmMain\\." 7
+  "^frmMain\\." 3
   "^Changes/TakenBackChange\\." 5
   "^NewFileReopen\\." 4
   "^ReadAgainFails\\." 4
