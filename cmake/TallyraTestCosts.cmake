@@ -19,6 +19,7 @@ set(_tallyra_costs
   "^Parts/BackupRestoreKillPart\\." 7
   "^BackupThinning\\." 6
   "^SettingsPages\\." 5
+  "^PortfolioUpdaterFixture\\.RestartedOrLetGoOfAtEveryStepOfTheProbe" 5
   "^frmMainYear\\." 4
   "^Files/CurrencySequenceToEveryOffered\\." 4
 )
