@@ -251,14 +251,11 @@ public:
       ARate = 0.01;
     });
   }
-  // The program ends (a close, or the kill of its process). A step that starts the quote
-  // updater again (a new file, a restore) leaves its probe reporting to the window's thread;
-  // the window's event loop runs before the user's next step and takes that report. Without
-  // it, the stop of the updater would wait out the probe's time limit at every close.
+  // The program ends (a close, or the kill of its process): no more of the window's events
+  // run, as none run in a killed process. A probe still reporting to this thread is let go
+  // of at once by the stop of the quote updater, as in the program.
   void Close()
   {
-    if (Pages)
-      SettleProbe();
     Manager.reset();
     Pages.reset();
     TsxBindManager::Reset();
