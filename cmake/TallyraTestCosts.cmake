@@ -5,19 +5,21 @@
 # took on a busy machine of two cores, the scale of the walks' COST (tests/e2e/CMakeLists.txt);
 # a test that matches no line keeps its cost of 0.
 set(_tallyra_costs
-  "^Writes/WriteFaultTest\\." 70
+  "^Writes/WriteFaultTest\\..*/Restore" 35
   "^StoredValues\\.ANumberTheNextLoadWouldRefuse" 27
-  "^NewFileReopen\\." 19
-  "^Changes/TakenBackChange\\." 15
+  "^Writes/WriteFaultTest\\..*WithUnsavedWork$" 15
+  "^Writes/WriteFaultTest\\." 12
   "^FileLoaders\\.ADocumentOfMoreRecords" 15
   "^Seeds/OperationBindingSequence\\." 13
-  "^ReadAgainFails\\." 12
   "^Parts/SaveReliabilityKillPart\\." 11
-  "^frmMain\\." 7
+  "^frmMain\\." 3
+  "^Changes/TakenBackChange\\." 5
+  "^NewFileReopen\\." 4
+  "^ReadAgainFails\\." 4
   "^Parts/BackupRestoreKillPart\\." 7
-  "^NewFile/NewFileNotWritten\\." 7
   "^BackupThinning\\." 6
   "^SettingsPages\\." 5
+  "^PortfolioUpdaterFixture\\.RestartedOrLetGoOfAtEveryStepOfTheProbe" 5
   "^frmMainYear\\." 4
   "^Files/CurrencySequenceToEveryOffered\\." 4
 )

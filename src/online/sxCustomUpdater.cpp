@@ -3,7 +3,6 @@
 #include "core/sxNotificatorClass.h"
 #include "online/sxWebDownloader.h"
 #include "platform/sxClock.h"
-#include "platform/sxMainThread.h"
 
 #include <QLocale>
 #include <QThread>
@@ -119,7 +118,7 @@ void TsxCustomUpdateThread::Synchronize(const std::function<bool()>& AIsSet, con
   }
   // The wait for the main thread is made with no lock held; the guards are checked again
   // there, since the owner may have stopped the worker or gone away in the meantime.
-  sxMainThread::RunSynchronized([&] {
+  RunOnMainThread([&] {
     if (!CanDeliver())
       return;
     std::lock_guard guard(FEventLock);

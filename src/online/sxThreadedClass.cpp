@@ -79,8 +79,39 @@ bool TsxCustomThreadedClass::WaitFor(int AMilliseconds)
 {
   if (!FStarted.load())
     return true;
+  // The main thread that waits here cannot run the call a worker hands it meanwhile: the
+  // worker cannot finish before this wait ends, so the wait ends as soon as it hands one.
+  const bool mainThread = sxMainThread::IsMainThread();
   std::unique_lock lock(FFinishLock);
-  return FFinishSignal.wait_for(lock, std::chrono::milliseconds(AMilliseconds), [this] { return FFinished.load(); });
+  FFinishSignal.wait_for(lock, std::chrono::milliseconds(AMilliseconds),
+                         [this, mainThread] { return FFinished.load() || (mainThread && FWaitsForMainThread.load()); });
+  return FFinished.load();
+}
+
+void TsxCustomThreadedClass::RunOnMainThread(const std::function<void()>& AFunction)
+{
+  // Said under the lock a waiter checks its condition under, so no wait misses it.
+  class TsxWaitsForMainThread
+  {
+  public:
+    explicit TsxWaitsForMainThread(TsxCustomThreadedClass& AThread) : FThread(AThread) { Say(true); }
+    ~TsxWaitsForMainThread() { Say(false); }
+    TsxWaitsForMainThread(const TsxWaitsForMainThread&) = delete;
+    TsxWaitsForMainThread& operator=(const TsxWaitsForMainThread&) = delete;
+
+  private:
+    void Say(bool AWaits)
+    {
+      {
+        std::lock_guard lock(FThread.FFinishLock);
+        FThread.FWaitsForMainThread.store(AWaits);
+      }
+      FThread.FFinishSignal.notify_all();
+    }
+    TsxCustomThreadedClass& FThread;
+  };
+  const TsxWaitsForMainThread waits(*this);
+  sxMainThread::RunSynchronized(AFunction);
 }
 
 TsxCustomThreadedClass::TsxThreadNotify TsxCustomThreadedClass::OnTerminate() const
@@ -127,7 +158,7 @@ void TsxCustomThreadedClass::DoTerminate()
   if (sxApplicationState::Terminating() || !OnTerminate())
     return;
   // no lock is held across the wait for the main thread
-  sxMainThread::RunSynchronized([this] {
+  RunOnMainThread([this] {
     if (sxApplicationState::Terminating())
       return;
     std::lock_guard guard(FEventLock);

@@ -62,8 +62,8 @@ public:
   // True once the main step and its outcome events are over.
   bool Finished() const { return FFinished.load(); }
   // Waits up to AMilliseconds for the worker to finish; true when it has (or never started).
-  // On the main thread keep the wait short: a worker that is handing an event to the main
-  // thread cannot finish until the main thread runs its event loop again.
+  // On the main thread the wait also ends (false) once the worker is handing an event to the
+  // main thread: it cannot finish until the main thread runs its event loop again.
   bool WaitFor(int AMilliseconds);
 
   // Raised on the main thread (a blocking call) after the worker has finished; dropped once
@@ -78,6 +78,8 @@ protected:
   virtual void Execute() = 0;
   // Raises OnTerminate on the main thread.
   virtual void DoTerminate();
+  // Runs AFunction on the main thread and waits for it (a worker's event handed over).
+  void RunOnMainThread(const std::function<void()>& AFunction);
 
   // Guards the event handlers: they are read and cleared from other threads.
   mutable std::recursive_mutex FEventLock;
@@ -94,6 +96,8 @@ private:
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FStarted{false};
   std::atomic<bool> FFinished{false};
+  // the worker waits for the main thread to run a call of its
+  std::atomic<bool> FWaitsForMainThread{false};
   std::mutex FFinishLock;
   std::condition_variable FFinishSignal;
 

@@ -251,6 +251,9 @@ public:
       ARate = 0.01;
     });
   }
+  // The program ends (a close, or the kill of its process): no more of the window's events
+  // run, as none run in a killed process. A probe still reporting to this thread is let go
+  // of at once by the stop of the quote updater, as in the program.
   void Close()
   {
     Manager.reset();

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <thread>
 
 using sxOnlineTest::WaitUntil;
 using sxTest::TsxTestHttpServer;
@@ -426,6 +427,88 @@ TEST_F(PortfolioUpdaterFixture, DestroyedWhileADownloadHangsReturnsInTime)
     WaitUntil([] { return false; }, 500);
     Server.ClearFault(c.HangingPath);
   }
+}
+
+// Restarted or let go of over and over, with the probe at each of its steps: in its download,
+// waiting for this thread to take its answer, waiting for it to take its ending, or done. This
+// thread never stands out the probe's time limit, no probe left behind reaches what went
+// (the sanitizer builds watch that), and a probe that runs to its end still gets its answer
+// taken.
+TEST_F(PortfolioUpdaterFixture, RestartedOrLetGoOfAtEveryStepOfTheProbe)
+{
+  enum class Moment
+  {
+    InItsDownload,
+    WaitingForItsAnswerToBeTaken,
+    AfterItsAnswer,
+  };
+  struct Case
+  {
+    bool Online;
+    Moment At;
+    bool LetGo; // the updater goes (a close); otherwise it starts again (a new file, a restore)
+  };
+  std::vector<Case> cases;
+  for (const bool online : {true, false})
+    for (const Moment at : {Moment::InItsDownload, Moment::WaitingForItsAnswerToBeTaken, Moment::AfterItsAnswer})
+      for (const bool letGo : {false, true})
+        cases.push_back({online, at, letGo});
+  // A server that refuses: its port is closed.
+  QString refused;
+  {
+    TsxTestHttpServer gone(TsxTestHttpServer::Scheme::Https);
+    refused = gone.BaseUrl();
+  }
+  constexpr int cRounds = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.Online ? "online" : "offline") << ", moment " << int(c.At)
+                                    << (c.LetGo ? ", let go of" : ", started again"));
+    TsxWebDownloader::SetServerAddress(c.Online ? Server.BaseUrl() : refused);
+    MakeUpdater();
+    for (int round = 0; round < cRounds; ++round) {
+      Server.ClearLog();
+      const int online = OnlineEvents;
+      Updater->StartUpdate();
+      switch (c.At) {
+      case Moment::InItsDownload:
+        break;
+      case Moment::WaitingForItsAnswerToBeTaken:
+        // this thread runs no events: the probe's answer waits for it
+        for (int i = 0; i < 5000 && c.Online && Requests(cProbe) == 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 5 * round));
+        break;
+      case Moment::AfterItsAnswer:
+        if (c.Online)
+          ASSERT_TRUE(WaitUntil([&] { return OnlineEvents > online; }, 5000));
+        else
+          ASSERT_TRUE(WaitUntil([this] { return LogLines().filter(QStringLiteral("Online OFF")).size() > 0; }, 5000));
+        break;
+      }
+      QElapsedTimer timer;
+      timer.start();
+      if (c.LetGo) {
+        DeleteUpdater();
+        MakeUpdater();
+      } else {
+        Updater->StartUpdate();
+      }
+      EXPECT_LT(timer.elapsed(), 1000) << "round " << round;
+      QFile::remove(TsxErrorLogger::LogFileName());
+    }
+    // the last start runs to its end: its answer is taken and the probe ends
+    const int online = OnlineEvents;
+    Updater->StartUpdate();
+    EXPECT_TRUE(WaitUntil([this] { return !Updater->Probing(); }, 5000));
+    if (c.Online)
+      EXPECT_GT(OnlineEvents, online);
+    else
+      EXPECT_GT(LogLines().filter(QStringLiteral("Online OFF")).size(), 0);
+    DeleteUpdater();
+    Settle();
+    QFile::remove(TsxErrorLogger::LogFileName());
+  }
+  TsxWebDownloader::SetServerAddress(Server.BaseUrl());
 }
 
 // The portfolio asks for every currency's rate when it takes the list again; a currency with

@@ -17,6 +17,7 @@ class TsxProbeThread : public TsxThreadedClass
 {
 public:
   const char* className() const override { return "TsxProbeThread"; }
+  using TsxCustomThreadedClass::RunOnMainThread;
   std::function<bool(TsxProbeThread&)> Body;
   std::atomic<bool>* Destroyed = nullptr;
   ~TsxProbeThread() override
@@ -140,6 +141,29 @@ TEST(ThreadedClass, TerminateEventsReachTheMainThreadAndOwnerMayLetGo)
   EXPECT_TRUE(WaitUntil([&] { return destroyed.load(); }, 2000)) << "and frees itself when it ends";
   EXPECT_EQ(terminateThread, std::this_thread::get_id());
   EXPECT_TRUE(watch.expired());
+}
+
+// A wait on the main thread for a worker that hands the main thread a call ends as soon as it
+// does, not at the wait's limit: the worker cannot finish before the main thread runs that
+// call (a program closing, or its quotes stopped, would stand still for nothing). Once the
+// main thread's events run, the call runs and the worker finishes.
+TEST(ThreadedClass, AWaitOnTheMainThreadEndsOnceTheWorkerHandsItACall)
+{
+  auto thread = TsxCustomThreadedClass::Create<TsxProbeThread>();
+  std::atomic<bool> ran{false};
+  thread->Body = [&ran](TsxProbeThread& AThread) {
+    AThread.RunOnMainThread([&ran] { ran.store(true); });
+    return true;
+  };
+  thread->Start();
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(thread->WaitFor(20000));
+  EXPECT_LT(timer.elapsed(), 10000) << "the wait stood out its limit";
+  EXPECT_FALSE(ran.load());
+  EXPECT_TRUE(WaitUntil([&thread] { return thread->Finished(); }, 10000));
+  EXPECT_TRUE(ran.load());
+  EXPECT_TRUE(thread->WaitFor(0));
 }
 
 TEST(ThreadedClass, TerminateEndsAHangingDownloadWithinASecond)
