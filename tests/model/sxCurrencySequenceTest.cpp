@@ -50,6 +50,8 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
+#include "money/sxTagTypes.h"
+#include "money/sxTagsControl.h"
 #include "pages/sxAppSettingsTab.h"
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCreditTab.h"
@@ -101,50 +103,8 @@ double Round(double AValue, double AScale)
   return std::nearbyint(AValue * AScale) / AScale;
 }
 
-// An operation as the model keeps it: the model's record (its Sum in the main currency) with
-// its own currency, its amount in it, its rate and its amount on the account.
-struct TsxCurrencyOperation
-{
-  TsxModelOperation Op;
-  QByteArray Code;        // its own currency
-  QByteArray AccountCode; // its account's currency
-  double Own = 0;         // in its own currency
-  double Rate = 1;        // units of the main currency per unit of its own
-  double OnAccount = 0;   // in its account's currency
-  double AccountRate = 1; // units of the main currency per unit of the account's
-  bool Unrounded = false; // a repayment's interest part: its own amount at the rate as it is
-};
-
-// Whatever the change ("Да" or "Нет"), an amount in the main currency counts at the rate 1: an
-// operation in the new main currency counts its own amount (what it moved on its account and
-// holding stays as it was).
-void CountInNewMain(TsxCurrencyOperation& AOperation, const QByteArray& ANew)
-{
-  if (AOperation.Code != ANew)
-    return;
-  AOperation.Rate = 1;
-  AOperation.Op.Sum = AOperation.Own;
-}
-
-// A conversion of the main currency to ANew at ARate, rule by rule: an operation in the new
-// main currency counts its own amount; one whose account is in it, what the account took; any
-// other its own amount at its rate times ARate, rounded once.
-void Convert(std::vector<TsxCurrencyOperation>& AOperations, const QByteArray& ANew, double ARate)
-{
-  for (TsxCurrencyOperation& o : AOperations) {
-    if (o.Code == ANew)
-      CountInNewMain(o, ANew);
-    else if (o.Op.Sum == 0)
-      continue;
-    else if (o.AccountCode == ANew) {
-      o.Rate = o.AccountRate;
-      o.Op.Sum = o.OnAccount;
-    } else {
-      o.Rate = Round(o.Rate * ARate, 1e10);
-      o.Op.Sum = o.Unrounded ? o.Own * o.Rate : Round(o.Own * o.Rate, 100);
-    }
-  }
-}
+// An operation as the model keeps it, with its currencies (see sxCurrencyModel.h).
+using TsxCurrencyOperation = TsxModelCurrencyOperation;
 
 // The model's records of the operations in the main currency, and in their accounts' own.
 std::vector<TsxModelOperation> InMain(const std::vector<TsxCurrencyOperation>& AOperations)
@@ -198,8 +158,7 @@ protected:
     Adapter = std::make_unique<TsxMoneyPagesAdapter>(Pages.get(), Manager.get());
     Manager->SetMoneyPages(Adapter.get());
     // The program's own file holds its operations' IDs and totals as they are: nothing to tell.
-    const QString told = Adapter->OperationIDNotes();
-    EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+    SaysNothing("a fresh open");
     Operations = std::make_unique<TsxOperationsService>(*Manager);
     Operations->init();
     Accounting = std::make_unique<TsxAccountingService>(*Manager);
@@ -238,6 +197,16 @@ protected:
       service->MainCurrencyChange(ASender, ACurrency, AInOps, ARate, AOwner);
     };
   }
+  // A file the program wrote opens silently, whatever view was shown at the save: no note of
+  // totals replaced ("Итоги категорий … пересчитаны") or of IDs, nothing changed to be saved
+  // ("Сохранить изменения?" on closing).
+  void SaysNothing(const std::string& AWhen) const
+  {
+    const QString told = Adapter->OperationIDNotes();
+    EXPECT_TRUE(told.isEmpty()) << AWhen << ": " << told.toStdString();
+    EXPECT_FALSE(Pages->DataChanged()) << AWhen << ": the file read is changed at once";
+  }
+
   void TakeUpAgainAsTheProgramDoes()
   {
     const QString file = Pages->DataFilePathName();
@@ -307,6 +276,7 @@ protected:
     Pages->LoadData(file);
     ASSERT_TRUE(Pages->DataLoadOK());
     Pages->EnsureHistoryLoaded();
+    SaysNothing(AAllYears ? "the file read again for all years" : "the file read again for the year");
     AllYears = AAllYears;
     Deliver();
   }
@@ -354,73 +324,48 @@ protected:
       QCoreApplication::processEvents();
   }
 
-  // The user picks ACode on the settings page and answers "Да" (AReplace) or "Нет" with ARate.
+  // The user picks ACode on the settings page and answers "Да" (AReplace) or "Нет" with ARate;
+  // the model follows by its own reading of the rule (sxCurrencyModel.h): the rows' currencies,
+  // the operations, the rates, the gold's and the fund's quotes and costs.
   void ChangeOnTheSettingsPage(const QByteArray& ACode, bool AReplace, double ARate)
   {
-    // What each currency and the gold are worth in the new main currency: the old main
-    // currency what the user said (the rate typed, or one of the new under "Да"); another,
-    // converted at a rate typed, what it was worth times that rate (the new owner's quote only
-    // where it was worth nothing known); under "Да" what the new owner quotes of it before the
-    // change, or without such a quote what it was worth.
-    const QByteArray owner = sxConstants::QuotingOwnerOf(ACode);
-    const double factor = AReplace ? 1 : ARate;
+    const TsxModelChange change{Main, ACode, AReplace, ARate};
+    // The program's own table of what each currency is worth in the new main currency, read
+    // before the change: the model takes it only where the file knew no rate to carry over.
     const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
     ASSERT_NE(rates, nullptr);
-    std::map<QByteArray, double> worth;
-    std::map<QUuid, QByteArray> held = AccountCodes;
-    if (!Fund.isNull())
-      held[Fund] = "RUB";
-    for (const auto& [id, code] : held)
-      if (code != ACode && !worth.contains(code)) {
-        const double quoted = rates->GetRateEx(owner, code);
-        const double was = RateOf(code, *rates, sxConstants::QuotingOwnerOf(Main));
-        worth[code] = code == Main                      ? factor
-                      : (!AReplace && was > 0) || quoted <= 0 ? was * factor
-                                                              : quoted;
-      }
-    if (!Gold.isNull()) {
-      const TsxCustomMoneyInstrumentList* metals = Pages->Portfolio()->MetalsList();
-      ASSERT_NE(metals, nullptr);
-      const double quoted = metals->GetRateEx(owner, "GOLD");
-      GoldPrice = quoted > 0 ? quoted : GoldPrice * factor;
-    }
+    const QByteArray owner = sxConstants::QuotingOwnerOf(ACode);
+    std::map<QByteArray, double> table;
+    for (const auto& [code, rate] : Worth)
+      table[code] = rates->GetRateEx(owner, code);
     FChosen = ACode;
     FRelabel = AReplace;
     FRate = ARate;
     Tab->SelectMainCurrency();
     Deliver();
     ASSERT_EQ(Service->GetMainCurrency(), ACode);
-    Main = ACode;
-    Worth = std::move(worth);
+    Worth = RatesAfter(Worth, change, [&table](const QByteArray& ACurrency) { return table[ACurrency]; });
+    // The gold is kept in the main currency, its quote with it; the fund in its own, its quote
+    // with it (a quote in the old main currency keeps its number under "Да").
+    GoldPrice = QuoteAfter(GoldPrice, change);
+    FundCode = CurrencyAfter(FundCode, change);
     std::vector<TsxCurrencyOperation> costs = {GoldCost, FundCost};
-    if (!AReplace)
-      Convert(costs, ACode, ARate);
-    else
-      for (TsxCurrencyOperation& o : costs) {
-        if (o.Code == Old)
-          o.Code = ACode;
-        if (o.AccountCode == Old)
-          o.AccountCode = ACode;
-        CountInNewMain(o, ACode);
-      }
+    ChangeOperations(costs, change);
+    // The gold's cost is kept in the main currency with it: under "Да" it keeps its number, as
+    // its quote does, whatever its purchase was paid in (counted at its own amount, a purchase
+    // in roubles converted to dollars and relabelled back would make a loss no market made).
+    if (AReplace) {
+      costs[0] = GoldCost;
+      costs[0].Code = costs[0].AccountCode = ACode;
+      costs[0].Own = costs[0].OnAccount = GoldCost.Op.Sum;
+      costs[0].Rate = costs[0].AccountRate = 1;
+    }
     GoldCost = costs[0];
     FundCost = costs[1];
-    if (!AReplace)
-      Convert(Ops, ACode, ARate);
-    else
-      for (TsxCurrencyOperation& o : Ops) {
-        // Relabelled: the old main currency's operations and accounts take the new one's name.
-        if (o.Code != ACode && o.Code == Old)
-          o.Code = ACode;
-        if (o.AccountCode == Old)
-          o.AccountCode = ACode;
-        CountInNewMain(o, ACode);
-      }
-    if (AReplace)
-      for (auto& [id, code] : AccountCodes)
-        if (code == Old && !DepositKeepsItsCurrency(id, ACode))
-          code = ACode;
-    Old = ACode;
+    ChangeOperations(Ops, change);
+    for (auto& [id, code] : AccountCodes)
+      code = CurrencyAfter(code, change);
+    Main = ACode;
   }
 
   // A change as the user makes it on the settings page: the currency picked, "Да" (Replace) or
@@ -579,6 +524,14 @@ protected:
     ASSERT_NE(portfolio->MutualFundsList(), nullptr);
     FundPrice = 2115.04;
     portfolio->MutualFundsList()->SetRate("TROIKA", "DOBRYNIA", FundPrice);
+    // Tags put on expenses: one of an events' group, one alone. The binder shows each under the
+    // expense group booked with it, a row whose totals the file keeps as a category's.
+    TsxTagsControl* tags = Pages->Tags();
+    ASSERT_NE(tags, nullptr);
+    TsxTagGroup* events = tags->CreateTagGroup(QStringLiteral("Праздники"), QString(), TsxTagSemanticGroup::tgEvent);
+    ASSERT_NE(events, nullptr);
+    Tags = {tags->AddTag(QStringLiteral("День рождения"), QString(), events->ID())->ID(),
+            tags->AddTag(QStringLiteral("Ремонт"), QString(), QUuid())->ID()};
     MovementCash = id(control->Movement()->Accounts()->Cash());
     LoanInterest = id(control->Expenses()->Loans());
     Chart.Parents[LoanInterest] = Chart.Expenses;
@@ -857,7 +810,39 @@ protected:
     o.Own = o.OnAccount = (1 + pick(ARandom) * 37 % 3000) + (pick(ARandom) % 100) / 100.0;
     o.Rate = o.AccountRate = o.Code == "RUB" ? 1 : 60 + pick(ARandom) % 31;
     o.Op.Sum = Round(o.Own * o.Rate, 100);
+    // A third of the expenses carry a tag (chosen by what was drawn already: the seeds keep
+    // their files).
+    if (o.Op.Type == TsxModelType::Expense && o.Op.Day % 3 == 1 && !Tags.empty())
+      o.Op.Tags = {Tags[static_cast<std::size_t>(o.Op.Month) % Tags.size()]};
     ASSERT_NO_FATAL_FAILURE(AddOperation(o));
+  }
+
+  // Work not yet saved when the main currency changes: a tagged expense of the year shown on a
+  // random account, in its currency at what that currency is worth now, entered in the year view
+  // (the all-years view takes no new operation).
+  void AddUnsaved(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    if (AllYears) {
+      ASSERT_NO_FATAL_FAILURE(ShowAllYears(false));
+    }
+    TsxCurrencyOperation o;
+    o.Op.ID = QUuid::createUuid();
+    o.Op.Type = TsxModelType::Expense;
+    o.Op.Category = pick(ARandom) < 50 ? Bread : Taxi;
+    o.Op.Account = Accounts[static_cast<std::size_t>(pick(ARandom)) % Accounts.size()];
+    o.Op.Year = Year;
+    o.Op.Month = 1 + pick(ARandom) % 12;
+    o.Op.Day = 1 + pick(ARandom) % 28;
+    o.Op.Tags = {Tags[static_cast<std::size_t>(pick(ARandom)) % Tags.size()]};
+    o.Code = o.AccountCode = AccountCodes[o.Op.Account];
+    o.Own = o.OnAccount = 1 + pick(ARandom) * 13 + (pick(ARandom) % 100) / 100.0;
+    const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
+    ASSERT_NE(rates, nullptr);
+    o.Rate = o.AccountRate = Round(RateOf(o.Code, *rates, sxConstants::QuotingOwnerOf(Main)), 1e4);
+    o.Op.Sum = Round(o.Own * o.Rate, 100);
+    ASSERT_NO_FATAL_FAILURE(AddOperation(o));
+    ASSERT_TRUE(Pages->DataChanged());
   }
 
   // An income or expense on its account, in its own currency, as the operation dialog books it.
@@ -871,6 +856,8 @@ protected:
     info.OperationDate = Date(o.Op.Year, o.Op.Month, o.Op.Day);
     info.IsPlan = o.Op.Plan;
     info.CurrencyID = Currency(o.Code);
+    for (const QUuid& tag : o.Op.Tags)
+      info.TagList += (info.TagList.isEmpty() ? "" : ";") + sxGUIDRoutines::GUIDToAnsiString(tag);
     info.CurrencySum = o.Own;
     info.CurrencyRate = o.Rate;
     // On an account in another currency: what the account took, at its rate per unit of the
@@ -928,6 +915,14 @@ protected:
     TsxFiles::Clear();
     Open();
     OpenTabs();
+    // What every currency the picker offers is worth in roubles before any change: the file's
+    // own quotes, or the list's; from here on the model carries them through each change.
+    const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
+    ASSERT_NE(rates, nullptr);
+    for (const QByteArray& code : OfferedBesides("RUB"))
+      if (!Worth.contains(code))
+        Worth[code] = rates->GetRateEx("RUS", code);
+    Worth["RUB"] = 1;
   }
 
   // Every figure of the view shown, again after a save and a fresh open, and in the other view,
@@ -1126,18 +1121,20 @@ protected:
       check("gold's yield", folio(&PCols::CurrentYield), GoldGrams * GoldPrice - GoldCost.Op.Sum);
     } else
       out << "  gold: no row\n";
-    // The fund keeps its roubles: the file's quote, its units, and its value at the rouble's
-    // worth in the main currency.
+    // The fund in its own currency (the roubles, or the main currency "Да" relabelled them
+    // to): its units, its quote, its value at that currency's worth in the main one, and its
+    // yield, its value less what it cost in the main currency.
     if (auto* fund = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(Fund))) {
       const auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
         return fund->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
       };
-      if (fund->CurrencyID() != Currency("RUB"))
-        out << "  fund: not in RUB\n";
-      const double rate = RateOf("RUB", *rates, owner);
+      if (fund->CurrencyID() != Currency(FundCode))
+        out << "  fund: not in " << FundCode.constData() << "\n";
+      const double rate = RateOf(FundCode, *rates, owner);
       check("fund's units", folio(&PCols::CurrentAmount), FundUnits);
       check("fund's price", folio(&PCols::Rate), FundPrice);
       check("fund's value", folio(&PCols::CurrentSum), FundUnits * FundPrice * rate);
+      check("fund's yield", folio(&PCols::CurrentYield), FundUnits * FundPrice * rate - FundCost.Op.Sum);
     } else
       out << "  fund: no row\n";
     check("Текущие счета",
@@ -1147,7 +1144,30 @@ protected:
       TabDifferences(check, out);
     else
       DepositYearsDifferences(check, out);
+    GoneRows(out);
     return out.str();
+  }
+
+  // Every row an operation points to (its category, its account, its holding) is there.
+  void GoneRows(std::ostringstream& AOut) const
+  {
+    int gone = 0;
+    for (TsxCustomMoneyOperationsGrid* grid : {static_cast<TsxCustomMoneyOperationsGrid*>(Pages->Operations()),
+                                               static_cast<TsxCustomMoneyOperationsGrid*>(Pages->HystOps())})
+      for (int i = 0; i < grid->RowListCount(); ++i) {
+        TsxMoneyOperationInfo info;
+        grid->GetOperations(i, info);
+        const auto missing = [&](const char* AWhat, const QUuid& AID, TsxCustomGrid* AGrid) {
+          if (AID.isNull() || AID == sxConstants::CapitalizationAccountID || AGrid->RowByID(AID))
+            return;
+          if (++gone <= 10)
+            AOut << "  the " << AWhat << " " << AID.toString().toStdString() << " of an operation of "
+                 << info.Sum << " is gone\n";
+        };
+        missing("category", info.CategoryID, Pages->MoneyControl());
+        missing("account", info.AccountID, Pages->Portfolio());
+        missing("holding", info.PortfolioCategoryID, Pages->Portfolio());
+      }
   }
 
   // A deposit's balance at the end of the year shown, in its own currency.
@@ -1317,7 +1337,6 @@ protected:
   bool AllYears = false; // the view shown: all years, or the year
   bool Dollars = false;  // the file holds dollars beside its roubles
   QByteArray Main = "RUB";
-  QByteArray Old = "RUB";
   // The rates the model knows of currencies in the main one (see RateOf)
   std::map<QByteArray, double> Worth;
   // The deposit's yield in its own currency before any change, by view (all years or not)
@@ -1326,16 +1345,9 @@ protected:
   QUuid Food, Bread, Transport, Taxi, Job, Bonus, Other, Gift;
   std::vector<QUuid> Accounts;
   std::map<QUuid, QByteArray> AccountCodes;
-  // Under "Да" a deposit keeps the old main currency when the deposits' group already holds
-  // one in the new main currency.
-  bool DepositKeepsItsCurrency(const QUuid& AID, const QByteArray& ANewCode) const
-  {
-    if (DollarDeposit.isNull() || (AID != Deposit && AID != DollarDeposit))
-      return false;
-    return AccountCodes.at(AID == Deposit ? DollarDeposit : Deposit) == ANewCode;
-  }
 
   std::map<QUuid, QString> Titles;
+  std::vector<QUuid> Tags; // put on expenses
   std::vector<TsxCurrencyOperation> Ops;
   QUuid Wallet, Deposit, Loan, MovementCash, MovementInvestments, LoanInterest;
   QUuid DollarDeposit; // in a file with dollars
@@ -1343,8 +1355,9 @@ protected:
   QUuid Gold;
   double GoldGrams = 0;
   double GoldPrice = 0;
-  // The rouble fund: its units, the file's quote of a unit
+  // The fund: its units, the file's quote of a unit in its own currency, that currency
   QUuid Fund;
+  QByteArray FundCode = "RUB";
   double FundUnits = 0;
   double FundPrice = 0;
   // What the gold and the fund cost, in the main currency (Op.Sum) and their own roubles
@@ -1379,17 +1392,17 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
 
   // First "Нет" there and "Да" back: the roubles, converted to dollars, are roubles of the main
   // currency again and count their own amounts. Then the seed answers "Да" or "Нет" at will, to
-  // a currency and back, save that "Да" there is answered "Да" back: "Нет" back would leave the
-  // holdings in that currency at rates in roubles, which a later "Да" takes as rates in the new
-  // main currency (the deposit's yield in its own currency then goes astray; left as it is).
+  // a currency and back, in any order.
   std::vector<TsxChange> changes = {{"USD", false, 0.0125}, {"RUB", true, 0}};
   const QByteArray away[] = {"USD", "EUR", "USD"};
   for (int i = 0; i < 2; ++i) {
     const bool there = random() % 2 == 0;
-    const bool back = random() % 2 == 0 || there;
+    const bool back = random() % 2 == 0;
     const double rate = (1 + random() % 40) / 1000.0;
     changes.push_back({away[random() % (dollars ? 1 : 3)], there, there ? 0 : rate});
-    changes.push_back({"RUB", back, back ? 0 : Round(1 / rate, 1e4)});
+    // "Нет" back after "Да" there at 1 in a file of roubles alone, whose way back is checked to
+    // the kopeck: the dollars were its roubles all along.
+    changes.push_back({"RUB", back, back ? 0 : there && !dollars ? 1 : Round(1 / rate, 1e4)});
   }
   // "Да" relabels the roubles as dollars: the accounts take the new currency's name with their
   // operations, beside dollars of their own in a file that has them; "Да" back gives the roubles
@@ -1411,11 +1424,36 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   changes.push_back({"RUB", true, 0});
   changes.push_back({further, false, rate});
   changes.push_back({"RUB", false, Round(1 / rate, 1e4)});
-  for (const TsxChange& change : changes) {
-    const std::string name = Describe(change);
-    ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
-    ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + name));
-  }
+  // Then three changes through two other currencies and back (the dollar, the euro, the
+  // Canadian dollar), each answered as the seed says, the first with work not yet saved. A
+  // generator of its own: the walk above stays the seed's.
+  std::mt19937 more(seed * 7919u);
+  const QByteArray through[] = {"USD", "EUR", "CAD"};
+  const std::size_t first = more() % 3;
+  const std::size_t second = (first + 1 + more() % 2) % 3;
+  // Typed rates near what each is worth: 1 RUB = 0,0108 USD = 0,0099 EUR = 0,0147 CAD.
+  const double worth[] = {0.0108, 0.0099, 0.0147};
+  const std::size_t unsaved = changes.size();
+  const auto answer = [&more](const QByteArray& ACode, double ARate) {
+    const bool yes = more() % 2 == 0;
+    return TsxChange{ACode, yes, yes ? 0 : Round(ARate * (0.9 + (more() % 21) / 100.0), 1e4)};
+  };
+  changes.push_back(answer(through[first], worth[first]));
+  changes.push_back(answer(through[second], worth[second] / worth[first]));
+  changes.push_back(answer("RUB", 1 / worth[second]));
+  const auto walk = [&](std::size_t AFrom, std::size_t ATo) {
+    for (std::size_t i = AFrom; i < ATo; ++i) {
+      const TsxChange& change = changes[i];
+      const std::string name = Describe(change);
+      if (i == unsaved) {
+        ASSERT_NO_FATAL_FAILURE(AddUnsaved(more));
+      }
+      ASSERT_NO_FATAL_FAILURE(ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate));
+      ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", step " + std::to_string(i + 1) +
+                                                ", " + name + (i == unsaved ? ", with unsaved work" : "")));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(walk(0, unsaved));
   if (!dollars) {
     // Roubles alone: the way back gives every figure to the kopeck, in both views.
     for (int view = 0; view < 2; ++view) {
@@ -1428,6 +1466,7 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
       ShowAllYears(!AllYears);
     }
   }
+  ASSERT_NO_FATAL_FAILURE(walk(unsaved, changes.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CurrencySequence, testing::Range(1u, 1u + static_cast<unsigned>(Seeds())));
