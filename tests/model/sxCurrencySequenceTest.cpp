@@ -1510,6 +1510,95 @@ TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCur
 
 INSTANTIATE_TEST_SUITE_P(Files, CurrencySequenceToEveryOffered, testing::Values(1u, 2u));
 
+// Walks of two and three changes where one answer meets what another left: "Да" then "Нет"
+// back (the cash account made for the main currency must not replace the relabelled one), a
+// holding kept in another currency than the main one read by the next change, "Да" there and
+// back (the dollar keeps its worth), and the gold and the fund under "Да" (their quotes keep their
+// numbers, no gain or loss appears). After each change every figure equals the model's and a
+// fresh open's; then work entered and saved twice more, every row an operation points to is
+// there and an appointment names one row of the saved file.
+struct TsxAnswersStep
+{
+  const char* Code;
+  bool Yes;
+  double Rate;
+};
+
+struct TsxAnswersCase
+{
+  const char* Name;
+  bool Dollars;
+  std::vector<TsxAnswersStep> Walk;
+};
+
+const TsxAnswersCase cAnswers[] = {
+  {"roubles, Да to USD, Нет back at 80", false, {{"USD", true, 0}, {"RUB", false, 80}}},
+  {"roubles, Да to USD, Нет to EUR at 0,9, Нет back at 100",
+   false,
+   {{"USD", true, 0}, {"EUR", false, 0.9}, {"RUB", false, 100}}},
+  {"roubles, Да to USD, Да to EUR", false, {{"USD", true, 0}, {"EUR", true, 0}}},
+  {"roubles, Да to USD, Нет back at 80, Нет to USD at 0,0125",
+   false,
+   {{"USD", true, 0}, {"RUB", false, 80}, {"USD", false, 0.0125}}},
+  {"roubles, Да to USD", false, {{"USD", true, 0}}},
+  {"dollars, Да to USD, Нет back at 80", true, {{"USD", true, 0}, {"RUB", false, 80}}},
+  {"dollars, Нет to USD at 0,0125, Нет to EUR at 0,9, Да to RUB",
+   true,
+   {{"USD", false, 0.0125}, {"EUR", false, 0.9}, {"RUB", true, 0}}},
+  {"dollars, Да to USD, Да back", true, {{"USD", true, 0}, {"RUB", true, 0}}},
+  {"dollars, Да to CAD, Нет to USD at 0,73, Да back", true, {{"CAD", true, 0}, {"USD", false, 0.73}, {"RUB", true, 0}}},
+};
+
+class CurrencyAnswers : public CurrencySequence
+{
+protected:
+  // Each appointment of the saved file's portfolio names one row.
+  std::string SharedAppointments() const
+  {
+    TsxXMLDocument document = sxNewXMLDocument();
+    if (!TsxFiles::LoadFrom(document, Pages->DataFilePathName()))
+      return "  the saved file does not read\n";
+    std::ostringstream out;
+    for (pugi::xml_node section : document->document_element().children()) {
+      // The data of the grids; the settings of their columns and headers are no rows.
+      if (std::string(section.name()).find("Config") != std::string::npos)
+        continue;
+      std::map<std::string, int> rows;
+      for (pugi::xpath_node found : section.select_nodes(".//Category[@Appointment]"))
+        if (const std::string code = found.node().attribute("Appointment").value(); !code.empty())
+          ++rows[code];
+      for (const auto& [code, count] : rows)
+        if (count > 1)
+          out << "  " << section.name() << ": " << count << " rows of " << code << "\n";
+    }
+    return out.str();
+  }
+};
+
+TEST_P(CurrencyAnswers, EveryFigureAndRowFollowsAnswersThatMeet)
+{
+  const TsxAnswersCase& c = cAnswers[GetParam()];
+  std::mt19937 random(7 + GetParam());
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, c.Dollars, 8));
+  ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(std::string(c.Name) + ", before any change"));
+  for (const TsxAnswersStep& step : c.Walk) {
+    const TsxChange change{step.Code, step.Yes, step.Rate};
+    const std::string when = std::string(c.Name) + ": " + Describe(change);
+    ASSERT_NO_FATAL_FAILURE(ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate));
+    ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(when));
+    EXPECT_EQ(SharedAppointments(), "") << when;
+  }
+  // Work entered afterwards counts at what its currency is worth now; a save and an open, then
+  // another: what the first open read is what the next save keeps.
+  ASSERT_NO_FATAL_FAILURE(AddUnsaved(random));
+  for (const char* when : {", work entered after", ", saved and opened again"}) {
+    ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(c.Name + std::string(when)));
+    EXPECT_EQ(SharedAppointments(), "") << c.Name << when;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, CurrencyAnswers, testing::Range(0u, static_cast<unsigned>(std::size(cAnswers))));
+
 // Round trips of the main currency, RUB to USD and back, with each pairing of the answers ("Нет"
 // at 0,0125 there and at 80 back), on a small file with past years: 300 ₽ of the year shown on the
 // rouble cash, 300 ₽ a year before on the card, 50 $ a year before from the rouble cash (4 500 ₽
