@@ -202,6 +202,8 @@ protected:
   // ("Сохранить изменения?" on closing).
   void SaysNothing(const std::string& AWhen) const
   {
+    // The totals carried in are worked out once the event loop runs.
+    Deliver();
     const QString told = Adapter->OperationIDNotes();
     EXPECT_TRUE(told.isEmpty()) << AWhen << ": " << told.toStdString();
     EXPECT_FALSE(Pages->DataChanged()) << AWhen << ": the file read is changed at once";
@@ -528,7 +530,9 @@ protected:
     // expense group booked with it, a row whose totals the file keeps as a category's.
     TsxTagsControl* tags = Pages->Tags();
     ASSERT_NE(tags, nullptr);
-    TsxTagGroup* events = tags->CreateTagGroup(QStringLiteral("Праздники"), QString(), TsxTagSemanticGroup::tgEvent);
+    auto* events = dynamic_cast<TsxTagGroup*>(tags->RowByAppointment("EVENT", nullptr));
+    if (!events)
+      events = tags->CreateTagGroup(QStringLiteral("Мероприятия"), QString(), TsxTagSemanticGroup::tgEvent);
     ASSERT_NE(events, nullptr);
     Tags = {tags->AddTag(QStringLiteral("День рождения"), QString(), events->ID())->ID(),
             tags->AddTag(QStringLiteral("Ремонт"), QString(), QUuid())->ID()};
@@ -810,9 +814,9 @@ protected:
     o.Own = o.OnAccount = (1 + pick(ARandom) * 37 % 3000) + (pick(ARandom) % 100) / 100.0;
     o.Rate = o.AccountRate = o.Code == "RUB" ? 1 : 60 + pick(ARandom) % 31;
     o.Op.Sum = Round(o.Own * o.Rate, 100);
-    // A third of the expenses carry a tag (chosen by what was drawn already: the seeds keep
-    // their files).
-    if (o.Op.Type == TsxModelType::Expense && o.Op.Day % 3 == 1 && !Tags.empty())
+    // Half the expenses carry a tag (chosen by what was drawn already: the seeds keep their
+    // files).
+    if (o.Op.Type == TsxModelType::Expense && o.Op.Day % 2 == 1 && !Tags.empty())
       o.Op.Tags = {Tags[static_cast<std::size_t>(o.Op.Month) % Tags.size()]};
     ASSERT_NO_FATAL_FAILURE(AddOperation(o));
   }
