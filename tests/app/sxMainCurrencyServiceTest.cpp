@@ -564,9 +564,9 @@ TEST_F(MainCurrencyServiceTest, AConversionCarriesEveryRateTheFileHoldsAtTheRate
 }
 
 // The currencies a holding is kept in whose rate to the new main currency no rate of the file
-// stands behind are named for the user after a conversion: the hryvnia the file holds no rate of,
-// not the dollar it quotes, nor the rouble and the euro, nor the tenge no holding is kept in; a
-// change that keeps the amounts names none.
+// stands behind are named for the user after a change, whichever the answer: the hryvnia the file
+// holds no rate of, not the dollar it quotes, nor the rouble and the euro, nor the tenge no
+// holding is kept in.
 TEST_F(MainCurrencyServiceTest, AConversionNamesTheHeldCurrenciesValuedWithoutARateOfTheFile)
 {
   struct Case
@@ -575,7 +575,7 @@ TEST_F(MainCurrencyServiceTest, AConversionNamesTheHeldCurrenciesValuedWithoutAR
     bool Relabel;
     QByteArrayList Named;
   };
-  const Case cases[] = {{"\"Нет\" at 0,011", false, {"UAH"}}, {"\"Да\"", true, {}}};
+  const Case cases[] = {{"\"Нет\" at 0,011", false, {"UAH"}}, {"\"Да\"", true, {"UAH"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TsxPortfolioControl* portfolio = Grids->Portfolio;
@@ -663,10 +663,11 @@ TEST_F(MainCurrencyServiceTest, ConversionsInARowCarryTheFilesDollarQuoteIntoEve
 }
 
 // The old main currency and a metal under a change to the dollar: the list's own dollar quote of
-// the rouble (a built-in 0,0149) gives way to what the user said, the rate typed under "Нет", one
-// dollar a rouble under "Да" (the amounts keep their numbers); gold, which the new owner quotes
-// no price of, is worth its rouble price at that rate. The rouble cash and the gold show it at
-// once, and a change back puts the rouble's own rate back to 1.
+// the rouble (a built-in 0,0149) gives way to what the file and the user said, the rate typed
+// under "Нет", under "Да" one over what the file held the dollar to be worth (the amounts keep
+// their numbers); gold, which the new owner quotes no price of, is worth its rouble price carried
+// as every amount is (times the rate typed, or the same number). The rouble cash and the gold show
+// it at once, and a change back puts the rouble's own rate back to 1.
 TEST_F(MainCurrencyServiceTest, TheOldMainCurrencyAndAnUnquotedMetalAreWorthWhatTheUserSaid)
 {
   using MOT = TsxMoneyOperationType;
@@ -683,7 +684,7 @@ TEST_F(MainCurrencyServiceTest, TheOldMainCurrencyAndAnUnquotedMetalAreWorthWhat
     double RoubleRate, GoldPrice;
   };
   const Case cases[] = {{"\"Нет\" at 0,0125", false, 0.0125, 0.0125, 1604.53 * 0.0125},
-                        {"\"Да\"", true, 1, 1, 1604.53}};
+                        {"\"Да\": one over the file's dollar", true, 1, 0, 1604.53}};
   WriteDataFile();
   TsxCurrencyList own;
   own.SetDefaultOwner("RUS");
@@ -712,9 +713,11 @@ TEST_F(MainCurrencyServiceTest, TheOldMainCurrencyAndAnUnquotedMetalAreWorthWhat
     SCOPED_TRACE(c.Name);
     // The rates the program starts with: the rouble quoted by the new owner, the gold not.
     own.GetCurrency("RUB")->SetRateEx("USA", 0.0149);
+    const double dollar = own.GetRateEx("RUS", "USD");
+    ASSERT_GT(dollar, 0);
     dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"))->SetRateEx("USA", 0);
     Service->MainCurrencyChange(nullptr, "USD", c.Relabel, c.Rate, "USA");
-    EXPECT_NEAR(own.GetRateEx("USA", "RUB"), c.RoubleRate, 1e-12);
+    EXPECT_NEAR(own.GetRateEx("USA", "RUB"), c.Relabel ? 1 / dollar : c.RoubleRate, 1e-12);
     EXPECT_NEAR(metals.GetRateEx("USA", "GOLD"), c.GoldPrice, 1e-9);
     EXPECT_NEAR(value(gold, &PCols::Rate), c.GoldPrice, 1e-9);
     if (!c.Relabel) {
