@@ -138,13 +138,16 @@ void ChangeOperations(std::vector<TsxModelCurrencyOperation>& AOperations, const
       // In the new main currency (relabelled into it or there already): its own amount at 1.
       o.Rate = 1;
       o.Op.Sum = o.Own;
-    } else if (AChange.Relabel || o.Op.Sum == 0) {
-      // A third currency under "Да": its own amount, rate and main amount keep their numbers.
+    } else if (o.Op.Sum == 0) {
       continue;
     } else if (o.AccountCode == AChange.To) {
-      // Its account is in the new main currency: what the account took is its main amount.
+      // Its account is in the new main currency (there already, or relabelled into it): it
+      // counts its own amounts, so what the account took is the operation's main amount.
       o.Rate = o.AccountRate;
       o.Op.Sum = o.OnAccount;
+    } else if (AChange.Relabel) {
+      // A third currency under "Да": its own amount, rate and main amount keep their numbers.
+      continue;
     } else {
       o.Rate = Rounded(o.Rate * AChange.Rate, 1e10);
       o.Op.Sum = o.Unrounded ? o.Own * o.Rate : Rounded(o.Own * o.Rate, 100);

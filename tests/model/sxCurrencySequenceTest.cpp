@@ -365,8 +365,14 @@ protected:
     GoldCost = costs[0];
     FundCost = costs[1];
     ChangeOperations(Ops, change);
-    for (auto& [id, code] : AccountCodes)
+    // A relabelled row whose title ends in the old currency's code loses it ("Наличные USD"
+    // made roubles reads "Наличные").
+    for (auto& [id, code] : AccountCodes) {
+      if (AReplace && code == change.From && Titles.contains(id) &&
+          Titles[id].endsWith(QString::fromLatin1(change.From), Qt::CaseInsensitive))
+        Titles[id] = Titles[id].chopped(change.From.size()).trimmed();
       code = CurrencyAfter(code, change);
+    }
     Main = ACode;
   }
 
