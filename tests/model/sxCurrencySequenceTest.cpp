@@ -12,12 +12,16 @@
 // view ("Все года"). After every change, again after a save and a fresh open, and again in the
 // other view, every figure of the main table (the year view with its "По всем годам" from the
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
-// (both "сумма" columns, the rates, the gold's price, "Текущие счета") and of the deposit's and
-// the loan's tabs (the deposit's balance at each year's end in the all-years view) and the
-// deposits' group header equals the independent model's; every holding keeps its currency (under
-// "Да" the old main one takes the new one's name, but a deposit beside one already in the new
-// main currency keeps it), its title and its own amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS
-// adds seeds.
+// (both "сумма" columns, the rates, the gold's and the fund's prices and yields, "Текущие
+// счета") and of the deposit's and the loan's tabs (the deposit's balance at each year's end in
+// the all-years view) and the deposits' group header equals the independent model's, which
+// follows each answer by its own reading of the rule (sxCurrencyModel.h): under "Да" every row
+// in the old main currency takes the new one's name, the fund and a deposit beside one in the new
+// currency too, and quotes keep their numbers; every holding keeps its own amounts. Every fresh
+// open is silent (no note of totals replaced, nothing to save) and every row an operation points
+// to is there; rouble-only data that went there and back comes back to the kopeck. The seeds
+// answer freely, and walk through the dollar, the euro and the Canadian dollar with work not yet
+// saved; expenses carry tags. TALLYRA_CURRENCY_SEEDS adds seeds.
 
 #include "sxCurrencyModel.h"
 #include "sxHoldingTabsModel.h"
@@ -1405,14 +1409,17 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   // a currency and back, in any order.
   std::vector<TsxChange> changes = {{"USD", false, 0.0125}, {"RUB", true, 0}};
   const QByteArray away[] = {"USD", "EUR", "USD"};
+  // "Да" there and "Нет" back leaves the rows in the currency "Да" gave them: a later change to
+  // it counts their own amounts, and the way back is no longer the roubles of the start.
+  bool roundTrip = true;
   for (int i = 0; i < 2; ++i) {
     const bool there = random() % 2 == 0;
     const bool back = random() % 2 == 0;
     const double rate = (1 + random() % 40) / 1000.0;
     changes.push_back({away[random() % (dollars ? 1 : 3)], there, there ? 0 : rate});
-    // "Нет" back after "Да" there at 1 in a file of roubles alone, whose way back is checked to
-    // the kopeck: the dollars were its roubles all along.
+    // "Нет" back after "Да" there at 1 in a file of roubles alone: the dollars were its roubles.
     changes.push_back({"RUB", back, back ? 0 : there && !dollars ? 1 : Round(1 / rate, 1e4)});
+    roundTrip = roundTrip && (back || !there);
   }
   // "Да" relabels the roubles as dollars: the accounts take the new currency's name with their
   // operations, beside dollars of their own in a file that has them; "Да" back gives the roubles
@@ -1464,7 +1471,7 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
     }
   };
   ASSERT_NO_FATAL_FAILURE(walk(0, unsaved));
-  if (!dollars) {
+  if (!dollars && roundTrip) {
     // Roubles alone: the way back gives every figure to the kopeck, in both views.
     for (int view = 0; view < 2; ++view) {
       const std::vector<double>& start = AllYears ? startAllYears : startYear;
