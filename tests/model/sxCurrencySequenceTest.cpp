@@ -1151,6 +1151,13 @@ protected:
       check("fund's yield", folio(&PCols::CurrentYield), FundUnits * FundPrice * rate - FundCost.Op.Sum);
     } else
       out << "  fund: no row\n";
+    // The rates of the currencies the walks go through, whether or not a row is kept in them:
+    // what the next operation in one of them is counted at (where the model knows one).
+    const QByteArray walked[] = {"RUB", "USD", "EUR", "CAD"};
+    if (std::find(std::begin(walked), std::end(walked), Main) != std::end(walked))
+      for (const QByteArray& code : walked)
+        if (const auto it = Worth.find(code); code != Main && it != Worth.end() && it->second > 0)
+          check(std::string("the rate of ") + code.constData(), rates->GetRateEx(owner, code), it->second);
     check("Текущие счета",
           portfolio->AccountCurrents()->GetNode(portfolio->PortfolioColumns()->CurrentSum()->GetIndex())->Value(),
           current);
@@ -1562,6 +1569,7 @@ const TsxAnswersCase cAnswers[] = {
   {"dollars, Нет to USD at 0,0125, Нет to EUR at 0,9, Да to RUB",
    true,
    {{"USD", false, 0.0125}, {"EUR", false, 0.9}, {"RUB", true, 0}}},
+  {"roubles, Да to USD, Да back", false, {{"USD", true, 0}, {"RUB", true, 0}}},
   {"dollars, Да to USD, Да back", true, {{"USD", true, 0}, {"RUB", true, 0}}},
   {"dollars, Да to CAD, Нет to USD at 0,73, Да back", true, {{"CAD", true, 0}, {"USD", false, 0.73}, {"RUB", true, 0}}},
 };
