@@ -2,6 +2,7 @@
 
 #include "core/sxCommonTypes.h"
 #include "core/sxFloatRoutines.h"
+#include "persistence/sxXMLValues.h"
 
 #include <cmath>
 
@@ -31,7 +32,8 @@ std::optional<double> TsxMainCurrencyRule::CurrencyRate(TsxCurrencyRole ARole, d
       // and "Да" back makes the dollar 80 again.
       if (!Relabels())
         return FRate;
-      if (known(AOldRateOfNewMain))
+      // A rate too small to turn round into one a file may hold is no rate to carry.
+      if (known(AOldRateOfNewMain) && sxXMLValues::IsStorableNumber(1 / AOldRateOfNewMain))
         return 1 / AOldRateOfNewMain;
       return std::nullopt;
     case TsxCurrencyRole::crlThird:

@@ -722,6 +722,15 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
         for (const auto& [grid, index] : *rebound)
           binder->RebindOperation(grid, index);
       });
+    // A metal kept in the old main currency keeps its cost's number, as every amount kept there;
+    // one kept in another takes what its operations count in the new main currency.
+    std::set<const TsxCustomRow*> metalsKeptInOld;
+    const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(portfolio);
+    for (int r = 0; portfolio && metals && r < portfolio->RowListCount(); ++r) {
+      const auto* row = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (row && row->CurrencyID() == FoldCR && Belongs(row, metals))
+        metalsKeptInOld.insert(row);
+    }
     RelabelPortfolio(portfolio);
     // Every row takes its currency before any operation is written or bound anew: what an
     // operation counts follows the currencies of all its rows, whichever operation switched them.
@@ -731,13 +740,12 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
     RelabelOperations(history, historyWrites, portfolio, binder, *rebound);
     // What was in the new currency before counts its own amount now that it is the main one,
     // as after a conversion; the past years' kept totals follow by the same differences.
-    const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(portfolio);
-    ChangeAllOperations(ATarget, 1, [this, portfolio, metals](TsxMoneyOperationInfo& AInfo) {
+    ChangeAllOperations(ATarget, 1, [this, portfolio, metals, &metalsKeptInOld](TsxMoneyOperationInfo& AInfo) {
       if (!sxCountInNewMainCurrency(AInfo, FnewCR))
         return false;
       // A metal, switched whatever its currency, keeps its amounts in the main currency.
       const TsxMoneyCategoryRow* holding = CurrencyRow(portfolio, AInfo.PortfolioCategoryID);
-      if (holding && holding->CurrencyID() == FnewCR && Belongs(holding, metals))
+      if (holding && holding->CurrencyID() == FnewCR && Belongs(holding, metals) && !metalsKeptInOld.count(holding))
         sxHoldingKeepsMainAmount(AInfo);
       return true;
     });

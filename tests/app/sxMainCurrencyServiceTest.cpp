@@ -1148,3 +1148,35 @@ TEST_F(MainCurrencySequenceTest, YesGoldAndAFundAreRelabelledAlikeWithoutALoss)
   EXPECT_NEAR(metals.GetRateEx("USA", "GOLD"), 1604.53, 1e-9);
   portfolio->SetMetalsList(nullptr);
 }
+
+// "Нет" to the dollar at 0,0125, then "Да" back to the rouble: the gold, a dollar holding in
+// between, keeps the numbers of its quote and of its cost alike (200,57 for a value of 200,566),
+// its rouble purchase counting its own roubles in the main table again: no loss of 15 844,73 made
+// by a cost read back in roubles beside a quote kept in dollars.
+TEST_F(MainCurrencySequenceTest, NoThenYesGoldKeepsItsCostWithItsQuote)
+{
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxInternationalInstrumentList metals;
+  metals.Assign(sxConstants::GlobalMetalList());
+  metals.SetDefaultOwner("RUS");
+  auto* goldQuote = dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"));
+  goldQuote->SetRateEx("RUS", 1604.53);
+  goldQuote->SetRateEx("USA", 0);
+  portfolio->SetMetalsList(&metals);
+  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
+  TsxPortfolioCategoryRow* gold =
+    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
+  gold->Rate()->SetValue(1604.53);
+  TsxMoneyOperationRow* bought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, gold->ID(), "RUB", 16045.30, 1, 10);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  EXPECT_EQ(gold->CurrencyID(), Global("USD"));
+  EXPECT_NEAR(Value(gold, &PCols::BringIn), 200.57, 1e-6);
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(gold->CurrencyID(), Global("RUB"));
+  EXPECT_NEAR(Value(gold, &PCols::Rate), 20.056625, 1e-9);
+  EXPECT_NEAR(Value(gold, &PCols::BringIn), 200.57, 1e-6);
+  EXPECT_NEAR(Value(gold, &PCols::CurrentSum), 200.56625, 1e-6);
+  EXPECT_NEAR(Read(bought).Sum, 16045.30, 1e-6);
+  portfolio->SetMetalsList(nullptr);
+}

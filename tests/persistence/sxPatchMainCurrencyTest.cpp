@@ -225,6 +225,7 @@ TEST(MainCurrencyRule, EachAnswerAsATable)
     {"\"Да\": the new main currency", &yes, R::crlNewMain, 0, 80, 1.0},
     {"\"Да\": the old one, one over the new one's rate", &yes, R::crlOldMain, 1, 80, 0.0125},
     {"\"Да\": the old one without a rate of the new: the table's", &yes, R::crlOldMain, 1, 0, std::nullopt},
+    {"\"Да\": the old one, a rate too small to turn round: the table's", &yes, R::crlOldMain, 1, 1e-300, std::nullopt},
     {"\"Да\": a third currency keeps its number", &yes, R::crlThird, 100.35, 80, 100.35},
     {"\"Да\": a third currency without a rate: the table's", &yes, R::crlThird, 0, 80, std::nullopt},
     {"\"Нет\": the new main currency", &no, R::crlNewMain, 0, 80, 1.0},
