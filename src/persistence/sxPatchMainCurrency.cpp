@@ -310,6 +310,14 @@ void TsxMainCurrencyChangePatcher::StripOldCodeFromTitle(TsxPortfolioCategoryRow
   QString title = stored.left(stored.indexOf(code, 0, Qt::CaseInsensitive));
   while (!title.isEmpty() && title.back() <= QLatin1Char(' '))
     title.chop(1);
+  // A title names one row of its group: "Наличные USD" relabelled beside "Наличные" keeps its
+  // code, or the two would read alike wherever an account is chosen.
+  if (const auto* parent = dynamic_cast<const TsxTreeRow*>(ARow.GetParentRow()))
+    for (int i = 0; i < parent->ChildRowsCount(); ++i) {
+      TsxTreeRow* sibling = parent->ChildRow(i);
+      if (sibling && sibling != &ARow && QString::compare(sibling->Title(), title, Qt::CaseInsensitive) == 0)
+        return;
+    }
   TsxCategoryRowConfig* config = ARow.HasUserConfig() ? ARow.UserConfig() : nullptr;
   const QString configTitle = config ? config->Title() : QString();
   ARow.SetStoredTitle(title);

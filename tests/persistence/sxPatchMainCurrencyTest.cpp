@@ -504,6 +504,26 @@ TEST_F(MainCurrencyPatchers, RelabellingSwitchesWhatWasKeptInTheOldCurrency)
   }
 }
 
+// Relabelled from the dollar to the rouble, a dollar cash account whose title would lose its code
+// to read as the rouble one beside it ("Наличные") keeps the code: a title names one row of its
+// group, wherever an account is chosen.
+TEST_F(MainCurrencyPatchers, RelabellingKeepsTheCodeOfATitleThatWouldReadAsAnothersOfItsGroup)
+{
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  TsxPortfolioCategoryRow* usdCash = Holding("Portfolio:AccountCurrent:Cash:USD");
+  ASSERT_TRUE(rubCash && usdCash);
+  rubCash->SetVisible(true);
+  usdCash->SetVisible(true);
+  rubCash->SetStoredTitle(QStringLiteral("Наличные"));
+  usdCash->SetStoredTitle(QStringLiteral("Наличные USD"));
+
+  TsxPatcher_ReplaceMainCurrency patcher("USD", FRub, FUsd, "RUB");
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 3u);
+  EXPECT_EQ(usdCash->CurrencyID(), FRub);
+  EXPECT_EQ(usdCash->StoredTitle(), QStringLiteral("Наличные USD"));
+  EXPECT_EQ(rubCash->StoredTitle(), QStringLiteral("Наличные"));
+}
+
 // The precious metals are priced anew for the new main currency's owner: a holding coded after
 // its kind ("<kind>:GOLD") takes the metal's quote; a metal without a quote there keeps its price.
 TEST_F(MainCurrencyPatchers, MetalHoldingsTakeTheQuoteOfTheNewOwner)
