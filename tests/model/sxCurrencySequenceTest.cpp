@@ -370,11 +370,16 @@ protected:
     FundCost = costs[1];
     ChangeOperations(Ops, change);
     // A relabelled row whose title ends in the old currency's code loses it ("Наличные USD"
-    // made roubles reads "Наличные").
+    // made roubles reads "Наличные"), unless it would then read as another of the rows (in these
+    // files the rows of one title share a group).
     for (auto& [id, code] : AccountCodes) {
       if (AReplace && code == change.From && Titles.contains(id) &&
-          Titles[id].endsWith(QString::fromLatin1(change.From), Qt::CaseInsensitive))
-        Titles[id] = Titles[id].chopped(change.From.size()).trimmed();
+          Titles[id].endsWith(QString::fromLatin1(change.From), Qt::CaseInsensitive)) {
+        const QString stripped = Titles[id].chopped(change.From.size()).trimmed();
+        if (std::none_of(Titles.begin(), Titles.end(),
+                         [&](const auto& AOther) { return AOther.first != id && AOther.second == stripped; }))
+          Titles[id] = stripped;
+      }
       code = CurrencyAfter(code, change);
     }
     Main = ACode;
