@@ -105,6 +105,7 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
     }
   }
   const double rate = AConversion.Rate;
+  const bool holdingFollowsMain = AInfo.TransferSum == AInfo.Sum && AInfo.TransferRate == AInfo.CurrencyRate;
   if (AInfo.CurrencyID == AConversion.NewMainCurrencyID)
     sxCountInNewMainCurrency(AInfo, AConversion.NewMainCurrencyID);
   else if (NoAmount(AInfo.Sum))
@@ -130,8 +131,18 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
     const double rounded = sxFloatRoutines::RoundTo(product, 4);
     AInfo.Sum = NoAmount(rounded) ? product : rounded;
   }
-  if (AConversion.HasHolding && AConversion.HoldingTakesNewMain)
-    sxHoldingKeepsMainAmount(AInfo);
+  // A holding kept in the main currency (a metal) keeps its cost there. While the cost is what
+  // the operation counts in the main currency it follows that amount; once a "Да" has left the
+  // two apart (the cost keeping its number, the account side counting its own amount), the cost
+  // is converted from its own kept number, never taken from what the account side counts.
+  if (AConversion.HasHolding && AConversion.HoldingTakesNewMain) {
+    if (holdingFollowsMain)
+      sxHoldingKeepsMainAmount(AInfo);
+    else if (!NoAmount(AInfo.TransferSum)) {
+      AInfo.TransferSum = sxFloatRoutines::RoundTo(AInfo.TransferSum * rate, 2);
+      AInfo.TransferRate = sxFloatRoutines::RoundTo(AInfo.TransferRate * rate, 10);
+    }
+  }
   AInfo.InvestResult *= rate;
   return true;
 }

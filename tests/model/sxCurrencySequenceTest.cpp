@@ -360,10 +360,15 @@ protected:
     // The gold's cost is kept in the main currency with it: under "Да" it keeps its number, as
     // its quote does, whatever its purchase was paid in (counted at its own amount, a purchase
     // in roubles converted to dollars and relabelled back would make a loss no market made).
-    if (AReplace) {
+    // Once a "Да" has so parted it from what its purchase paid, it is an amount kept in the main
+    // currency and nothing else: "Нет" converts that number (rounded as money is kept), and a
+    // way back does not find the purchase's own amount again.
+    if (AReplace || GoldCostKept) {
+      GoldCostKept = GoldCostKept || (AReplace && costs[0].Op.Sum != GoldCost.Op.Sum);
       costs[0] = GoldCost;
       costs[0].Code = costs[0].AccountCode = ACode;
-      costs[0].Own = costs[0].OnAccount = GoldCost.Op.Sum;
+      costs[0].Op.Sum = AReplace ? GoldCost.Op.Sum : Round(GoldCost.Op.Sum * ARate, 100);
+      costs[0].Own = costs[0].OnAccount = costs[0].Op.Sum;
       costs[0].Rate = costs[0].AccountRate = 1;
     }
     GoldCost = costs[0];
@@ -777,6 +782,8 @@ protected:
       cost.Op.ID = AOp.ID;
       cost.Code = cost.AccountCode = "RUB";
       cost.Own = cost.OnAccount = cost.Op.Sum = AOp.Sum;
+      if (AOp.Holding == Gold)
+        GoldCostKept = false;
     }
     if (AOp.Year == Year)
       Pages->Operations()->NewOperationRequest(info);
@@ -1388,6 +1395,8 @@ protected:
   double FundPrice = 0;
   // What the gold and the fund cost, in the main currency (Op.Sum) and their own roubles
   TsxCurrencyOperation GoldCost, FundCost;
+  // The gold's cost was kept by a "Да": from then on it is converted from its own number.
+  bool GoldCostKept = false;
   std::vector<TsxHoldingOperation> Holdings; // in roubles, the deposit's and the loan's own
 
 private:
