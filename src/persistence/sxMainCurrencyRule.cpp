@@ -93,6 +93,18 @@ bool sxCountInNewMainCurrency(TsxMoneyOperationInfo& AInfo, const QUuid& ANewMai
   return true;
 }
 
+bool sxCountWhatTheAccountTook(TsxMoneyOperationInfo& AInfo)
+{
+  if (NoAmount(AInfo.Sum) || NoAmount(AInfo.AccSum))
+    return false;
+  const double rate = RateOfAmounts(AInfo.AccRate, AInfo.AccSum, AInfo.CurrencySum);
+  if (AInfo.Sum == AInfo.AccSum && AInfo.CurrencyRate == rate)
+    return false;
+  AInfo.CurrencyRate = rate;
+  AInfo.Sum = AInfo.AccSum;
+  return true;
+}
+
 bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMainCurrencyConversion& AConversion)
 {
   if (AInfo.CurrencyID.isNull()) {

@@ -108,6 +108,11 @@ struct TsxMainCurrencyConversion
 // the main currency was before and however the change was made. True when the record changed.
 bool sxCountInNewMainCurrency(TsxMoneyOperationInfo& AInfo, const QUuid& ANewMainCurrencyID);
 
+// An operation on an account in the new main currency counts what the account took, at the
+// account's rate, under either answer (its main amount is the account's own). True when the
+// record changed; one without an amount, or without what its account took, stays as it is.
+bool sxCountWhatTheAccountTook(TsxMoneyOperationInfo& AInfo);
+
 // A holding whose amounts are kept in the main currency (a metal the change gives the new main
 // currency) holds what the operation counts there, at the operation's own rate: left in the old
 // currency's units, the amount would read as the new currency's (a gold bought for 74 501,20

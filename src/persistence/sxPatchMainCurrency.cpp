@@ -747,8 +747,13 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
     RelabelOperations(current, currentWrites, portfolio, binder, *rebound);
     RelabelOperations(history, historyWrites, portfolio, binder, *rebound);
     // What was in the new currency before counts its own amount now that it is the main one,
-    // as after a conversion; the past years' kept totals follow by the same differences.
+    // and an operation on an account in it what the account took, as after a conversion; the
+    // past years' kept totals follow by the same differences.
     ChangeAllOperations(ATarget, 1, [this, portfolio, metals, &metalsKeptInOld](TsxMoneyOperationInfo& AInfo) {
+      if (AInfo.CurrencyID != FnewCR) {
+        const TsxMoneyCategoryRow* account = CurrencyRow(portfolio, AInfo.AccountID);
+        return account && account->CurrencyID() == FnewCR && sxCountWhatTheAccountTook(AInfo);
+      }
       if (!sxCountInNewMainCurrency(AInfo, FnewCR))
         return false;
       // A metal, switched whatever its currency, keeps its amounts in the main currency.
