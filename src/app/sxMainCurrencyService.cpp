@@ -282,12 +282,10 @@ TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByt
       continue;
     const TsxCurrencyRole role =
       sxSameCode(instrument->Code(), oldMain) ? TsxCurrencyRole::crlOldMain : TsxCurrencyRole::crlThird;
+    // Neither the file nor the new owner's table valuing it, the currency is left without a rate
+    // (the user is told) rather than given one no market made.
     if (const std::optional<double> rate = ARule.CurrencyRate(role, instrument->GetRateEx(oldOwner), oldRateOfNewMain))
       rates.push_back({instrument, AOwner, *rate, instrument->GetRateEx(AOwner)});
-    else if (role == TsxCurrencyRole::crlOldMain && instrument->GetRateEx(AOwner) <= 0)
-      // Neither the file nor the new owner values the old main currency: the amounts kept their
-      // numbers, so one of it stays one of the new.
-      rates.push_back({instrument, AOwner, 1, instrument->GetRateEx(AOwner)});
   }
   // A metal's quote is carried as any quote in the old main currency, whatever the new owner
   // quotes: its cost was carried so too, and no market moved.
@@ -304,6 +302,34 @@ TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByt
       }
     }
   return rates;
+}
+
+QByteArrayList TsxMainCurrencyService::WithoutRate(const QByteArray& ACurrency, const QByteArray& AOldMain) const
+{
+  QByteArrayList codes;
+  TsxCurrencyList* own = PortfolioCurrencies();
+  if (!own)
+    return codes;
+  const QByteArray owner = own->DefaultOwner();
+  const auto unknown = [&](const QByteArray& ACode) {
+    const double rate = own->GetRateEx(owner, ACode);
+    return !(std::isfinite(rate) && rate > 0);
+  };
+  // The old main currency, which the operations kept in it go on naming, and every currency a
+  // holding is kept in.
+  if (!AOldMain.isEmpty() && !sxSameCode(AOldMain, ACurrency) && unknown(AOldMain))
+    codes.append(AOldMain);
+  const auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  if (TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr)
+    for (int i = 0; i < portfolio->RowCount(); ++i) {
+      const auto* row = dynamic_cast<const TsxPortfolioCategoryRow*>(portfolio->GetRow(i));
+      const int index = row && !row->CurrencyID().isNull() ? own->IndexOfID(row->CurrencyID()) : -1;
+      const TsxCustomMoneyInstrument* currency = index >= 0 ? own->GetInstruments(index) : nullptr;
+      if (currency && !sxSameCode(currency->Code(), ACurrency) && !codes.contains(currency->Code()) &&
+          unknown(currency->Code()))
+        codes.append(currency->Code());
+    }
+  return codes;
 }
 
 QByteArrayList TsxMainCurrencyService::HeldAtTheNewOwnersQuote(const QByteArray& ACurrency,
@@ -387,6 +413,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
   QByteArray oldCode;
   QByteArrayList notFromTheFile;
   FRatesNotFromTheFile.clear();
+  FRatesUnknown.clear();
   {
     IsxAppMoneyPages* pages = MoneyPages();
     const TsxPagesUpdate update(pages);
@@ -479,6 +506,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
                .arg(QString::fromLatin1(oldCode)));
   }
   FRatesNotFromTheFile = notFromTheFile;
+  FRatesUnknown = notWritten.isNull() ? WithoutRate(ACurrency, oldCode) : QByteArrayList();
   // Every page shows from now on what a fresh open of the saved file shows.
   if (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender))
     TakeUpDataAgain();

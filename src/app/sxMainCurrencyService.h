@@ -145,6 +145,9 @@ public:
   // rate, valued at the new owner's own quote because the file held no rate of them: the user is
   // told, since no rate of the file stands behind those values.
   const QByteArrayList& RatesNotFromTheFile() const { return FRatesNotFromTheFile; }
+  // The codes of the old main currency and the currencies a holding is kept in that neither the
+  // file nor the program's table valued after the last change: they are left without a rate.
+  const QByteArrayList& RatesUnknown() const { return FRatesUnknown; }
 
 protected:
   void Creating() override;
@@ -188,6 +191,7 @@ private:
   // to carry: those of the portfolio's holdings, other than the old and the new main currency,
   // that the file holds no rate of for its owner while the new owner AOwner quotes one; and,
   // relabelled, the old main currency when the file held no rate of the new one.
+  QByteArrayList WithoutRate(const QByteArray& ACurrency, const QByteArray& AOldMain) const;
   QByteArrayList HeldAtTheNewOwnersQuote(const QByteArray& ACurrency, const QByteArray& AOwner,
                                          const TsxMainCurrencyRule& ARule) const;
   // The lists take the new main currency and owner, and the rates above (noted in ATakenRates).
@@ -202,4 +206,5 @@ private:
   TsxCurrencyEntityFactory FCurrencyFactory;
   std::shared_ptr<TsxEntityRepository> FCurrencyRepoMock;
   QByteArrayList FRatesNotFromTheFile;
+  QByteArrayList FRatesUnknown;
 };
