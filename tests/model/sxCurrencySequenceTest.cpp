@@ -362,9 +362,12 @@ protected:
     // in roubles converted to dollars and relabelled back would make a loss no market made).
     // Once a "Да" has so parted it from what its purchase paid, it is an amount kept in the main
     // currency and nothing else: "Нет" converts that number (rounded as money is kept), and a
-    // way back does not find the purchase's own amount again.
-    if (AReplace || GoldCostKept) {
-      GoldCostKept = GoldCostKept || (AReplace && costs[0].Op.Sum != GoldCost.Op.Sum);
+    // way back does not find the purchase's own amount again. A "Да" that leaves the two equal
+    // parts nothing: the cost goes on following what its purchase counts (a purchase from a
+    // wallet of a third currency keeps its own amount and rate, and a later "Нет" to that
+    // currency counts what the wallet paid, not the kept number times the typed rate).
+    GoldCostKept = GoldCostKept || (AReplace && costs[0].Op.Sum != GoldCost.Op.Sum);
+    if (GoldCostKept) {
       costs[0] = GoldCost;
       costs[0].Code = costs[0].AccountCode = ACode;
       costs[0].Op.Sum = AReplace ? GoldCost.Op.Sum : Round(GoldCost.Op.Sum * ARate, 100);
@@ -1811,5 +1814,73 @@ TEST_P(CurrencyRoundTrip, EachOperationAndEveryKeptTotalAfterEachAnswerThereAndB
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CurrencyRoundTrip, testing::Range(0u, static_cast<unsigned>(std::size(cRoundTrips))));
+
+// Walks a reviewer would try: rates at the edge of what a user types (0,0001 and 10 000), and
+// three conversions that end where they began (0,0125 × 0,8 × 100 = 1), after which every figure
+// of the main table and the portfolio is within rounding of what it was before the first.
+struct TsxReviewCase
+{
+  const char* Name;
+  bool Dollars;
+  std::vector<TsxAnswersStep> Walk;
+  bool BackToStart;
+};
+
+const TsxReviewCase cReviews[] = {
+  {"roubles, Нет to USD at 0,0001, Нет back at 10 000", false, {{"USD", false, 0.0001}, {"RUB", false, 10000}}, false},
+  {"dollars, Нет to EUR at 10 000, Да to USD", true, {{"EUR", false, 10000}, {"USD", true, 0}}, false},
+  {"roubles, Нет to USD at 0,0125, Нет to EUR at 0,8, Нет back at 100",
+   false,
+   {{"USD", false, 0.0125}, {"EUR", false, 0.8}, {"RUB", false, 100}},
+   true},
+  {"dollars, Нет to USD at 0,0125, Да to EUR, Нет back to RUB at 80",
+   true,
+   {{"USD", false, 0.0125}, {"EUR", true, 0}, {"RUB", false, 80}},
+   false},
+  // Not back to the start: the dollar operations count their own amounts once the dollar is
+  // the main currency, and their own rates of the day are not found again on the way back.
+  {"dollars, Нет to USD at 1/92,5, Нет to EUR at 92,5/90, Нет back at 90",
+   true,
+   {{"USD", false, 0.0108108108}, {"EUR", false, 1.0277777778}, {"RUB", false, 90}},
+   false},
+};
+
+class CurrencyReview : public CurrencyAnswers
+{
+};
+
+TEST_P(CurrencyReview, EveryFigureFollowsEdgeRatesAndComesBackAfterARoundTrip)
+{
+  const TsxReviewCase& c = cReviews[GetParam()];
+  std::mt19937 random(31 + GetParam());
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, c.Dollars, 8));
+  ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(std::string(c.Name) + ", before any change"));
+  const TsxFigures start = Figures();
+  for (const TsxAnswersStep& step : c.Walk) {
+    const TsxChange change{step.Code, step.Yes, step.Rate};
+    const std::string when = std::string(c.Name) + ": " + Describe(change);
+    ASSERT_NO_FATAL_FAILURE(ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate));
+    ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(when));
+    EXPECT_EQ(SharedAppointments(), "") << when;
+  }
+  if (c.BackToStart) {
+    // Each conversion rounds what it counts to the kopeck of its currency: a figure may move by
+    // the rounding of three conversions, no more.
+    const TsxFigures end = Figures();
+    std::ostringstream out;
+    for (const auto& [key, value] : start) {
+      const auto it = end.find(key);
+      const double after = it == end.end() ? 0 : it->second;
+      if (std::fabs(after - value) > 1.5 + 1e-4 * std::fabs(value))
+        out << "  " << key.first << ", column " << key.second << ": " << value << " at the start, " << after
+            << " after the round trip\n";
+    }
+    EXPECT_EQ(out.str(), "") << c.Name;
+  }
+  ASSERT_NO_FATAL_FAILURE(AddUnsaved(random));
+  ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(c.Name + std::string(", work entered after")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, CurrencyReview, testing::Range(0u, static_cast<unsigned>(std::size(cReviews))));
 
 } // namespace
