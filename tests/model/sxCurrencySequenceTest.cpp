@@ -1837,6 +1837,8 @@ const TsxReviewCase cReviews[] = {
    true,
    {{"USD", false, 0.0125}, {"EUR", true, 0}, {"RUB", false, 80}},
    false},
+  {"roubles, Да to USD, Да to EUR, Да back", false, {{"USD", true, 0}, {"EUR", true, 0}, {"RUB", true, 0}}, true},
+  {"dollars, Да to CAD, Да to USD, Нет back at 92,5", true, {{"CAD", true, 0}, {"USD", true, 0}, {"RUB", false, 92.5}}, false},
   // Not back to the start: the dollar operations count their own amounts once the dollar is
   // the main currency, and their own rates of the day are not found again on the way back.
   {"dollars, Нет to USD at 1/92,5, Нет to EUR at 92,5/90, Нет back at 90",
