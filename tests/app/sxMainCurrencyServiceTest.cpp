@@ -1180,3 +1180,84 @@ TEST_F(MainCurrencySequenceTest, NoThenYesGoldKeepsItsCostWithItsQuote)
   EXPECT_NEAR(Read(bought).Sum, 16045.30, 1e-6);
   portfolio->SetMetalsList(nullptr);
 }
+
+// "Нет" to the dollar at 0,0125, "Да" back, "Нет" to the euro at 0,04: the gold's cost, which the
+// "Да" kept at the number of its dollars (200,57) beside a purchase counting its own roubles, is
+// that number times 0,04, as its quote is: not the rouble wallet's 16 045,30 times 0,04, a loss
+// of 633,79 € no market made.
+TEST_F(MainCurrencySequenceTest, NoYesNoGoldCostIsConvertedFromItsOwnNumber)
+{
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxInternationalInstrumentList metals;
+  metals.Assign(sxConstants::GlobalMetalList());
+  metals.SetDefaultOwner("RUS");
+  auto* goldQuote = dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"));
+  goldQuote->SetRateEx("RUS", 1604.53);
+  goldQuote->SetRateEx("USA", 0);
+  goldQuote->SetRateEx("EUR", 0);
+  portfolio->SetMetalsList(&metals);
+  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
+  TsxPortfolioCategoryRow* gold =
+    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
+  gold->Rate()->SetValue(1604.53);
+  TsxMoneyOperationRow* bought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, gold->ID(), "RUB", 16045.30, 1, 10);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  Service->MainCurrencyChange(nullptr, "EUR", false, 0.04, "EUR");
+  EXPECT_EQ(gold->CurrencyID(), Global("EUR"));
+  EXPECT_NEAR(Value(gold, &PCols::Rate), 20.056625 * 0.04, 1e-9);
+  EXPECT_NEAR(Value(gold, &PCols::CurrentSum), 200.56625 * 0.04, 1e-6);
+  // The record the next change and a fresh open read: the wallet's side counts its own roubles at
+  // the rate typed, the gold's side its cost.
+  EXPECT_NEAR(Read(bought).Sum, 641.81, 1e-6);
+  EXPECT_NEAR(Read(bought).TransferSum, 8.02, 1e-6);
+  EXPECT_NEAR(Read(bought).TransferRate, 0.0005, 1e-12);
+  portfolio->SetMetalsList(nullptr);
+}
+
+// A payment of 14 $ from the rouble wallet at 83 (1 162 ₽): "Нет" to the dollar, "Нет" to the euro
+// at 0,9, "Да" to the rouble. Under "Да", as under "Нет", an operation on an account in the new
+// main currency counts what the account took: 1 162 at 83, not the 12,60 it counted in euros.
+TEST_F(MainCurrencySequenceTest, NoYesAPaymentInDollarsCountsWhatTheRoubleWalletPaid)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 83);
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк"), "RUB");
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpIncomes;
+  info.CategoryID = cJob;
+  info.AccountID = wallet->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = 14;
+  info.CurrencyRate = info.AccRate = 83;
+  info.AccSum = info.Sum = 1162;
+  TsxMoneyOperationRow* paid = Grids->Operations->AddOperation(info);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 1 / 83.0, "USA");
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  Service->MainCurrencyChange(nullptr, "EUR", false, 0.9, "EUR");
+  EXPECT_NEAR(Read(paid).Sum, 12.6, 1e-9);
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(wallet->CurrencyID(), Global("RUB"));
+  EXPECT_NEAR(Read(paid).Sum, 1162, 1e-9);
+  EXPECT_NEAR(Read(paid).CurrencyRate, 83, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cJob, false, Date(2024, 3, 3))->Value(), 1162, 1e-6);
+}
+
+// "Да" to the Canadian dollar in a file that holds no rate of it, the program's table valuing the
+// rouble in it at none either: the rouble is left without a rate, not made worth one dollar, and
+// the notice names it.
+TEST_F(MainCurrencySequenceTest, YesToACurrencyNothingValuesLeavesTheOldOneWithoutARate)
+{
+  const QByteArray owner = sxConstants::QuotingOwnerOf("CAD");
+  ASSERT_NE(Own.GetCurrency("CAD"), nullptr);
+  Own.GetCurrency("CAD")->SetRateEx("RUS", 0);
+  Own.GetCurrency("RUB")->SetRateEx(owner, 0);
+  Service->MainCurrencyChange(nullptr, "CAD", true, 1, owner);
+  EXPECT_LE(Own.GetRateEx(owner, "RUB"), 0);
+  EXPECT_EQ(Service->RatesUnknown(), QByteArrayList{"RUB"});
+}
