@@ -1824,6 +1824,8 @@ struct TsxReviewCase
   bool Dollars;
   std::vector<TsxAnswersStep> Walk;
   bool BackToStart;
+  // Work entered and not saved when the first change is made.
+  bool UnsavedFirst = false;
 };
 
 const TsxReviewCase cReviews[] = {
@@ -1837,6 +1839,8 @@ const TsxReviewCase cReviews[] = {
    true,
    {{"USD", false, 0.0125}, {"EUR", true, 0}, {"RUB", false, 80}},
    false},
+  {"roubles, unsaved work, Да to USD, Нет back at 80", false, {{"USD", true, 0}, {"RUB", false, 80}}, false, true},
+  {"dollars, unsaved work, Нет to EUR at 0,011, Да back", true, {{"EUR", false, 0.011}, {"RUB", true, 0}}, false, true},
   {"roubles, Да to USD, Да to EUR, Да back", false, {{"USD", true, 0}, {"EUR", true, 0}, {"RUB", true, 0}}, true},
   {"dollars, Да to CAD, Да to USD, Нет back at 92,5", true, {{"CAD", true, 0}, {"USD", true, 0}, {"RUB", false, 92.5}}, false},
   // Not back to the start: the dollar operations count their own amounts once the dollar is
@@ -1858,6 +1862,10 @@ TEST_P(CurrencyReview, EveryFigureFollowsEdgeRatesAndComesBackAfterARoundTrip)
   ASSERT_NO_FATAL_FAILURE(MakeFile(random, c.Dollars, 8));
   ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(std::string(c.Name) + ", before any change"));
   const TsxFigures start = Figures();
+  if (c.UnsavedFirst) {
+    ASSERT_NO_FATAL_FAILURE(AddUnsaved(random));
+    ASSERT_TRUE(Pages->DataChanged());
+  }
   for (const TsxAnswersStep& step : c.Walk) {
     const TsxChange change{step.Code, step.Yes, step.Rate};
     const std::string when = std::string(c.Name) + ": " + Describe(change);
