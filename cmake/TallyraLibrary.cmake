@@ -10,6 +10,7 @@ set(TALLYRA_UNITY_ALONE
     src/money/sxHistoryOperations.cpp
     src/pages/sxDepositListTab.cpp
     src/pages/sxDepositTab.cpp
+    src/persistence/sxMainCurrencyRule.cpp
     src/persistence/sxMoneyOperationsLoader.cpp
     src/persistence/sxPortfolioControlLoader.cpp
     src/persistence/sxTagsControlLoader.cpp

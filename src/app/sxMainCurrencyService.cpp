@@ -14,10 +14,12 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
+#include "persistence/sxMainCurrencyRule.h"
 #include "persistence/sxPatchMainCurrency.h"
 #include "persistence/sxXMLValues.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -246,7 +248,7 @@ void TsxMainCurrencyService::CheckConversionStorable(const QByteArray& ACurrency
   const TsxCurrency* newCurrency = sxConstants::GlobalCurrencyList().GetCurrency(ACurrency);
   if (!newCurrency)
     return;
-  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, ARate, true))
+  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, TsxMainCurrencyRule(TsxMainCurrencyAnswer::mcaConvert, ARate)))
     if (!sxXMLValues::IsStorableNumber(taken.Value))
       ConversionTooLarge(ARate);
   TsxCurrencyList* own = PortfolioCurrencies();
@@ -264,39 +266,75 @@ void TsxMainCurrencyService::CheckConversionStorable(const QByteArray& ACurrency
 }
 
 std::vector<TsxMainCurrencyService::TsxTakenRate>
-TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
-                                         bool AConverted) const
+TsxMainCurrencyService::RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner,
+                                         const TsxMainCurrencyRule& ARule) const
 {
   std::vector<TsxTakenRate> rates;
   TsxCurrencyList* own = PortfolioCurrencies();
-  if (!own || AOwner.isEmpty() || !ValidRate(AFactor) || sxSameCode(own->DefaultOwner(), AOwner))
+  if (!own || AOwner.isEmpty() || !ValidRate(ARule.Factor()) || sxSameCode(own->DefaultOwner(), AOwner))
     return rates;
   const QByteArray oldMain = MainCodeOf(*own);
-  const auto take = [&](TsxCustomMoneyInstrumentList& AList, bool ACurrencies) {
-    const QByteArray oldOwner = AList.DefaultOwner();
-    for (int i = 0; i < AList.Count(); ++i) {
-      auto* instrument = dynamic_cast<TsxInternationalInstrument*>(AList.GetInstruments(i));
-      if (!instrument || (ACurrencies && sxSameCode(instrument->Code(), ACurrency)))
-        continue;
-      const double current = instrument->GetRateEx(AOwner);
-      // The old main currency is worth what the user said, whatever rate the new owner had of it.
-      if (ACurrencies && sxSameCode(instrument->Code(), oldMain))
-        rates.push_back({instrument, AOwner, AFactor, current});
-      else if (current <= 0 || (ACurrencies && AConverted))
-        if (const double old = instrument->GetRateEx(oldOwner); old > 0 && std::isfinite(old))
-          rates.push_back({instrument, AOwner, old * AFactor, current});
-    }
-  };
-  take(*own, true);
+  const QByteArray oldOwner = own->DefaultOwner();
+  const double oldRateOfNewMain = own->GetRateEx(oldOwner, ACurrency);
+  for (int i = 0; i < own->Count(); ++i) {
+    auto* instrument = dynamic_cast<TsxInternationalInstrument*>(own->GetInstruments(i));
+    if (!instrument || sxSameCode(instrument->Code(), ACurrency))
+      continue;
+    const TsxCurrencyRole role =
+      sxSameCode(instrument->Code(), oldMain) ? TsxCurrencyRole::crlOldMain : TsxCurrencyRole::crlThird;
+    // Neither the file nor the new owner's table valuing it, the currency is left without a rate
+    // (the user is told) rather than given one no market made.
+    if (const std::optional<double> rate = ARule.CurrencyRate(role, instrument->GetRateEx(oldOwner), oldRateOfNewMain))
+      rates.push_back({instrument, AOwner, *rate, instrument->GetRateEx(AOwner)});
+  }
+  // A metal's quote is carried as any quote in the old main currency, whatever the new owner
+  // quotes: its cost was carried so too, and no market moved.
   const auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
   if (TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr)
-    if (TsxCustomMoneyInstrumentList* metals = portfolio->MetalsList())
-      take(*metals, false);
+    if (TsxCustomMoneyInstrumentList* metals = portfolio->MetalsList()) {
+      const QByteArray metalsOwner = metals->DefaultOwner();
+      for (int i = 0; i < metals->Count(); ++i) {
+        auto* metal = dynamic_cast<TsxInternationalInstrument*>(metals->GetInstruments(i));
+        if (!metal)
+          continue;
+        if (const double old = metal->GetRateEx(metalsOwner); old > 0 && std::isfinite(old))
+          rates.push_back({metal, AOwner, ARule.Quote(old), metal->GetRateEx(AOwner)});
+      }
+    }
   return rates;
 }
 
+QByteArrayList TsxMainCurrencyService::WithoutRate(const QByteArray& ACurrency, const QByteArray& AOldMain) const
+{
+  QByteArrayList codes;
+  TsxCurrencyList* own = PortfolioCurrencies();
+  if (!own)
+    return codes;
+  const QByteArray owner = own->DefaultOwner();
+  const auto unknown = [&](const QByteArray& ACode) {
+    const double rate = own->GetRateEx(owner, ACode);
+    return !(std::isfinite(rate) && rate > 0);
+  };
+  // The old main currency, which the operations kept in it go on naming, and every currency a
+  // holding is kept in.
+  if (!AOldMain.isEmpty() && !sxSameCode(AOldMain, ACurrency) && unknown(AOldMain))
+    codes.append(AOldMain);
+  const auto* grids = dynamic_cast<IsxMoneyPagesGrids*>(MoneyPages());
+  if (TsxPortfolioControl* portfolio = grids ? grids->PortfolioControlGrid() : nullptr)
+    for (int i = 0; i < portfolio->RowCount(); ++i) {
+      const auto* row = dynamic_cast<const TsxPortfolioCategoryRow*>(portfolio->GetRow(i));
+      const int index = row && !row->CurrencyID().isNull() ? own->IndexOfID(row->CurrencyID()) : -1;
+      const TsxCustomMoneyInstrument* currency = index >= 0 ? own->GetInstruments(index) : nullptr;
+      if (currency && !sxSameCode(currency->Code(), ACurrency) && !codes.contains(currency->Code()) &&
+          unknown(currency->Code()))
+        codes.append(currency->Code());
+    }
+  return codes;
+}
+
 QByteArrayList TsxMainCurrencyService::HeldAtTheNewOwnersQuote(const QByteArray& ACurrency,
-                                                               const QByteArray& AOwner) const
+                                                               const QByteArray& AOwner,
+                                                               const TsxMainCurrencyRule& ARule) const
 {
   QByteArrayList codes;
   TsxCurrencyList* own = PortfolioCurrencies();
@@ -305,6 +343,11 @@ QByteArrayList TsxMainCurrencyService::HeldAtTheNewOwnersQuote(const QByteArray&
   if (!own || !portfolio || AOwner.isEmpty() || sxSameCode(own->DefaultOwner(), AOwner))
     return codes;
   const QByteArray oldMain = MainCodeOf(*own);
+  // Relabelled, the old main currency is worth what the file held the new one to be worth,
+  // turned round; without such a rate the new owner's quote stands in.
+  if (ARule.Relabels() && !ARule.CurrencyRate(TsxCurrencyRole::crlOldMain, 0, own->GetRateEx(own->DefaultOwner(), ACurrency)) &&
+      own->GetRateEx(AOwner, oldMain) > 0)
+    codes.append(oldMain);
   for (int i = 0; i < portfolio->RowCount(); ++i) {
     const auto* row = dynamic_cast<const TsxPortfolioCategoryRow*>(portfolio->GetRow(i));
     const int index = row && !row->CurrencyID().isNull() ? own->IndexOfID(row->CurrencyID()) : -1;
@@ -322,13 +365,13 @@ QByteArrayList TsxMainCurrencyService::HeldAtTheNewOwnersQuote(const QByteArray&
   return codes;
 }
 
-void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
-                                              bool AConverted, std::vector<TsxTakenRate>& ATakenRates)
+void TsxMainCurrencyService::ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner,
+                                              const TsxMainCurrencyRule& ARule, std::vector<TsxTakenRate>& ATakenRates)
 {
   TsxCurrencyList& global = sxConstants::GlobalCurrencyList();
   const TsxCurrency* globalCurrency = global.GetCurrency(ACurrency);
   // Noted before they are set, so that a failure on the way puts back those set.
-  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, AFactor, AConverted)) {
+  for (const TsxTakenRate& taken : RatesForNewOwner(ACurrency, AOwner, ARule)) {
     ATakenRates.push_back(taken);
     taken.Instrument->SetRateEx(taken.Owner, taken.Value);
   }
@@ -370,6 +413,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
   QByteArray oldCode;
   QByteArrayList notFromTheFile;
   FRatesNotFromTheFile.clear();
+  FRatesUnknown.clear();
   {
     IsxAppMoneyPages* pages = MoneyPages();
     const TsxPagesUpdate update(pages);
@@ -395,13 +439,12 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
     if (portfolio && portfolio->MetalsList())
       state.Owners.push_back({portfolio->MetalsList(), portfolio->MetalsList()->DefaultOwner()});
 
-    notFromTheFile = AChangeCurrencyInOps ? QByteArrayList() : HeldAtTheNewOwnersQuote(ACurrency, AOwner);
+    const TsxMainCurrencyRule rule(
+      AChangeCurrencyInOps ? TsxMainCurrencyAnswer::mcaRelabel : TsxMainCurrencyAnswer::mcaConvert, AConversionRate);
+    notFromTheFile = HeldAtTheNewOwnersQuote(ACurrency, AOwner, rule);
     std::unique_ptr<TsxMainCurrencyChangePatcher> patcher;
     try {
-      // Amounts that keep their numbers keep them in every currency too: the old main currency is
-      // worth one of the new.
-      ChangeCurrencies(ACurrency, AOwner, AChangeCurrencyInOps ? 1 : AConversionRate, !AChangeCurrencyInOps,
-                       state.TakenRates);
+      ChangeCurrencies(ACurrency, AOwner, rule, state.TakenRates);
       if (AChangeCurrencyInOps)
         patcher = std::make_unique<TsxPatcher_ReplaceMainCurrency>(oldCode, newID, oldID, ACurrency);
       else
@@ -463,6 +506,7 @@ void TsxMainCurrencyService::MainCurrencyChange(QObject* Sender, const QByteArra
                .arg(QString::fromLatin1(oldCode)));
   }
   FRatesNotFromTheFile = notFromTheFile;
+  FRatesUnknown = notWritten.isNull() ? WithoutRate(ACurrency, oldCode) : QByteArrayList();
   // Every page shows from now on what a fresh open of the saved file shows.
   if (!FOnTakeUpDataAgain || !FOnTakeUpDataAgain(Sender))
     TakeUpDataAgain();

@@ -30,6 +30,7 @@ class QObject;
 class TsxCurrencyList;
 class TsxInternationalInstrument;
 class TsxEntityRepository;
+class TsxMainCurrencyRule;
 
 // Dialog answers of the change events.
 enum TsxCurrencyDialogAnswer : int
@@ -144,6 +145,9 @@ public:
   // rate, valued at the new owner's own quote because the file held no rate of them: the user is
   // told, since no rate of the file stands behind those values.
   const QByteArrayList& RatesNotFromTheFile() const { return FRatesNotFromTheFile; }
+  // The codes of the old main currency and the currencies a holding is kept in that neither the
+  // file nor the program's table valued after the last change: they are left without a rate.
+  const QByteArrayList& RatesUnknown() const { return FRatesUnknown; }
 
 protected:
   void Creating() override;
@@ -177,20 +181,21 @@ public:
   };
 
 private:
-  // The rates the portfolio's currencies and metals take for the new owner AOwner: the old main
-  // currency is worth AFactor of the new one (the rate typed; 1 when the amounts keep their
-  // numbers) whatever rate the owner gave it, and a currency or metal the owner quotes no rate
-  // of is worth its old rate times AFactor, in the portfolio at once and after a fresh open.
-  // Converted at a typed rate (AConverted), every other currency the file holds a rate of is
-  // worth that rate times AFactor too, whatever the owner's list quotes of it: the file's
-  // figures were valued at those rates. Nothing when the owner stays.
-  std::vector<TsxTakenRate> RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor,
-                                             bool AConverted) const;
-  // The currencies of the portfolio's holdings, other than the old and the new main currency,
-  // that the file holds no rate of for its owner while the new owner AOwner quotes one.
-  QByteArrayList HeldAtTheNewOwnersQuote(const QByteArray& ACurrency, const QByteArray& AOwner) const;
+  // The rates the portfolio's currencies and metals take for the new owner AOwner, by the rule
+  // of the change (persistence/sxMainCurrencyRule.h): each carried from what the file holds for
+  // its owner, in the portfolio at once and after a fresh open; a currency or metal the file
+  // holds nothing to carry of keeps the new owner's own quote. Nothing when the owner stays.
+  std::vector<TsxTakenRate> RatesForNewOwner(const QByteArray& ACurrency, const QByteArray& AOwner,
+                                             const TsxMainCurrencyRule& ARule) const;
+  // The currencies the new owner's quote values after the change because the file holds nothing
+  // to carry: those of the portfolio's holdings, other than the old and the new main currency,
+  // that the file holds no rate of for its owner while the new owner AOwner quotes one; and,
+  // relabelled, the old main currency when the file held no rate of the new one.
+  QByteArrayList WithoutRate(const QByteArray& ACurrency, const QByteArray& AOldMain) const;
+  QByteArrayList HeldAtTheNewOwnersQuote(const QByteArray& ACurrency, const QByteArray& AOwner,
+                                         const TsxMainCurrencyRule& ARule) const;
   // The lists take the new main currency and owner, and the rates above (noted in ATakenRates).
-  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, double AFactor, bool AConverted,
+  void ChangeCurrencies(const QByteArray& ACurrency, const QByteArray& AOwner, const TsxMainCurrencyRule& ARule,
                         std::vector<TsxTakenRate>& ATakenRates);
 
   TsxCurrencyChangeRequestEvent FOnCurrencyChangeRequest;
@@ -201,4 +206,5 @@ private:
   TsxCurrencyEntityFactory FCurrencyFactory;
   std::shared_ptr<TsxEntityRepository> FCurrencyRepoMock;
   QByteArrayList FRatesNotFromTheFile;
+  QByteArrayList FRatesUnknown;
 };

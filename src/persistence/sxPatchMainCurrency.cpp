@@ -29,87 +29,6 @@
 #include <optional>
 #include <pugixml.hpp>
 
-namespace {
-
-bool Zero(double A)
-{
-  return sxFloatRoutines::IsZeroFloat(A);
-}
-
-// The rate of the amount AAmount (in the new main currency) per unit of the operation's
-// currency; AStoredRate when it is known.
-double RateOf(double AStoredRate, double AAmount, double ACurrencySum)
-{
-  if (!Zero(AStoredRate) || Zero(ACurrencySum))
-    return AStoredRate;
-  return AAmount / ACurrencySum;
-}
-
-} // namespace
-
-bool sxHoldingKeepsMainAmount(TsxMoneyOperationInfo& AInfo)
-{
-  if (Zero(AInfo.TransferSum) || (AInfo.TransferSum == AInfo.Sum && AInfo.TransferRate == AInfo.CurrencyRate))
-    return false;
-  AInfo.TransferSum = AInfo.Sum;
-  AInfo.TransferRate = AInfo.CurrencyRate;
-  return true;
-}
-
-bool sxCountInNewMainCurrency(TsxMoneyOperationInfo& AInfo, const QUuid& ANewMainCurrencyID)
-{
-  if (ANewMainCurrencyID.isNull() || AInfo.CurrencyID != ANewMainCurrencyID)
-    return false;
-  if (AInfo.CurrencyRate == 1 && AInfo.Sum == AInfo.CurrencySum)
-    return false;
-  AInfo.CurrencyRate = 1;
-  AInfo.Sum = AInfo.CurrencySum;
-  return true;
-}
-
-bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMainCurrencyConversion& AConversion)
-{
-  if (AInfo.CurrencyID.isNull()) {
-    if (AConversion.OldMainCurrencyID.isNull())
-      return false;
-    AInfo.CurrencyID = AConversion.OldMainCurrencyID;
-    if (Zero(AInfo.CurrencySum)) {
-      AInfo.CurrencySum = AInfo.Sum;
-      AInfo.CurrencyRate = 1;
-    }
-  }
-  const double rate = AConversion.Rate;
-  if (AInfo.CurrencyID == AConversion.NewMainCurrencyID)
-    sxCountInNewMainCurrency(AInfo, AConversion.NewMainCurrencyID);
-  else if (Zero(AInfo.Sum))
-    return false;
-  else if (AConversion.HasAccount && AConversion.AccountCurrencyID == AConversion.NewMainCurrencyID) {
-    AInfo.CurrencyRate = RateOf(AInfo.AccRate, AInfo.AccSum, AInfo.CurrencySum);
-    AInfo.Sum = AInfo.AccSum;
-  } else if (AConversion.HasHolding && AConversion.HoldingCurrencyID == AConversion.NewMainCurrencyID) {
-    AInfo.CurrencyRate = RateOf(AInfo.TransferRate, AInfo.TransferSum, AInfo.CurrencySum);
-    AInfo.Sum = AInfo.TransferSum;
-  } else {
-    const double converted = AInfo.Sum * rate;
-    AInfo.CurrencyRate = sxFloatRoutines::RoundTo(RateOf(AInfo.CurrencyRate, AInfo.Sum, AInfo.CurrencySum) * rate, 10);
-    // Without an amount in its own currency the operation keeps its converted amount
-    // instead of losing it to a product with zero.
-    AInfo.Sum = Zero(AInfo.CurrencySum) ? sxFloatRoutines::RoundTo(converted, 2)
-                                        : sxFloatRoutines::RoundTo(AInfo.CurrencySum * AInfo.CurrencyRate, 2);
-  }
-  if (Zero(AInfo.CurrencyRate) && !Zero(AInfo.CurrencySum))
-    AInfo.CurrencyRate = AInfo.Sum / AInfo.CurrencySum;
-  else if (Zero(AInfo.Sum) && !Zero(AInfo.CurrencySum)) {
-    const double product = AInfo.CurrencySum * AInfo.CurrencyRate;
-    const double rounded = sxFloatRoutines::RoundTo(product, 4);
-    AInfo.Sum = Zero(rounded) ? product : rounded;
-  }
-  if (AConversion.HasHolding && AConversion.HoldingTakesNewMain)
-    sxHoldingKeepsMainAmount(AInfo);
-  AInfo.InvestResult *= rate;
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The main-currency patchers
 
@@ -162,29 +81,9 @@ std::optional<double> CurrencyRate(const TsxCurrencyList* AList, const QUuid& AC
   return AList->GetRateEx(AList->DefaultOwner(), currency->Code());
 }
 
-TsxConfigurableMoneyCategoryRow* Kind(TsxPortfolioControlGrid* APortfolio,
-                                      TsxConfigurableMoneyCategoryRow* (TsxAccountingGroupAccounts::*AKind)() const)
-{
-  return APortfolio && APortfolio->AccountCurrents() ? (APortfolio->AccountCurrents()->*AKind)() : nullptr;
-}
-
 TsxConfigurableMoneyCategoryRow* PreciousMetals(TsxPortfolioControlGrid* APortfolio)
 {
   return APortfolio && APortfolio->Investments() ? APortfolio->Investments()->PreciousMetals() : nullptr;
-}
-
-TsxConfigurableMoneyCategoryRow* Realty(TsxPortfolioControlGrid* APortfolio)
-{
-  return APortfolio && APortfolio->Investments() ? APortfolio->Investments()->Realty() : nullptr;
-}
-
-// Cash, debit cards, loans and assets: the accounts whose currency follows the operations
-// relabelled with them.
-bool FollowsOperations(TsxPortfolioControlGrid* APortfolio, const TsxCustomRow* ARow)
-{
-  return Belongs(ARow, Kind(APortfolio, &TsxAccountingGroupAccounts::Cash)) ||
-         Belongs(ARow, Kind(APortfolio, &TsxAccountingGroupAccounts::DebitCard)) ||
-         Belongs(ARow, APortfolio->Credits()) || Belongs(ARow, APortfolio->Actives());
 }
 
 void CurrentFailure(QString& AClass, QString& AMessage)
@@ -387,9 +286,19 @@ void TsxMainCurrencyChangePatcher::SetRowCurrency(TsxMoneyCategoryRow& ARow, con
   const QUuid old = ARow.CurrencyID();
   if (old == ACurrencyID)
     return;
+  // The portfolio gives a row whose currency changes that currency's rate for the lists' owner
+  // of the moment: taken back while the lists still quote for the new owner, the row would keep
+  // the old currency's rate there, so its own rate is put back with it.
+  auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(&ARow);
+  TsxCustomNode* rate = holding ? holding->Rate() : nullptr;
+  const double oldRate = rate ? rate->Value() : 0;
   ARow.SetCurrencyID(ACurrencyID);
   TsxMoneyCategoryRow* row = &ARow;
-  FUndo.Add([row, old] { row->SetCurrencyID(old); });
+  FUndo.Add([row, old, rate, oldRate] {
+    row->SetCurrencyID(old);
+    if (rate)
+      rate->SetValue(oldRate);
+  });
 }
 
 void TsxMainCurrencyChangePatcher::StripOldCodeFromTitle(TsxPortfolioCategoryRow& ARow)
@@ -401,6 +310,14 @@ void TsxMainCurrencyChangePatcher::StripOldCodeFromTitle(TsxPortfolioCategoryRow
   QString title = stored.left(stored.indexOf(code, 0, Qt::CaseInsensitive));
   while (!title.isEmpty() && title.back() <= QLatin1Char(' '))
     title.chop(1);
+  // A title names one row of its group: "Наличные USD" relabelled beside "Наличные" keeps its
+  // code, or the two would read alike wherever an account is chosen.
+  if (const auto* parent = dynamic_cast<const TsxTreeRow*>(ARow.GetParentRow()))
+    for (int i = 0; i < parent->ChildRowsCount(); ++i) {
+      TsxTreeRow* sibling = parent->ChildRow(i);
+      if (sibling && sibling != &ARow && QString::compare(sibling->Title(), title, Qt::CaseInsensitive) == 0)
+        return;
+    }
   TsxCategoryRowConfig* config = ARow.HasUserConfig() ? ARow.UserConfig() : nullptr;
   const QString configTitle = config ? config->Title() : QString();
   ARow.SetStoredTitle(title);
@@ -703,6 +620,7 @@ void TsxPatcher_ConvertMainCurrency::RelabelPortfolio(TsxPortfolioControlGrid* A
 {
   if (!APortfolio)
     return;
+  const TsxMainCurrencyRule rule(TsxMainCurrencyAnswer::mcaConvert, FConversionRate);
   const TsxItemsLock lock(*APortfolio);
   for (int r = 0; r < APortfolio->RowListCount(); ++r) {
     TsxCustomRow* row = APortfolio->GetRow(r);
@@ -714,7 +632,8 @@ void TsxPatcher_ConvertMainCurrency::RelabelPortfolio(TsxPortfolioControlGrid* A
         SetRowCurrency(*moneyRow, FnewCR);
       continue;
     }
-    if (!TakesNewMain(holding, APortfolio))
+    const QUuid currency = holding->CurrencyID();
+    if (rule.RowCurrency(currency, FoldCR, FnewCR, TakesNewMain(holding, APortfolio)) == currency)
       continue;
     StripOldCodeFromTitle(*holding);
     SetRowCurrency(*holding, FnewCR);
@@ -811,6 +730,15 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
         for (const auto& [grid, index] : *rebound)
           binder->RebindOperation(grid, index);
       });
+    // A metal kept in the old main currency keeps its cost's number, as every amount kept there;
+    // one kept in another takes what its operations count in the new main currency.
+    std::set<const TsxCustomRow*> metalsKeptInOld;
+    const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(portfolio);
+    for (int r = 0; portfolio && metals && r < portfolio->RowListCount(); ++r) {
+      const auto* row = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (row && row->CurrencyID() == FoldCR && Belongs(row, metals))
+        metalsKeptInOld.insert(row);
+    }
     RelabelPortfolio(portfolio);
     // Every row takes its currency before any operation is written or bound anew: what an
     // operation counts follows the currencies of all its rows, whichever operation switched them.
@@ -819,14 +747,18 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
     RelabelOperations(current, currentWrites, portfolio, binder, *rebound);
     RelabelOperations(history, historyWrites, portfolio, binder, *rebound);
     // What was in the new currency before counts its own amount now that it is the main one,
-    // as after a conversion; the past years' kept totals follow by the same differences.
-    const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(portfolio);
-    ChangeAllOperations(ATarget, 1, [this, portfolio, metals](TsxMoneyOperationInfo& AInfo) {
+    // and an operation on an account in it what the account took, as after a conversion; the
+    // past years' kept totals follow by the same differences.
+    ChangeAllOperations(ATarget, 1, [this, portfolio, metals, &metalsKeptInOld](TsxMoneyOperationInfo& AInfo) {
+      if (AInfo.CurrencyID != FnewCR) {
+        const TsxMoneyCategoryRow* account = CurrencyRow(portfolio, AInfo.AccountID);
+        return account && account->CurrencyID() == FnewCR && sxCountWhatTheAccountTook(AInfo);
+      }
       if (!sxCountInNewMainCurrency(AInfo, FnewCR))
         return false;
       // A metal, switched whatever its currency, keeps its amounts in the main currency.
       const TsxMoneyCategoryRow* holding = CurrencyRow(portfolio, AInfo.PortfolioCategoryID);
-      if (holding && holding->CurrencyID() == FnewCR && Belongs(holding, metals))
+      if (holding && holding->CurrencyID() == FnewCR && Belongs(holding, metals) && !metalsKeptInOld.count(holding))
         sxHoldingKeepsMainAmount(AInfo);
       return true;
     });
@@ -842,6 +774,7 @@ void TsxPatcher_ReplaceMainCurrency::RelabelPortfolio(TsxPortfolioControl* APort
   const TsxConfigurableMoneyCategoryRow* metals = PreciousMetals(APortfolio);
   const TsxCurrency* mainCurrency = APortfolio->GridCurrencyList()->MainCurrency();
   const QUuid main = mainCurrency ? mainCurrency->ID() : FnewCR;
+  const TsxMainCurrencyRule rule(TsxMainCurrencyAnswer::mcaRelabel, 1);
   for (int r = 0; r < APortfolio->RowListCount(); ++r) {
     TsxCustomRow* row = APortfolio->GetRow(r);
     if (!IsShownLeaf(row))
@@ -853,29 +786,8 @@ void TsxPatcher_ReplaceMainCurrency::RelabelPortfolio(TsxPortfolioControl* APort
       continue;
     }
     const QUuid currency = holding->CurrencyID();
-    if (currency == FnewCR)
-      continue;
-    if (!Belongs(holding, metals)) {
-      if (currency != FoldCR)
-        continue;
-      const bool always = Belongs(holding, APortfolio->Actives()) || Belongs(holding, APortfolio->Credits()) ||
-                          Belongs(holding, Realty(APortfolio));
-      // A holding counted in pieces keeps its currency, and so does one whose category already
-      // holds one in the main currency.
-      if (!always && (QuantitativeAccounting(*holding) == TsxRequiredAttribute::reqRequired ||
-                      APortfolio->IndexOfCurrencyInUse(main, holding->GetParentRow()) != -1))
-        continue;
-    }
-    StripOldCodeFromTitle(*holding);
-    SetRowCurrency(*holding, main);
-    if (Belongs(holding, APortfolio->AccountCurrents()) && holding->HasUserConfig()) {
-      TsxCategoryRowConfig* config = holding->UserConfig();
-      const QString descr = config->Descr();
-      if (!descr.isEmpty()) {
-        config->SetDescr(QString());
-        FUndo.Add([config, descr] { config->SetDescr(descr); });
-      }
-    }
+    if (rule.RowCurrency(currency, FoldCR, main, Belongs(holding, metals)) != currency)
+      SwitchRow(*APortfolio, *holding, main);
   }
 }
 
@@ -886,31 +798,19 @@ std::vector<bool> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOper
   if (!AGrid)
     return writes;
   writes.resize(static_cast<std::size_t>(AGrid->RowListCount()), false);
+  const TsxMainCurrencyRule rule(TsxMainCurrencyAnswer::mcaRelabel, 1);
   ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
-    if (info.CurrencyID != FoldCR)
+    if (!rule.RelabelOperation(info, FoldCR, FnewCR))
       return;
-    bool write = true;
-    TsxMoneyCategoryRow* account = CurrencyRow(APortfolio, info.AccountID);
-    if (!account)
-      write = false;
-    else if (account->CurrencyID() != FoldCR)
-      write = account->CurrencyID() == FnewCR;
-    else if (FollowsOperations(APortfolio, account))
-      SwitchAccount(*APortfolio, *account);
-    else
-      write = false;
-    TsxMoneyCategoryRow* category = CurrencyRow(APortfolio, info.CategoryID);
-    if (!category)
-      category = CurrencyRow(APortfolio, info.PortfolioCategoryID);
-    if (category) {
-      if (category->CurrencyID() == FoldCR && FollowsOperations(APortfolio, category))
-        SwitchAccount(*APortfolio, *category);
-      else if (category->CurrencyID() == FoldCR)
-        write = false;
-      else
-        write = category->CurrencyID() == FnewCR;
+    // Every row the operation counts on takes the new currency with it (a hidden one the pass
+    // over the shown rows left): an operation in the old main currency keeps no row behind.
+    for (const QUuid& id : {info.AccountID, info.CategoryID, info.PortfolioCategoryID}) {
+      auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(CurrencyRow(APortfolio, id));
+      if (row && !row->HasChildRows() &&
+          rule.RowCurrency(row->CurrencyID(), FoldCR, FnewCR, false) != row->CurrencyID())
+        SwitchRow(*APortfolio, *row, FnewCR);
     }
-    writes[static_cast<std::size_t>(i)] = write;
+    writes[static_cast<std::size_t>(i)] = true;
   });
   return writes;
 }
@@ -944,13 +844,25 @@ void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsG
   });
 }
 
-void TsxPatcher_ReplaceMainCurrency::SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow)
+void TsxPatcher_ReplaceMainCurrency::SwitchRow(TsxPortfolioControl& APortfolio, TsxPortfolioCategoryRow& ARow,
+                                               const QUuid& ACurrencyID)
 {
   sxNotificator::LogEvent(
     QStringLiteral("Switch account \"%1\" currency to %2").arg(ARow.Title(), QString::fromLatin1(FnewCRCode)));
-  SetRowCurrency(ARow, FnewCR);
-  auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(&ARow);
-  if (holding && !holding->HasChildRows())
-    if (const std::optional<double> rate = CurrencyRate(APortfolio.GridCurrencyList(), FnewCR))
-      SetNodeValue(holding->Rate(), *rate);
+  StripOldCodeFromTitle(ARow);
+  SetRowCurrency(ARow, ACurrencyID);
+  if (Belongs(&ARow, APortfolio.AccountCurrents()) && ARow.HasUserConfig()) {
+    TsxCategoryRowConfig* config = ARow.UserConfig();
+    const QString descr = config->Descr();
+    if (!descr.isEmpty()) {
+      config->SetDescr(QString());
+      FUndo.Add([config, descr] { config->SetDescr(descr); });
+    }
+  }
+  // A quoted holding's rate is its quote, which keeps its number; any other holding is worth one
+  // unit of the main currency per unit now.
+  if (!ARow.HasChildRows() && QuantitativeAccounting(ARow) != TsxRequiredAttribute::reqRequired &&
+      !Belongs(&ARow, PreciousMetals(&APortfolio)))
+    if (const std::optional<double> rate = CurrencyRate(APortfolio.GridCurrencyList(), ACurrencyID))
+      SetNodeValue(ARow.Rate(), *rate);
 }

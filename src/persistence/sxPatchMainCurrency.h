@@ -1,9 +1,8 @@
 #pragma once
-// The conversion of one operation to a new main currency at a rate (units of the new main
-// currency per unit of the old one): the amount in the main currency and its rate follow the
-// account or the holding when that already holds the new main currency, else the old rate
-// times the rate. Rates keep 10 decimals and amounts 2, halves to the even neighbour.
+// The change of the main currency over the loaded money pages, by the rule of
+// persistence/sxMainCurrencyRule.h.
 
+#include "persistence/sxMainCurrencyRule.h"
 #include "persistence/sxPatchPages.h"
 
 #include <QByteArray>
@@ -13,41 +12,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-struct TsxMoneyOperationInfo;
-
-struct TsxMainCurrencyConversion
-{
-  QUuid NewMainCurrencyID;
-  // The main currency the amounts were kept in: that of an operation that names no currency.
-  QUuid OldMainCurrencyID;
-  // Units of the new main currency per unit of the old one; above 0.
-  double Rate = 1;
-  // The currencies of the operation's account and holding rows; null when there is no row.
-  bool HasAccount = false;
-  QUuid AccountCurrencyID;
-  bool HasHolding = false;
-  QUuid HoldingCurrencyID;
-  // The holding takes the new main currency with the change (a metal): its own amount is then
-  // what the operation counts in the new main currency.
-  bool HoldingTakesNewMain = false;
-};
-
-// An operation in the new main currency counts its own amount there, at the rate 1, whatever
-// the main currency was before and however the change was made. True when the record changed.
-bool sxCountInNewMainCurrency(TsxMoneyOperationInfo& AInfo, const QUuid& ANewMainCurrencyID);
-
-// A holding whose amounts are kept in the main currency (a metal the change gives the new main
-// currency) holds what the operation counts there, at the operation's own rate: left in the old
-// currency's units, the amount would read as the new currency's (a gold bought for 74 501,20
-// roubles costing as many dollars). True when the record changed.
-bool sxHoldingKeepsMainAmount(TsxMoneyOperationInfo& AInfo);
-
-// Converts the record; true when it changed and is to be written back. An operation that names
-// no currency is one in the old main currency (its amount in it its amount, at the rate 1) and
-// is converted as such, naming it from then on. One whose amount in the main currency is zero
-// in a currency other than the new main one stays as it is.
-bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMainCurrencyConversion& AConversion);
 
 // ---------------------------------------------------------------------------------------------
 // The change of the main currency over the loaded money pages: the replacing patcher relabels
@@ -224,13 +188,15 @@ protected:
 
 private:
   void RelabelPortfolio(TsxPortfolioControl* APortfolio);
-  // The accounts and holdings the grid's operations in the old main currency take along are
-  // switched; answers, by row index, the operations to be written in the new currency.
+  // Every operation in the old main currency is one in the new, and every row it counts on is
+  // switched with it; answers, by row index, the operations to be written in the new currency.
   std::vector<bool> RelabelRows(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControl* APortfolio);
   // Writes the operations AWrites marks in the new currency; every other operation on a row
   // in the old or the new main currency is bound anew and noted in ARebound.
   void RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid, const std::vector<bool>& AWrites,
                          TsxPortfolioControl* APortfolio, TsxBinderMoneyCoOps* ABinder,
                          std::vector<std::pair<TsxCustomMoneyOperations*, int>>& ARebound);
-  void SwitchAccount(TsxPortfolioControl& APortfolio, TsxMoneyCategoryRow& ARow);
+  // The row is kept in ACurrencyID from now on: its title loses the old code, an account its
+  // description, and a holding that is not quoted takes that currency's rate.
+  void SwitchRow(TsxPortfolioControl& APortfolio, TsxPortfolioCategoryRow& ARow, const QUuid& ACurrencyID);
 };

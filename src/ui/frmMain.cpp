@@ -459,7 +459,8 @@ void TfrmMain::WireManager()
     if (FStarting)
       return;
     const auto* currency = dynamic_cast<const TsxMainCurrencyService*>(FApp->Supports<IsxMainCurrencyService>());
-    sxWndDialogs::NotifyMainCurrencyChanged(ACode, currency ? currency->RatesNotFromTheFile() : QByteArrayList());
+    sxWndDialogs::NotifyMainCurrencyChanged(ACode, currency ? currency->RatesNotFromTheFile() : QByteArrayList(),
+                                            currency ? currency->RatesUnknown() : QByteArrayList());
   });
   FApp->SetOnAccountingModeChanged([this](TsxMoneyAppManager*) {
     const auto* accounting = FApp->Supports<IsxAccountingService>();

@@ -262,13 +262,18 @@ int AskBackupBeforeAction(const QString& ACaption)
   return Box(QStringLiteral("Предварительно создать резервную копию текущих данных?"), ACaption, 35);
 }
 
-void NotifyMainCurrencyChanged(const QString& ACode, const QByteArrayList& ARatesNotFromTheFile)
+void NotifyMainCurrencyChanged(const QString& ACode, const QByteArrayList& ARatesNotFromTheFile,
+                               const QByteArrayList& ARatesUnknown)
 {
   QString text = QStringLiteral("Теперь основная валюта учета -  ") + ACode;
   if (!ARatesNotFromTheFile.isEmpty())
     text += QStringLiteral("\r\n\r\nКурсов валют %1 к прежней основной валюте в файле не было: их курсы к %2 взяты из "
                            "таблицы курсов программы. Проверьте их.")
               .arg(QString::fromLatin1(ARatesNotFromTheFile.join(", ")), ACode);
+  if (!ARatesUnknown.isEmpty())
+    text += QStringLiteral("\r\n\r\nКурсов валют %1 к %2 нет ни в файле, ни в таблице курсов программы: они оставлены "
+                           "без курса. Укажите их.")
+              .arg(QString::fromLatin1(ARatesUnknown.join(", ")), ACode);
   Box(text, QStringLiteral("Основная валюта изменена"), 64);
 }
 

@@ -71,8 +71,9 @@ void NotifyBackupRestored(const QString& AFileName);
 void NotifyBackupRestoreFailed(const QString& AFileName, const QString& AReason = QString());
 int AskBackupBeforeAction(const QString& ACaption);
 // ARatesNotFromTheFile: currencies held whose rates to the new main currency came from the
-// program's own table, the file holding none.
-void NotifyMainCurrencyChanged(const QString& ACode, const QByteArrayList& ARatesNotFromTheFile = {});
+// program's own table, the file holding none; ARatesUnknown: those neither valued, left without a rate.
+void NotifyMainCurrencyChanged(const QString& ACode, const QByteArrayList& ARatesNotFromTheFile = {},
+                               const QByteArrayList& ARatesUnknown = {});
 bool ConfirmWaitForUpdate();
 bool ConfirmDeleteLinkedOperations();
 void NotifyAccountingModeChanged(const QString& AModeTitle);

@@ -564,9 +564,9 @@ TEST_F(MainCurrencyServiceTest, AConversionCarriesEveryRateTheFileHoldsAtTheRate
 }
 
 // The currencies a holding is kept in whose rate to the new main currency no rate of the file
-// stands behind are named for the user after a conversion: the hryvnia the file holds no rate of,
-// not the dollar it quotes, nor the rouble and the euro, nor the tenge no holding is kept in; a
-// change that keeps the amounts names none.
+// stands behind are named for the user after a change, whichever the answer: the hryvnia the file
+// holds no rate of, not the dollar it quotes, nor the rouble and the euro, nor the tenge no
+// holding is kept in.
 TEST_F(MainCurrencyServiceTest, AConversionNamesTheHeldCurrenciesValuedWithoutARateOfTheFile)
 {
   struct Case
@@ -575,7 +575,7 @@ TEST_F(MainCurrencyServiceTest, AConversionNamesTheHeldCurrenciesValuedWithoutAR
     bool Relabel;
     QByteArrayList Named;
   };
-  const Case cases[] = {{"\"Нет\" at 0,011", false, {"UAH"}}, {"\"Да\"", true, {}}};
+  const Case cases[] = {{"\"Нет\" at 0,011", false, {"UAH"}}, {"\"Да\"", true, {"UAH"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TsxPortfolioControl* portfolio = Grids->Portfolio;
@@ -663,10 +663,11 @@ TEST_F(MainCurrencyServiceTest, ConversionsInARowCarryTheFilesDollarQuoteIntoEve
 }
 
 // The old main currency and a metal under a change to the dollar: the list's own dollar quote of
-// the rouble (a built-in 0,0149) gives way to what the user said, the rate typed under "Нет", one
-// dollar a rouble under "Да" (the amounts keep their numbers); gold, which the new owner quotes
-// no price of, is worth its rouble price at that rate. The rouble cash and the gold show it at
-// once, and a change back puts the rouble's own rate back to 1.
+// the rouble (a built-in 0,0149) gives way to what the file and the user said, the rate typed
+// under "Нет", under "Да" one over what the file held the dollar to be worth (the amounts keep
+// their numbers); gold, which the new owner quotes no price of, is worth its rouble price carried
+// as every amount is (times the rate typed, or the same number). The rouble cash and the gold show
+// it at once, and a change back puts the rouble's own rate back to 1.
 TEST_F(MainCurrencyServiceTest, TheOldMainCurrencyAndAnUnquotedMetalAreWorthWhatTheUserSaid)
 {
   using MOT = TsxMoneyOperationType;
@@ -683,7 +684,7 @@ TEST_F(MainCurrencyServiceTest, TheOldMainCurrencyAndAnUnquotedMetalAreWorthWhat
     double RoubleRate, GoldPrice;
   };
   const Case cases[] = {{"\"Нет\" at 0,0125", false, 0.0125, 0.0125, 1604.53 * 0.0125},
-                        {"\"Да\"", true, 1, 1, 1604.53}};
+                        {"\"Да\": one over the file's dollar", true, 1, 0, 1604.53}};
   WriteDataFile();
   TsxCurrencyList own;
   own.SetDefaultOwner("RUS");
@@ -712,9 +713,11 @@ TEST_F(MainCurrencyServiceTest, TheOldMainCurrencyAndAnUnquotedMetalAreWorthWhat
     SCOPED_TRACE(c.Name);
     // The rates the program starts with: the rouble quoted by the new owner, the gold not.
     own.GetCurrency("RUB")->SetRateEx("USA", 0.0149);
+    const double dollar = own.GetRateEx("RUS", "USD");
+    ASSERT_GT(dollar, 0);
     dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"))->SetRateEx("USA", 0);
     Service->MainCurrencyChange(nullptr, "USD", c.Relabel, c.Rate, "USA");
-    EXPECT_NEAR(own.GetRateEx("USA", "RUB"), c.RoubleRate, 1e-12);
+    EXPECT_NEAR(own.GetRateEx("USA", "RUB"), c.Relabel ? 1 / dollar : c.RoubleRate, 1e-12);
     EXPECT_NEAR(metals.GetRateEx("USA", "GOLD"), c.GoldPrice, 1e-9);
     EXPECT_NEAR(value(gold, &PCols::Rate), c.GoldPrice, 1e-9);
     if (!c.Relabel) {
@@ -924,4 +927,337 @@ TEST_F(MainCurrencyServiceTest, AStoredTotalCarriedPastWhatAFileHoldsByItsOperat
   EXPECT_EQ(AfterChanged, 0);
   TsxFiles::FlushBuffers();
   EXPECT_EQ(sxTest::ReadFile(path), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes one after another, any answers in any order: a second change reads what the first left
+// by the same rule.
+
+namespace {
+
+using PCols = TsxPortfolioControlGridColumns;
+using MOT = TsxMoneyOperationType;
+
+class MainCurrencySequenceTest : public MainCurrencyServiceTest
+{
+protected:
+  void SetUp() override
+  {
+    MainCurrencyServiceTest::SetUp();
+    WriteDataFile();
+    Grids->Portfolio->SetCurrencies(&Own);
+    Own.SetDefaultOwner("RUS");
+    Own.SetMainCurrency(Own.GetCurrency("RUB"));
+  }
+  void TearDown() override
+  {
+    Grids->Portfolio->SetCurrencies(nullptr);
+    MainCurrencyServiceTest::TearDown();
+  }
+  TsxPortfolioCategoryRow* AddHolding(TsxCustomRow* AGroup, const QByteArray& AKind, const QString& ATitle,
+                                      const char* ACurrency)
+  {
+    TsxPortfolioControl* portfolio = Grids->Portfolio;
+    const TsxAppointment kind{AKind, ATitle};
+    auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&kind, AGroup)));
+    EXPECT_NE(row, nullptr);
+    if (!row)
+      return nullptr;
+    row->SetID(QUuid::createUuid());
+    row->SetVisible(true);
+    row->SetOfficiallyAdded(true);
+    row->SetUserbyAdded(true);
+    row->SetCurrencyID(Global(ACurrency));
+    return row;
+  }
+  // An operation of AOwn units of ACurrency at ARate, moved on the account and the holding in
+  // their own currencies at the same amount.
+  TsxMoneyOperationRow* Add(MOT AType, const QUuid& ACategory, const QUuid& AAccount, const QUuid& AHolding,
+                            const char* ACurrency, double AOwn, double ARate, double AUnits = 0)
+  {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AType;
+    info.CategoryID = ACategory;
+    info.AccountID = AAccount;
+    info.PortfolioCategoryID = AHolding;
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = Global(ACurrency);
+    info.CurrencySum = info.AccSum = info.TransferSum = AOwn;
+    info.CurrencyRate = ARate;
+    info.AccRate = info.TransferRate = 1;
+    info.Sum = AOwn * ARate;
+    info.UnitQuantity = AUnits;
+    return Grids->Operations->AddOperation(info);
+  }
+  double Value(TsxCustomRow* ARow, TsxVisualCol* (PCols::*AColumn)() const) const
+  {
+    return ARow->GetNode((Grids->Portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
+  }
+  QUuid Movement()
+  {
+    TsxCustomRow* row = Grids->Control->Movement()->Investments();
+    if (row->ID().isNull())
+      row->SetID(QUuid::createUuid());
+    return row->ID();
+  }
+
+  TsxCurrencyList Own;
+};
+
+} // namespace
+
+// A rouble file, a rouble deposit beside a dollar one in its group: "Да" to the dollar makes the
+// rouble deposit a dollar one with its operations (none stays in roubles at the rate 1 of a
+// currency that is not the main one any more), and "Нет" to the euro at 0,9 then values it as
+// every other dollar: what it holds is what was brought in less what was taken out, no yield.
+TEST_F(MainCurrencySequenceTest, YesThenNoADepositBesideOneInTheNewCurrencyKeepsItsValue)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 80);
+  TsxCustomRow* deposits = Grids->Portfolio->Investments()->Deposits();
+  AddHolding(deposits, "D1", QStringLiteral("Вклад USD"), "USD");
+  TsxPortfolioCategoryRow* deposit = AddHolding(deposits, "D2", QStringLiteral("Вклад"), "RUB");
+  TsxMoneyOperationRow* in = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, deposit->ID(), "RUB", 100000, 1);
+  Add(MOT::mtpPortfolioDecPos, Movement(), cCash, deposit->ID(), "RUB", -20000, 1);
+
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  EXPECT_EQ(deposit->CurrencyID(), Global("USD"));
+  EXPECT_EQ(Read(in).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(in).Sum, 100000, 1e-9);
+
+  Service->MainCurrencyChange(nullptr, "EUR", false, 0.9, "EUR");
+  EXPECT_EQ(deposit->CurrencyID(), Global("USD"));
+  EXPECT_NEAR(Read(in).CurrencyRate, 0.9, 1e-12);
+  EXPECT_NEAR(Read(in).Sum, 90000, 1e-9);
+  EXPECT_NEAR(Value(deposit, &PCols::Rate), 0.9, 1e-12);
+  EXPECT_NEAR(Value(deposit, &PCols::BringIn), 90000, 1e-6);
+  EXPECT_NEAR(Value(deposit, &PCols::BringOut), 18000, 1e-6);
+  EXPECT_NEAR(Value(deposit, &PCols::CurrentAmount), 80000, 1e-6);
+  EXPECT_NEAR(Value(deposit, &PCols::CurrentSum), 72000, 1e-6);
+}
+
+// A file kept in dollars under the rouble's name: "Да" to the dollar, then "Нет" back to the
+// rouble at 80. The rouble deposit's interest paid to the wallet counts 560,18 $ times 80 in the
+// main table, as the wallet, a dollar one now, values what it received.
+TEST_F(MainCurrencySequenceTest, YesThenNoBackInterestPaidToTheWalletCountsWhatTheWalletHolds)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 80);
+  TsxCustomRow* deposits = Grids->Portfolio->Investments()->Deposits();
+  AddHolding(deposits, "D1", QStringLiteral("Вклад USD"), "USD");
+  TsxPortfolioCategoryRow* deposit = AddHolding(deposits, "D2", QStringLiteral("Вклад"), "RUB");
+  TsxMoneyOperationRow* interest = Add(MOT::mtpIncomes, cJob, cCash, deposit->ID(), "RUB", 560.18, 1);
+
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  Service->MainCurrencyChange(nullptr, "RUB", false, 80, "RUS");
+  TsxCustomRow* wallet = Grids->Portfolio->RowByID(cCash);
+  EXPECT_EQ(dynamic_cast<TsxMoneyCategoryRow*>(wallet)->CurrencyID(), Global("USD"));
+  EXPECT_NEAR(Read(interest).CurrencySum, 560.18, 1e-9);
+  EXPECT_NEAR(Read(interest).Sum, 44814.40, 0.005);
+  EXPECT_NEAR(Grids->Cell(cJob, false, Date(2024, 3, 3))->Value(), 44814.40, 0.005);
+  EXPECT_NEAR(Value(wallet, &PCols::BringIn), 44814.40, 0.005);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentSum), 44814.40, 0.005);
+}
+
+// "Нет" to the dollar, "Нет" to the euro at 0,92, "Да" to the rouble: the dollar deposit is worth
+// what it cost (its dollars at the dollar's rate carried through), not its dollars at a quote of
+// the rouble's owner that no figure of the file stands behind.
+TEST_F(MainCurrencySequenceTest, NoNoYesADollarDepositIsWorthWhatItCost)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 90);
+  TsxCustomRow* deposits = Grids->Portfolio->Investments()->Deposits();
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C1", QStringLiteral("Наличные USD"), "USD");
+  TsxPortfolioCategoryRow* deposit = AddHolding(deposits, "D1", QStringLiteral("Вклад USD"), "USD");
+  Add(MOT::mtpIncomes, cJob, wallet->ID(), QUuid(), "USD", 100, 90);
+  Add(MOT::mtpPortfolioIncPos, Movement(), wallet->ID(), deposit->ID(), "USD", 100, 90);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 1 / 90.0, "USA");
+  Service->MainCurrencyChange(nullptr, "EUR", false, 0.92, "EUR");
+  // The rouble's owner quotes the dollar at a rate of its own.
+  Own.GetCurrency("USD")->SetRateEx("RUS", 101.75);
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_NEAR(Own.GetRateEx("RUS", "USD"), 0.92, 1e-12);
+  EXPECT_NEAR(Value(deposit, &PCols::Rate), 0.92, 1e-12);
+  EXPECT_NEAR(Value(deposit, &PCols::BringIn), 92, 1e-6);
+  EXPECT_NEAR(Value(deposit, &PCols::CurrentSum), 92, 1e-6);
+}
+
+// "Да" to the dollar and "Да" back: the dollar is worth 80 roubles again, as the file held it
+// (not one rouble), and the rouble was worth 1/80 dollar in between.
+TEST_F(MainCurrencySequenceTest, YesThereAndYesBackKeepsTheDollarsRate)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 80);
+  Own.GetCurrency("RUB")->SetRateEx("USA", 0.0149);
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  EXPECT_NEAR(Own.GetRateEx("USA", "RUB"), 0.0125, 1e-12);
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_NEAR(Own.GetRateEx("RUS", "USD"), 80, 1e-9);
+  EXPECT_TRUE(Service->RatesNotFromTheFile().isEmpty());
+  // A dollar account shows its dollars at that rate.
+  TsxPortfolioCategoryRow* dollars =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C1", QStringLiteral("Наличные USD"), "USD");
+  EXPECT_NEAR(Value(dollars, &PCols::Rate), 80, 1e-9);
+}
+
+// "Да" to the dollar with gold and a fund counted in units, a dollar fund beside it: both are
+// relabelled, their quotes keep their numbers as their costs do (the gold not taking the dollar
+// owner's own quote), and neither shows a gain or a loss no market made.
+TEST_F(MainCurrencySequenceTest, YesGoldAndAFundAreRelabelledAlikeWithoutALoss)
+{
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxInternationalInstrumentList metals;
+  metals.Assign(sxConstants::GlobalMetalList());
+  metals.SetDefaultOwner("RUS");
+  dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"))->SetRateEx("RUS", 1604.53);
+  dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"))->SetRateEx("USA", 2400);
+  portfolio->SetMetalsList(&metals);
+  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
+  TsxPortfolioCategoryRow* gold =
+    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
+  gold->Rate()->SetValue(1604.53);
+  TsxConfigurableMoneyCategoryRow* funds = portfolio->Investments()->MutualFunds();
+  AddHolding(funds, funds->Appointment() + ":X:DOLLAR", QStringLiteral("Фонд USD"), "USD");
+  TsxPortfolioCategoryRow* fund =
+    AddHolding(funds, funds->Appointment() + ":TROIKA:DOBRYNIA", QStringLiteral("Добрыня Никитич"), "RUB");
+  if (TsxCategoryRowConfig* config = fund->UserConfig())
+    config->SetQuantitativeAccounting(TsxRequiredAttribute::reqRequired);
+  fund->Rate()->SetValue(6512.40);
+  TsxMoneyOperationRow* goldBought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, gold->ID(), "RUB", 16045.30, 1, 10);
+  TsxMoneyOperationRow* fundBought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, fund->ID(), "RUB", 13024.80, 1, 2);
+  const double goldValue = Value(gold, &PCols::CurrentSum);
+  const double fundValue = Value(fund, &PCols::CurrentSum);
+
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  struct Case
+  {
+    const char* Name;
+    TsxPortfolioCategoryRow* Row;
+    TsxMoneyOperationRow* Bought;
+    double Quote, Cost, Value;
+  };
+  const Case cases[] = {{"gold", gold, goldBought, 1604.53, 16045.30, goldValue},
+                        {"the fund", fund, fundBought, 6512.40, 13024.80, fundValue}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Row->CurrencyID(), Global("USD"));
+    EXPECT_EQ(Read(c.Bought).CurrencyID, Global("USD"));
+    EXPECT_NEAR(Value(c.Row, &PCols::Rate), c.Quote, 1e-9);
+    EXPECT_NEAR(Value(c.Row, &PCols::BringIn), c.Cost, 1e-6);
+    EXPECT_NEAR(Value(c.Row, &PCols::CurrentSum), c.Value, 1e-6);
+  }
+  EXPECT_NEAR(metals.GetRateEx("USA", "GOLD"), 1604.53, 1e-9);
+  portfolio->SetMetalsList(nullptr);
+}
+
+// "Нет" to the dollar at 0,0125, then "Да" back to the rouble: the gold, a dollar holding in
+// between, keeps the numbers of its quote and of its cost alike (200,57 for a value of 200,566),
+// its rouble purchase counting its own roubles in the main table again: no loss of 15 844,73 made
+// by a cost read back in roubles beside a quote kept in dollars.
+TEST_F(MainCurrencySequenceTest, NoThenYesGoldKeepsItsCostWithItsQuote)
+{
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxInternationalInstrumentList metals;
+  metals.Assign(sxConstants::GlobalMetalList());
+  metals.SetDefaultOwner("RUS");
+  auto* goldQuote = dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"));
+  goldQuote->SetRateEx("RUS", 1604.53);
+  goldQuote->SetRateEx("USA", 0);
+  portfolio->SetMetalsList(&metals);
+  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
+  TsxPortfolioCategoryRow* gold =
+    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
+  gold->Rate()->SetValue(1604.53);
+  TsxMoneyOperationRow* bought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, gold->ID(), "RUB", 16045.30, 1, 10);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  EXPECT_EQ(gold->CurrencyID(), Global("USD"));
+  EXPECT_NEAR(Value(gold, &PCols::BringIn), 200.57, 1e-6);
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(gold->CurrencyID(), Global("RUB"));
+  EXPECT_NEAR(Value(gold, &PCols::Rate), 20.056625, 1e-9);
+  EXPECT_NEAR(Value(gold, &PCols::BringIn), 200.57, 1e-6);
+  EXPECT_NEAR(Value(gold, &PCols::CurrentSum), 200.56625, 1e-6);
+  EXPECT_NEAR(Read(bought).Sum, 16045.30, 1e-6);
+  portfolio->SetMetalsList(nullptr);
+}
+
+// "Нет" to the dollar at 0,0125, "Да" back, "Нет" to the euro at 0,04: the gold's cost, which the
+// "Да" kept at the number of its dollars (200,57) beside a purchase counting its own roubles, is
+// that number times 0,04, as its quote is: not the rouble wallet's 16 045,30 times 0,04, a loss
+// of 633,79 € no market made.
+TEST_F(MainCurrencySequenceTest, NoYesNoGoldCostIsConvertedFromItsOwnNumber)
+{
+  TsxPortfolioControl* portfolio = Grids->Portfolio;
+  TsxInternationalInstrumentList metals;
+  metals.Assign(sxConstants::GlobalMetalList());
+  metals.SetDefaultOwner("RUS");
+  auto* goldQuote = dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"));
+  goldQuote->SetRateEx("RUS", 1604.53);
+  goldQuote->SetRateEx("USA", 0);
+  goldQuote->SetRateEx("EUR", 0);
+  portfolio->SetMetalsList(&metals);
+  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
+  TsxPortfolioCategoryRow* gold =
+    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
+  gold->Rate()->SetValue(1604.53);
+  TsxMoneyOperationRow* bought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, gold->ID(), "RUB", 16045.30, 1, 10);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  Service->MainCurrencyChange(nullptr, "EUR", false, 0.04, "EUR");
+  EXPECT_EQ(gold->CurrencyID(), Global("EUR"));
+  EXPECT_NEAR(Value(gold, &PCols::Rate), 20.056625 * 0.04, 1e-9);
+  EXPECT_NEAR(Value(gold, &PCols::CurrentSum), 200.56625 * 0.04, 1e-6);
+  // The record the next change and a fresh open read: the wallet's side counts its own roubles at
+  // the rate typed, the gold's side its cost.
+  EXPECT_NEAR(Read(bought).Sum, 641.81, 1e-6);
+  EXPECT_NEAR(Read(bought).TransferSum, 8.02, 1e-6);
+  EXPECT_NEAR(Read(bought).TransferRate, 0.0005, 1e-12);
+  portfolio->SetMetalsList(nullptr);
+}
+
+// A payment of 14 $ from the rouble wallet at 83 (1 162 ₽): "Нет" to the dollar, "Нет" to the euro
+// at 0,9, "Да" to the rouble. Under "Да", as under "Нет", an operation on an account in the new
+// main currency counts what the account took: 1 162 at 83, not the 12,60 it counted in euros.
+TEST_F(MainCurrencySequenceTest, NoYesAPaymentInDollarsCountsWhatTheRoubleWalletPaid)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 83);
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк"), "RUB");
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpIncomes;
+  info.CategoryID = cJob;
+  info.AccountID = wallet->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = 14;
+  info.CurrencyRate = info.AccRate = 83;
+  info.AccSum = info.Sum = 1162;
+  TsxMoneyOperationRow* paid = Grids->Operations->AddOperation(info);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 1 / 83.0, "USA");
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  Service->MainCurrencyChange(nullptr, "EUR", false, 0.9, "EUR");
+  EXPECT_NEAR(Read(paid).Sum, 12.6, 1e-9);
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(wallet->CurrencyID(), Global("RUB"));
+  EXPECT_NEAR(Read(paid).Sum, 1162, 1e-9);
+  EXPECT_NEAR(Read(paid).CurrencyRate, 83, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cJob, false, Date(2024, 3, 3))->Value(), 1162, 1e-6);
+}
+
+// "Да" to the Canadian dollar in a file that holds no rate of it, the program's table valuing the
+// rouble in it at none either: the rouble is left without a rate, not made worth one dollar, and
+// the notice names it.
+TEST_F(MainCurrencySequenceTest, YesToACurrencyNothingValuesLeavesTheOldOneWithoutARate)
+{
+  const QByteArray owner = sxConstants::QuotingOwnerOf("CAD");
+  ASSERT_NE(Own.GetCurrency("CAD"), nullptr);
+  Own.GetCurrency("CAD")->SetRateEx("RUS", 0);
+  Own.GetCurrency("RUB")->SetRateEx(owner, 0);
+  Service->MainCurrencyChange(nullptr, "CAD", true, 1, owner);
+  EXPECT_LE(Own.GetRateEx(owner, "RUB"), 0);
+  EXPECT_EQ(Service->RatesUnknown(), QByteArrayList{"RUB"});
 }

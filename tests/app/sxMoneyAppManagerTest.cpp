@@ -23,6 +23,7 @@
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "money/sxMoneyControlGroups.h"
+#include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
@@ -1831,4 +1832,105 @@ TEST_F(MoneyAppManagerTest, ARecomputedTotalAfterAFailedSaveReachesTheFileWithTh
     EXPECT_NEAR(row->GetNode(Pages->MoneyControl()->Columns()->IncomingTotals()->GetIndex())->Value(), 40, 1e-9)
       << c.Name;
   }
+}
+
+// "Да" to the dollar, then "Нет" back to the rouble at 80, over a salary into the cash account and
+// a rouble deposit beside a dollar one: each change is saved and taken up again, and after a fresh
+// open every row an operation points to is there, in the currency the changes left it (the cash
+// and the deposit dollar ones now), the cash holding what the main table counts, and no two rows
+// named by one appointment.
+TEST_F(MoneyAppManagerTest, AfterYesAndNoBackEveryRowAnOperationPointsToIsThereAfterAFreshOpen)
+{
+  NewFileWithExpenses({});
+  TsxPortfolioControl* portfolio = Pages->Portfolio();
+  const auto idOf = [](TsxCustomRow* ARow) {
+    if (ARow->ID().isNull())
+      ARow->SetID(QUuid::createUuid());
+    return ARow->ID();
+  };
+  const auto deposit = [&](const QString& ATitle, const char* ACurrency) {
+    const TsxAppointment kind{QByteArray("D:") + ACurrency, ATitle};
+    TsxCustomRow* group = portfolio->Investments()->Deposits();
+    auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(portfolio->GetRow(portfolio->AddNewRow(&kind, group)));
+    EXPECT_NE(row, nullptr);
+    row->SetVisible(true);
+    row->SetUserbyAdded(true);
+    if (TsxCategoryRowConfig* config = row->UserConfig())
+      config->SetHidden(false);
+    row->SetCurrencyID(sxConstants::GlobalCurrencyList().GetCurrency(ACurrency)->ID());
+    return idOf(row);
+  };
+  deposit(QStringLiteral("Вклад USD"), "USD");
+  const QUuid roubleDeposit = deposit(QStringLiteral("Вклад"), "RUB");
+  const QUuid cash = Cash->ID();
+  const QUuid salary = idOf(Pages->MoneyControl()->Incomes()->JobIncomes());
+  const QUuid movement = idOf(Pages->MoneyControl()->Movement()->Investments());
+  const QUuid rouble = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+  const QUuid dollar = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+  const auto add = [&](MT AType, const QUuid& ACategory, const QUuid& AHolding, double ASum) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AType;
+    info.CategoryID = ACategory;
+    info.AccountID = cash;
+    info.PortfolioCategoryID = AHolding;
+    info.OperationDate = Date(Pages->GetPeriodController()->Year(), 3, 3);
+    info.CurrencyID = rouble;
+    info.Sum = info.AccSum = info.CurrencySum = info.TransferSum = ASum;
+    info.CurrencyRate = info.AccRate = info.TransferRate = 1;
+    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
+  };
+  add(MT::mtpIncomes, salary, QUuid(), 1000);
+  add(MT::mtpPortfolioIncPos, movement, roubleDeposit, 300);
+  Manager->Save(cAllParts);
+
+  auto* currency = dynamic_cast<TsxMainCurrencyService*>(Manager->Service(TsxAppServiceKind::askCurrency));
+  ASSERT_NE(currency, nullptr);
+  currency->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  currency->MainCurrencyChange(nullptr, "RUB", false, 80, "RUS");
+  SaveAndReload();
+  ASSERT_TRUE(Pages->DataLoadOK());
+
+  portfolio = Pages->Portfolio();
+  const auto currencyOf = [&](const QUuid& AID) {
+    const auto* row = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->RowByID(AID));
+    return row ? row->CurrencyID() : QUuid();
+  };
+  EXPECT_EQ(currencyOf(cash), dollar);
+  EXPECT_EQ(currencyOf(roubleDeposit), dollar);
+  TsxCustomMoneyOperationsGrid* operations = Pages->Operations();
+  int count = 0;
+  for (int i = 0; i < operations->RowListCount(); ++i) {
+    const TsxMoneyOperationRow* row = operations->GetOperationRows(i);
+    if (!row || row->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(i, info);
+    if (info.OperationID.isNull())
+      continue;
+    ++count;
+    EXPECT_NE(portfolio->RowByID(info.AccountID), nullptr);
+    if (!info.PortfolioCategoryID.isNull()) {
+      EXPECT_NE(portfolio->RowByID(info.PortfolioCategoryID), nullptr);
+    }
+    EXPECT_EQ(info.CurrencyID, dollar);
+    EXPECT_NEAR(info.CurrencyRate, 80, 1e-12);
+  }
+  EXPECT_EQ(count, 2);
+  Cash = dynamic_cast<TsxCategoryRow*>(portfolio->RowByID(cash));
+  ASSERT_NE(Cash, nullptr);
+  EXPECT_NEAR(CashValue(portfolio->PortfolioColumns()->BringIn()), 80000, 0.005);
+  EXPECT_NEAR(CashValue(portfolio->PortfolioColumns()->BringOut()), 24000, 0.005);
+  std::map<QByteArray, int> appointments;
+  for (int r = 0; r < portfolio->RowListCount(); ++r) {
+    const auto* row = dynamic_cast<const TsxConfigurableMoneyCategoryRow*>(portfolio->GetRow(r));
+    if (row && !row->Appointment().isEmpty()) {
+      EXPECT_EQ(++appointments[row->Appointment()], 1) << row->Appointment().toStdString();
+    }
+  }
+
+  auto& global = sxConstants::GlobalCurrencyList();
+  global.SetDefaultOwner("RUS");
+  global.SetMainCurrency(global.GetCurrency("RUB"));
+  sxConstants::GlobalMetalList().SetDefaultOwner("RUS");
 }

@@ -855,6 +855,23 @@ TEST_P(TakenBackChange, ShowsTheFiguresOfBeforeTheChangeAndOfAFreshOpen)
       EXPECT_EQ(LinesThatDiffer(Figures(), shown), "") << "a fresh open of the file saved next shows other figures";
       EXPECT_EQ(LinesThatDiffer(PortfolioRows(), rowsBefore), "")
         << "a fresh open of the file saved next shows other portfolio rows";
+      // The same change made again once there is room goes through whole, and a fresh open
+      // shows what it left (the window takes the changed file up as a restored one).
+      {
+        Manager->SetOnBackupRestoreStarted([this](QObject*) {
+          Pages->EnsureHistoryLoaded();
+          TsxFiles::Clear();
+        });
+        Manager->SetOnBackupRestoreFinished([this](QObject*) { LoadFile(); });
+        EXPECT_TRUE(Told([&] { row.Act(*this); })) << "the change made again with room failed";
+        EXPECT_EQ(Manager->Supports<IsxMainCurrencyService>()->GetMainCurrency(), QByteArray("USD"));
+        const std::string changed = Figures();
+        const std::string rowsChanged = PortfolioRows();
+        Kill();
+        Start();
+        EXPECT_EQ(LinesThatDiffer(Figures(), changed), "") << "a fresh open after the change made again";
+        EXPECT_EQ(LinesThatDiffer(PortfolioRows(), rowsChanged), "") << "the rows after the change made again";
+      }
       Kill();
     }
   }

@@ -4,10 +4,12 @@
 // page, taking the rate the prompt offers from the file (1 USD = 80 RUB: 0,0125), the portfolio
 // paints the fund at its quote worth 132,19 $ and the gold at 931,27 $ with a yield of about
 // nothing (it cost 931,26 $); changed back to the rouble with
-// "Да", the fund is worth 10 575,20 ₽ and the gold 74 501,60 ₽; changed to the hryvnia with "Нет"
-// at 0,45, the gold takes the new owner's quote (404 ₴ a gram) and yields 4 040 less its cost of
-// 33 525,54 ₴: −29 485,54 ₴. After each change the program
-// is closed and started again over the saved file: the fresh start paints the same.
+// "Да" (the figures were roubles all along), the fund, kept in roubles, is worth 10 575,20 ₽ and
+// the gold keeps its numbers as roubles: 93,127 ₽ a gram, 931,27 ₽, no gain and no loss; changed
+// to the hryvnia with "Нет" at 0,45, the gold's quote is converted with its cost, not taken from
+// the new owner's table (404 ₴ a gram): 3 352,572 ₴ a gram, 33 525,72 ₴ against a cost of
+// 33 525,54 ₴. After each change the program is closed and started again over the saved file: the
+// fresh start paints the same.
 
 #include "sxWalkSupport.h"
 
@@ -296,15 +298,18 @@ TEST(CurrencyPrices, AFundAndAMetalKeepTheirQuotedPricesRightAfterAChangeOfTheMa
     const TsxPainted gold = W.Holding(cGold);
     ExpectAmount(QStringLiteral("the fund's price"), fund.Price, 2115.04);
     ExpectAmount(QStringLiteral("the fund's value"), fund.Value, 10575.20);
-    ExpectAmount(QStringLiteral("the gold's price"), gold.Price, 7450.16);
-    ExpectAmount(QStringLiteral("the gold's value"), gold.Value, 74501.60);
+    // Relabelled, the gold keeps the numbers it had: its quote and its cost alike.
+    ExpectAmount(QStringLiteral("the gold's price"), gold.Price, 93.127, 0.00005);
+    ExpectAmount(QStringLiteral("the gold's value"), gold.Value, 931.27, 0.0051);
+    ExpectAmount(QStringLiteral("the gold's yield"), gold.Yield, 0.01, 0.0151);
     ASSERT_NO_FATAL_FAILURE(W.SameAfterAFreshStart(fund, gold));
   }
   EXPECT_TRUE(W.Program->Running());
 }
 
-// The same file changed to the hryvnia with "Нет" at 0,45: the gold takes the new owner's quote.
-TEST(CurrencyPrices, AMetalTakesTheNewOwnersQuoteAndKeepsItsCostConverted)
+// The same file changed to the hryvnia with "Нет" at 0,45: the gold's quote is converted with its
+// cost, whatever the new owner's table quotes.
+TEST(CurrencyPrices, AMetalsQuoteIsConvertedWithItsCost)
 {
   TsxPricesWalk W;
   ASSERT_FALSE(W.Screen.Display().isEmpty()) << "no X server";
@@ -321,10 +326,11 @@ TEST(CurrencyPrices, AMetalTakesTheNewOwnersQuoteAndKeepsItsCostConverted)
     const TsxPainted fund = W.Holding(cFund);
     const TsxPainted gold = W.Holding(cGold);
     ExpectAmount(QStringLiteral("the fund's value"), fund.Value, 4758.84);
-    // The new owner quotes the gram at 404 ₴; the gold cost 74 501,20 × 0,45 = 33 525,54 ₴.
-    ExpectAmount(QStringLiteral("the gold's price"), gold.Price, 404);
-    ExpectAmount(QStringLiteral("the gold's value"), gold.Value, 4040);
-    ExpectAmount(QStringLiteral("the gold's yield"), gold.Yield, -29485.54);
+    // The gram 7 450,16 × 0,45 = 3 352,572 ₴ (not the 404 ₴ the new owner's table quotes); the
+    // gold cost 74 501,20 × 0,45 = 33 525,54 ₴: the yield is what it was, 0,40 × 0,45.
+    ExpectAmount(QStringLiteral("the gold's price"), gold.Price, 3352.572, 0.00005);
+    ExpectAmount(QStringLiteral("the gold's value"), gold.Value, 33525.72, 0.0051);
+    ExpectAmount(QStringLiteral("the gold's yield"), gold.Yield, 0.18, 0.0151);
     ASSERT_NO_FATAL_FAILURE(W.SameAfterAFreshStart(fund, gold));
   }
   EXPECT_TRUE(W.Program->Running());

@@ -2379,8 +2379,9 @@ void ExpectPainted(const TsxPaintedRows& ARows, const QString& ARow, const QMap<
 // each switch of the view the portfolio paints every figure a user computes by hand: the dollar
 // account stays "Наличные USD" with its 100 $, the roubles count 125 $ in and 125 $ left, the
 // deposit 54 000 ₽ worth 675 $ with a yield of 50 $, and all in roubles again back. A copy of the
-// file changed to the dollar with "Да" keeps every number: the deposit, still in roubles beside
-// the dollar one, holds 54 000 worth 54 000 with its 4 000 earned.
+// file changed to the dollar with "Да" keeps every number: the deposit, a dollar one now like
+// every row that was in roubles (the dollar one beside it changes nothing), holds 54 000 worth
+// 54 000 with its 4 000 earned.
 TEST(Program, AChangeOfTheMainCurrencyOnTheSettingsPageKeepsEachAccountInItsCurrency)
 {
   ASSERT_TRUE(XServer && !XServer->Display().isEmpty()) << "no X server";

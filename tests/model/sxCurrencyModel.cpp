@@ -1,5 +1,7 @@
 #include "sxCurrencyModel.h"
 
+#include <cmath>
+
 namespace sxModel {
 
 std::vector<TsxModelOperation> InOwnAmounts(std::vector<TsxModelOperation> AOperations)
@@ -111,6 +113,81 @@ TsxModelYearsFigures FoldAllYears(const TsxModelChart& AChart, const std::vector
     add(figures.Saldo, op.Year, op.Plan, income ? op.Sum : -op.Sum);
   }
   return figures;
+}
+
+namespace {
+
+double Rounded(double AValue, double AScale)
+{
+  return std::nearbyint(AValue * AScale) / AScale;
+}
+
+} // namespace
+
+QByteArray CurrencyAfter(const QByteArray& ACode, const TsxModelChange& AChange)
+{
+  return AChange.Relabel && ACode == AChange.From ? AChange.To : ACode;
+}
+
+void ChangeOperations(std::vector<TsxModelCurrencyOperation>& AOperations, const TsxModelChange& AChange)
+{
+  for (TsxModelCurrencyOperation& o : AOperations) {
+    o.Code = CurrencyAfter(o.Code, AChange);
+    o.AccountCode = CurrencyAfter(o.AccountCode, AChange);
+    if (o.Code == AChange.To) {
+      // In the new main currency (relabelled into it or there already): its own amount at 1.
+      o.Rate = 1;
+      o.Op.Sum = o.Own;
+    } else if (o.Op.Sum == 0) {
+      continue;
+    } else if (o.AccountCode == AChange.To) {
+      // Its account is in the new main currency (there already, or relabelled into it): it
+      // counts its own amounts, so what the account took is the operation's main amount.
+      o.Rate = o.AccountRate;
+      o.Op.Sum = o.OnAccount;
+    } else if (AChange.Relabel) {
+      // A third currency under "Да": its own amount, rate and main amount keep their numbers.
+      continue;
+    } else {
+      o.Rate = Rounded(o.Rate * AChange.Rate, 1e10);
+      o.Op.Sum = o.Unrounded ? o.Own * o.Rate : Rounded(o.Own * o.Rate, 100);
+    }
+  }
+}
+
+TsxModelRates RatesAfter(const TsxModelRates& ABefore, const TsxModelChange& AChange,
+                         const std::function<double(const QByteArray&)>& ABuiltIn)
+{
+  const auto before = [&](const QByteArray& ACode) {
+    if (ACode == AChange.From)
+      return 1.0;
+    const auto it = ABefore.find(ACode);
+    return it == ABefore.end() ? 0.0 : it->second;
+  };
+  TsxModelRates after;
+  for (const auto& [code, rate] : ABefore)
+    after[code] = rate;
+  after[AChange.From] = 1;
+  for (auto& [code, rate] : after) {
+    if (code == AChange.To)
+      rate = 1;
+    else if (AChange.Relabel) {
+      // The old main currency is worth one over what the new one was worth in it; a third
+      // currency keeps its number.
+      const double was = code == AChange.From ? before(AChange.To) : before(code);
+      rate = was > 0 ? (code == AChange.From ? 1 / was : was) : ABuiltIn(code);
+    } else {
+      const double was = before(code);
+      rate = was > 0 ? was * AChange.Rate : ABuiltIn(code);
+    }
+  }
+  after[AChange.To] = 1;
+  return after;
+}
+
+double QuoteAfter(double AQuote, const TsxModelChange& AChange)
+{
+  return AChange.Relabel ? AQuote : AQuote * AChange.Rate;
 }
 
 } // namespace sxModel

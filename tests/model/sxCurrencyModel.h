@@ -7,6 +7,9 @@
 
 #include "sxMoneyModel.h"
 
+#include <QByteArray>
+
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -48,5 +51,51 @@ struct TsxModelYearsFigures
 // The main table with the years AFirst to ALast shown, one column each.
 TsxModelYearsFigures FoldAllYears(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations,
                                   int AFirst, int ALast);
+
+// --- a change of the main currency, as the model reads its rule ------------------------------
+// "Да" relabels: every row, amount and quote kept in the old main currency keeps its number,
+// now in the new one; what was in the new one already counts its own amounts at the rate 1; a
+// third currency keeps its rate's number. "Нет" converts at the typed rate r (units of the new
+// main currency per one of the old): rows keep their currencies and own amounts, every amount
+// and quote counted in the old main currency is multiplied by r, every rate too.
+
+// A change from From to To: "Да" (Relabel) or "Нет" at Rate.
+struct TsxModelChange
+{
+  QByteArray From, To;
+  bool Relabel = false;
+  double Rate = 0;
+};
+
+// An operation with its currencies: its record (Op.Sum in the main currency), its own currency
+// and amount in it, its rate (units of the main currency per unit of its own), and what its
+// account took in the account's currency at AccountRate account units per unit of its own.
+struct TsxModelCurrencyOperation
+{
+  TsxModelOperation Op;
+  QByteArray Code;
+  QByteArray AccountCode;
+  double Own = 0;
+  double Rate = 1;
+  double OnAccount = 0;
+  double AccountRate = 1;
+  bool Unrounded = false; // a repayment's interest part: its own amount at the rate as it is
+};
+
+// The currency a row (or an operation, or an account) is kept in after the change.
+QByteArray CurrencyAfter(const QByteArray& ACode, const TsxModelChange& AChange);
+
+// Every operation after the change.
+void ChangeOperations(std::vector<TsxModelCurrencyOperation>& AOperations, const TsxModelChange& AChange);
+
+// What each currency is worth in the main one after the change, from what it was worth before
+// (ABefore holds the old main currency at 1). ABuiltIn: the program's table's rate of a currency
+// in the new main currency, taken only where the file knew no rate it could carry over.
+using TsxModelRates = std::map<QByteArray, double>;
+TsxModelRates RatesAfter(const TsxModelRates& ABefore, const TsxModelChange& AChange,
+                         const std::function<double(const QByteArray&)>& ABuiltIn);
+
+// A quote (a price a unit) kept in the old main currency, after the change.
+double QuoteAfter(double AQuote, const TsxModelChange& AChange);
 
 } // namespace sxModel

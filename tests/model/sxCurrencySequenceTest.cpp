@@ -12,12 +12,16 @@
 // view ("Все года"). After every change, again after a save and a fresh open, and again in the
 // other view, every figure of the main table (the year view with its "По всем годам" from the
 // kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
-// (both "сумма" columns, the rates, the gold's price, "Текущие счета") and of the deposit's and
-// the loan's tabs (the deposit's balance at each year's end in the all-years view) and the
-// deposits' group header equals the independent model's; every holding keeps its currency (under
-// "Да" the old main one takes the new one's name, but a deposit beside one already in the new
-// main currency keeps it), its title and its own amounts; rouble-only data comes back to the kopeck. TALLYRA_CURRENCY_SEEDS
-// adds seeds.
+// (both "сумма" columns, the rates, the gold's and the fund's prices and yields, "Текущие
+// счета") and of the deposit's and the loan's tabs (the deposit's balance at each year's end in
+// the all-years view) and the deposits' group header equals the independent model's, which
+// follows each answer by its own reading of the rule (sxCurrencyModel.h): under "Да" every row
+// in the old main currency takes the new one's name, the fund and a deposit beside one in the new
+// currency too, and quotes keep their numbers; every holding keeps its own amounts. Every fresh
+// open is silent (no note of totals replaced, nothing to save) and every row an operation points
+// to is there; rouble-only data that went there and back comes back to the kopeck. The seeds
+// answer freely, and walk through the dollar, the euro and the Canadian dollar with work not yet
+// saved; expenses carry tags. TALLYRA_CURRENCY_SEEDS adds seeds.
 
 #include "sxCurrencyModel.h"
 #include "sxHoldingTabsModel.h"
@@ -50,6 +54,8 @@
 #include "money/sxPortfolioCategoryRow.h"
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
+#include "money/sxTagTypes.h"
+#include "money/sxTagsControl.h"
 #include "pages/sxAppSettingsTab.h"
 #include "pages/sxBurndownGrid.h"
 #include "pages/sxCreditTab.h"
@@ -101,50 +107,8 @@ double Round(double AValue, double AScale)
   return std::nearbyint(AValue * AScale) / AScale;
 }
 
-// An operation as the model keeps it: the model's record (its Sum in the main currency) with
-// its own currency, its amount in it, its rate and its amount on the account.
-struct TsxCurrencyOperation
-{
-  TsxModelOperation Op;
-  QByteArray Code;        // its own currency
-  QByteArray AccountCode; // its account's currency
-  double Own = 0;         // in its own currency
-  double Rate = 1;        // units of the main currency per unit of its own
-  double OnAccount = 0;   // in its account's currency
-  double AccountRate = 1; // units of the main currency per unit of the account's
-  bool Unrounded = false; // a repayment's interest part: its own amount at the rate as it is
-};
-
-// Whatever the change ("Да" or "Нет"), an amount in the main currency counts at the rate 1: an
-// operation in the new main currency counts its own amount (what it moved on its account and
-// holding stays as it was).
-void CountInNewMain(TsxCurrencyOperation& AOperation, const QByteArray& ANew)
-{
-  if (AOperation.Code != ANew)
-    return;
-  AOperation.Rate = 1;
-  AOperation.Op.Sum = AOperation.Own;
-}
-
-// A conversion of the main currency to ANew at ARate, rule by rule: an operation in the new
-// main currency counts its own amount; one whose account is in it, what the account took; any
-// other its own amount at its rate times ARate, rounded once.
-void Convert(std::vector<TsxCurrencyOperation>& AOperations, const QByteArray& ANew, double ARate)
-{
-  for (TsxCurrencyOperation& o : AOperations) {
-    if (o.Code == ANew)
-      CountInNewMain(o, ANew);
-    else if (o.Op.Sum == 0)
-      continue;
-    else if (o.AccountCode == ANew) {
-      o.Rate = o.AccountRate;
-      o.Op.Sum = o.OnAccount;
-    } else {
-      o.Rate = Round(o.Rate * ARate, 1e10);
-      o.Op.Sum = o.Unrounded ? o.Own * o.Rate : Round(o.Own * o.Rate, 100);
-    }
-  }
-}
+// An operation as the model keeps it, with its currencies (see sxCurrencyModel.h).
+using TsxCurrencyOperation = TsxModelCurrencyOperation;
 
 // The model's records of the operations in the main currency, and in their accounts' own.
 std::vector<TsxModelOperation> InMain(const std::vector<TsxCurrencyOperation>& AOperations)
@@ -198,8 +162,7 @@ protected:
     Adapter = std::make_unique<TsxMoneyPagesAdapter>(Pages.get(), Manager.get());
     Manager->SetMoneyPages(Adapter.get());
     // The program's own file holds its operations' IDs and totals as they are: nothing to tell.
-    const QString told = Adapter->OperationIDNotes();
-    EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+    SaysNothing("a fresh open");
     Operations = std::make_unique<TsxOperationsService>(*Manager);
     Operations->init();
     Accounting = std::make_unique<TsxAccountingService>(*Manager);
@@ -238,6 +201,18 @@ protected:
       service->MainCurrencyChange(ASender, ACurrency, AInOps, ARate, AOwner);
     };
   }
+  // A file the program wrote opens silently, whatever view was shown at the save: no note of
+  // totals replaced ("Итоги категорий … пересчитаны") or of IDs, nothing changed to be saved
+  // ("Сохранить изменения?" on closing).
+  void SaysNothing(const std::string& AWhen) const
+  {
+    // The totals carried in are worked out once the event loop runs.
+    Deliver();
+    const QString told = Adapter->OperationIDNotes();
+    EXPECT_TRUE(told.isEmpty()) << AWhen << ": " << told.toStdString();
+    EXPECT_FALSE(Pages->DataChanged()) << AWhen << ": the file read is changed at once";
+  }
+
   void TakeUpAgainAsTheProgramDoes()
   {
     const QString file = Pages->DataFilePathName();
@@ -307,6 +282,7 @@ protected:
     Pages->LoadData(file);
     ASSERT_TRUE(Pages->DataLoadOK());
     Pages->EnsureHistoryLoaded();
+    SaysNothing(AAllYears ? "the file read again for all years" : "the file read again for the year");
     AllYears = AAllYears;
     Deliver();
   }
@@ -354,73 +330,67 @@ protected:
       QCoreApplication::processEvents();
   }
 
-  // The user picks ACode on the settings page and answers "Да" (AReplace) or "Нет" with ARate.
+  // The user picks ACode on the settings page and answers "Да" (AReplace) or "Нет" with ARate;
+  // the model follows by its own reading of the rule (sxCurrencyModel.h): the rows' currencies,
+  // the operations, the rates, the gold's and the fund's quotes and costs.
   void ChangeOnTheSettingsPage(const QByteArray& ACode, bool AReplace, double ARate)
   {
-    // What each currency and the gold are worth in the new main currency: the old main
-    // currency what the user said (the rate typed, or one of the new under "Да"); another,
-    // converted at a rate typed, what it was worth times that rate (the new owner's quote only
-    // where it was worth nothing known); under "Да" what the new owner quotes of it before the
-    // change, or without such a quote what it was worth.
-    const QByteArray owner = sxConstants::QuotingOwnerOf(ACode);
-    const double factor = AReplace ? 1 : ARate;
+    const TsxModelChange change{Main, ACode, AReplace, ARate};
+    // The program's own table of what each currency is worth in the new main currency, read
+    // before the change: the model takes it only where the file knew no rate to carry over.
     const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
     ASSERT_NE(rates, nullptr);
-    std::map<QByteArray, double> worth;
-    std::map<QUuid, QByteArray> held = AccountCodes;
-    if (!Fund.isNull())
-      held[Fund] = "RUB";
-    for (const auto& [id, code] : held)
-      if (code != ACode && !worth.contains(code)) {
-        const double quoted = rates->GetRateEx(owner, code);
-        const double was = RateOf(code, *rates, sxConstants::QuotingOwnerOf(Main));
-        worth[code] = code == Main                      ? factor
-                      : (!AReplace && was > 0) || quoted <= 0 ? was * factor
-                                                              : quoted;
-      }
-    if (!Gold.isNull()) {
-      const TsxCustomMoneyInstrumentList* metals = Pages->Portfolio()->MetalsList();
-      ASSERT_NE(metals, nullptr);
-      const double quoted = metals->GetRateEx(owner, "GOLD");
-      GoldPrice = quoted > 0 ? quoted : GoldPrice * factor;
-    }
+    const QByteArray owner = sxConstants::QuotingOwnerOf(ACode);
+    std::map<QByteArray, double> table;
+    for (const auto& [code, rate] : Worth)
+      table[code] = rates->GetRateEx(owner, code);
     FChosen = ACode;
     FRelabel = AReplace;
     FRate = ARate;
     Tab->SelectMainCurrency();
     Deliver();
     ASSERT_EQ(Service->GetMainCurrency(), ACode);
-    Main = ACode;
-    Worth = std::move(worth);
+    Worth = RatesAfter(Worth, change, [&table](const QByteArray& ACurrency) { return table[ACurrency]; });
+    // The gold is kept in the main currency, its quote with it; the fund in its own, its quote
+    // with it (a quote in the old main currency keeps its number under "Да").
+    GoldPrice = QuoteAfter(GoldPrice, change);
+    FundCode = CurrencyAfter(FundCode, change);
     std::vector<TsxCurrencyOperation> costs = {GoldCost, FundCost};
-    if (!AReplace)
-      Convert(costs, ACode, ARate);
-    else
-      for (TsxCurrencyOperation& o : costs) {
-        if (o.Code == Old)
-          o.Code = ACode;
-        if (o.AccountCode == Old)
-          o.AccountCode = ACode;
-        CountInNewMain(o, ACode);
-      }
+    ChangeOperations(costs, change);
+    // The gold's cost is kept in the main currency with it: under "Да" it keeps its number, as
+    // its quote does, whatever its purchase was paid in (counted at its own amount, a purchase
+    // in roubles converted to dollars and relabelled back would make a loss no market made).
+    // Once a "Да" has so parted it from what its purchase paid, it is an amount kept in the main
+    // currency and nothing else: "Нет" converts that number (rounded as money is kept), and a
+    // way back does not find the purchase's own amount again. A "Да" that leaves the two equal
+    // parts nothing: the cost goes on following what its purchase counts (a purchase from a
+    // wallet of a third currency keeps its own amount and rate, and a later "Нет" to that
+    // currency counts what the wallet paid, not the kept number times the typed rate).
+    GoldCostKept = GoldCostKept || (AReplace && costs[0].Op.Sum != GoldCost.Op.Sum);
+    if (GoldCostKept) {
+      costs[0] = GoldCost;
+      costs[0].Code = costs[0].AccountCode = ACode;
+      costs[0].Op.Sum = AReplace ? GoldCost.Op.Sum : Round(GoldCost.Op.Sum * ARate, 100);
+      costs[0].Own = costs[0].OnAccount = costs[0].Op.Sum;
+      costs[0].Rate = costs[0].AccountRate = 1;
+    }
     GoldCost = costs[0];
     FundCost = costs[1];
-    if (!AReplace)
-      Convert(Ops, ACode, ARate);
-    else
-      for (TsxCurrencyOperation& o : Ops) {
-        // Relabelled: the old main currency's operations and accounts take the new one's name.
-        if (o.Code != ACode && o.Code == Old)
-          o.Code = ACode;
-        if (o.AccountCode == Old)
-          o.AccountCode = ACode;
-        CountInNewMain(o, ACode);
+    ChangeOperations(Ops, change);
+    // A relabelled row whose title ends in the old currency's code loses it ("Наличные USD"
+    // made roubles reads "Наличные"), unless it would then read as another of the rows (in these
+    // files the rows of one title share a group).
+    for (auto& [id, code] : AccountCodes) {
+      if (AReplace && code == change.From && Titles.contains(id) &&
+          Titles[id].endsWith(QString::fromLatin1(change.From), Qt::CaseInsensitive)) {
+        const QString stripped = Titles[id].chopped(change.From.size()).trimmed();
+        if (std::none_of(Titles.begin(), Titles.end(),
+                         [&](const auto& AOther) { return AOther.first != id && AOther.second == stripped; }))
+          Titles[id] = stripped;
       }
-    if (AReplace)
-      for (auto& [id, code] : AccountCodes)
-        if (code == Old && !DepositKeepsItsCurrency(id, ACode))
-          code = ACode;
-    Old = ACode;
+      code = CurrencyAfter(code, change);
+    }
+    Main = ACode;
   }
 
   // A change as the user makes it on the settings page: the currency picked, "Да" (Replace) or
@@ -579,6 +549,16 @@ protected:
     ASSERT_NE(portfolio->MutualFundsList(), nullptr);
     FundPrice = 2115.04;
     portfolio->MutualFundsList()->SetRate("TROIKA", "DOBRYNIA", FundPrice);
+    // Tags put on expenses: one of an events' group, one alone. The binder shows each under the
+    // expense group booked with it, a row whose totals the file keeps as a category's.
+    TsxTagsControl* tags = Pages->Tags();
+    ASSERT_NE(tags, nullptr);
+    auto* events = dynamic_cast<TsxTagGroup*>(tags->RowByAppointment("EVENT", nullptr));
+    if (!events)
+      events = tags->CreateTagGroup(QStringLiteral("Мероприятия"), QString(), TsxTagSemanticGroup::tgEvent);
+    ASSERT_NE(events, nullptr);
+    Tags = {tags->AddTag(QStringLiteral("День рождения"), QString(), events->ID())->ID(),
+            tags->AddTag(QStringLiteral("Ремонт"), QString(), QUuid())->ID()};
     MovementCash = id(control->Movement()->Accounts()->Cash());
     LoanInterest = id(control->Expenses()->Loans());
     Chart.Parents[LoanInterest] = Chart.Expenses;
@@ -805,6 +785,8 @@ protected:
       cost.Op.ID = AOp.ID;
       cost.Code = cost.AccountCode = "RUB";
       cost.Own = cost.OnAccount = cost.Op.Sum = AOp.Sum;
+      if (AOp.Holding == Gold)
+        GoldCostKept = false;
     }
     if (AOp.Year == Year)
       Pages->Operations()->NewOperationRequest(info);
@@ -857,7 +839,39 @@ protected:
     o.Own = o.OnAccount = (1 + pick(ARandom) * 37 % 3000) + (pick(ARandom) % 100) / 100.0;
     o.Rate = o.AccountRate = o.Code == "RUB" ? 1 : 60 + pick(ARandom) % 31;
     o.Op.Sum = Round(o.Own * o.Rate, 100);
+    // Half the expenses carry a tag (chosen by what was drawn already: the seeds keep their
+    // files).
+    if (o.Op.Type == TsxModelType::Expense && o.Op.Day % 2 == 1 && !Tags.empty())
+      o.Op.Tags = {Tags[static_cast<std::size_t>(o.Op.Month) % Tags.size()]};
     ASSERT_NO_FATAL_FAILURE(AddOperation(o));
+  }
+
+  // Work not yet saved when the main currency changes: a tagged expense of the year shown on a
+  // random account, in its currency at what that currency is worth now, entered in the year view
+  // (the all-years view takes no new operation).
+  void AddUnsaved(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    if (AllYears) {
+      ASSERT_NO_FATAL_FAILURE(ShowAllYears(false));
+    }
+    TsxCurrencyOperation o;
+    o.Op.ID = QUuid::createUuid();
+    o.Op.Type = TsxModelType::Expense;
+    o.Op.Category = pick(ARandom) < 50 ? Bread : Taxi;
+    o.Op.Account = Accounts[static_cast<std::size_t>(pick(ARandom)) % Accounts.size()];
+    o.Op.Year = Year;
+    o.Op.Month = 1 + pick(ARandom) % 12;
+    o.Op.Day = 1 + pick(ARandom) % 28;
+    o.Op.Tags = {Tags[static_cast<std::size_t>(pick(ARandom)) % Tags.size()]};
+    o.Code = o.AccountCode = AccountCodes[o.Op.Account];
+    o.Own = o.OnAccount = 1 + pick(ARandom) * 13 + (pick(ARandom) % 100) / 100.0;
+    const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
+    ASSERT_NE(rates, nullptr);
+    o.Rate = o.AccountRate = Round(RateOf(o.Code, *rates, sxConstants::QuotingOwnerOf(Main)), 1e4);
+    o.Op.Sum = Round(o.Own * o.Rate, 100);
+    ASSERT_NO_FATAL_FAILURE(AddOperation(o));
+    ASSERT_TRUE(Pages->DataChanged());
   }
 
   // An income or expense on its account, in its own currency, as the operation dialog books it.
@@ -871,6 +885,8 @@ protected:
     info.OperationDate = Date(o.Op.Year, o.Op.Month, o.Op.Day);
     info.IsPlan = o.Op.Plan;
     info.CurrencyID = Currency(o.Code);
+    for (const QUuid& tag : o.Op.Tags)
+      info.TagList += (info.TagList.isEmpty() ? "" : ";") + sxGUIDRoutines::GUIDToAnsiString(tag);
     info.CurrencySum = o.Own;
     info.CurrencyRate = o.Rate;
     // On an account in another currency: what the account took, at its rate per unit of the
@@ -928,6 +944,14 @@ protected:
     TsxFiles::Clear();
     Open();
     OpenTabs();
+    // What every currency the picker offers is worth in roubles before any change: the file's
+    // own quotes, or the list's; from here on the model carries them through each change.
+    const TsxCurrencyList* rates = Pages->Portfolio()->GridCurrencyList();
+    ASSERT_NE(rates, nullptr);
+    for (const QByteArray& code : OfferedBesides("RUB"))
+      if (!Worth.contains(code))
+        Worth[code] = rates->GetRateEx("RUS", code);
+    Worth["RUB"] = 1;
   }
 
   // Every figure of the view shown, again after a save and a fresh open, and in the other view,
@@ -1126,20 +1150,29 @@ protected:
       check("gold's yield", folio(&PCols::CurrentYield), GoldGrams * GoldPrice - GoldCost.Op.Sum);
     } else
       out << "  gold: no row\n";
-    // The fund keeps its roubles: the file's quote, its units, and its value at the rouble's
-    // worth in the main currency.
+    // The fund in its own currency (the roubles, or the main currency "Да" relabelled them
+    // to): its units, its quote, its value at that currency's worth in the main one, and its
+    // yield, its value less what it cost in the main currency.
     if (auto* fund = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(Fund))) {
       const auto folio = [&](TsxVisualCol* (PCols::*AColumn)() const) {
         return fund->GetNode((portfolio->PortfolioColumns()->*AColumn)()->GetIndex())->Value();
       };
-      if (fund->CurrencyID() != Currency("RUB"))
-        out << "  fund: not in RUB\n";
-      const double rate = RateOf("RUB", *rates, owner);
+      if (fund->CurrencyID() != Currency(FundCode))
+        out << "  fund: not in " << FundCode.constData() << "\n";
+      const double rate = RateOf(FundCode, *rates, owner);
       check("fund's units", folio(&PCols::CurrentAmount), FundUnits);
       check("fund's price", folio(&PCols::Rate), FundPrice);
       check("fund's value", folio(&PCols::CurrentSum), FundUnits * FundPrice * rate);
+      check("fund's yield", folio(&PCols::CurrentYield), FundUnits * FundPrice * rate - FundCost.Op.Sum);
     } else
       out << "  fund: no row\n";
+    // The rates of the currencies the walks go through, whether or not a row is kept in them:
+    // what the next operation in one of them is counted at (where the model knows one).
+    const QByteArray walked[] = {"RUB", "USD", "EUR", "CAD"};
+    if (std::find(std::begin(walked), std::end(walked), Main) != std::end(walked))
+      for (const QByteArray& code : walked)
+        if (const auto it = Worth.find(code); code != Main && it != Worth.end() && it->second > 0)
+          check(std::string("the rate of ") + code.constData(), rates->GetRateEx(owner, code), it->second);
     check("Текущие счета",
           portfolio->AccountCurrents()->GetNode(portfolio->PortfolioColumns()->CurrentSum()->GetIndex())->Value(),
           current);
@@ -1147,7 +1180,30 @@ protected:
       TabDifferences(check, out);
     else
       DepositYearsDifferences(check, out);
+    GoneRows(out);
     return out.str();
+  }
+
+  // Every row an operation points to (its category, its account, its holding) is there.
+  void GoneRows(std::ostringstream& AOut) const
+  {
+    int gone = 0;
+    for (TsxCustomMoneyOperationsGrid* grid : {static_cast<TsxCustomMoneyOperationsGrid*>(Pages->Operations()),
+                                               static_cast<TsxCustomMoneyOperationsGrid*>(Pages->HystOps())})
+      for (int i = 0; i < grid->RowListCount(); ++i) {
+        TsxMoneyOperationInfo info;
+        grid->GetOperations(i, info);
+        const auto missing = [&](const char* AWhat, const QUuid& AID, TsxCustomGrid* AGrid) {
+          if (AID.isNull() || AID == sxConstants::CapitalizationAccountID || AGrid->RowByID(AID))
+            return;
+          if (++gone <= 10)
+            AOut << "  the " << AWhat << " " << AID.toString().toStdString() << " of an operation of "
+                 << info.Sum << " is gone\n";
+        };
+        missing("category", info.CategoryID, Pages->MoneyControl());
+        missing("account", info.AccountID, Pages->Portfolio());
+        missing("holding", info.PortfolioCategoryID, Pages->Portfolio());
+      }
   }
 
   // A deposit's balance at the end of the year shown, in its own currency.
@@ -1317,7 +1373,6 @@ protected:
   bool AllYears = false; // the view shown: all years, or the year
   bool Dollars = false;  // the file holds dollars beside its roubles
   QByteArray Main = "RUB";
-  QByteArray Old = "RUB";
   // The rates the model knows of currencies in the main one (see RateOf)
   std::map<QByteArray, double> Worth;
   // The deposit's yield in its own currency before any change, by view (all years or not)
@@ -1326,16 +1381,9 @@ protected:
   QUuid Food, Bread, Transport, Taxi, Job, Bonus, Other, Gift;
   std::vector<QUuid> Accounts;
   std::map<QUuid, QByteArray> AccountCodes;
-  // Under "Да" a deposit keeps the old main currency when the deposits' group already holds
-  // one in the new main currency.
-  bool DepositKeepsItsCurrency(const QUuid& AID, const QByteArray& ANewCode) const
-  {
-    if (DollarDeposit.isNull() || (AID != Deposit && AID != DollarDeposit))
-      return false;
-    return AccountCodes.at(AID == Deposit ? DollarDeposit : Deposit) == ANewCode;
-  }
 
   std::map<QUuid, QString> Titles;
+  std::vector<QUuid> Tags; // put on expenses
   std::vector<TsxCurrencyOperation> Ops;
   QUuid Wallet, Deposit, Loan, MovementCash, MovementInvestments, LoanInterest;
   QUuid DollarDeposit; // in a file with dollars
@@ -1343,12 +1391,15 @@ protected:
   QUuid Gold;
   double GoldGrams = 0;
   double GoldPrice = 0;
-  // The rouble fund: its units, the file's quote of a unit
+  // The fund: its units, the file's quote of a unit in its own currency, that currency
   QUuid Fund;
+  QByteArray FundCode = "RUB";
   double FundUnits = 0;
   double FundPrice = 0;
   // What the gold and the fund cost, in the main currency (Op.Sum) and their own roubles
   TsxCurrencyOperation GoldCost, FundCost;
+  // The gold's cost was kept by a "Да": from then on it is converted from its own number.
+  bool GoldCostKept = false;
   std::vector<TsxHoldingOperation> Holdings; // in roubles, the deposit's and the loan's own
 
 private:
@@ -1379,17 +1430,20 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
 
   // First "Нет" there and "Да" back: the roubles, converted to dollars, are roubles of the main
   // currency again and count their own amounts. Then the seed answers "Да" or "Нет" at will, to
-  // a currency and back, save that "Да" there is answered "Да" back: "Нет" back would leave the
-  // holdings in that currency at rates in roubles, which a later "Да" takes as rates in the new
-  // main currency (the deposit's yield in its own currency then goes astray; left as it is).
+  // a currency and back, in any order.
   std::vector<TsxChange> changes = {{"USD", false, 0.0125}, {"RUB", true, 0}};
   const QByteArray away[] = {"USD", "EUR", "USD"};
+  // "Да" there and "Нет" back leaves the rows in the currency "Да" gave them: a later change to
+  // it counts their own amounts, and the way back is no longer the roubles of the start.
+  bool roundTrip = true;
   for (int i = 0; i < 2; ++i) {
     const bool there = random() % 2 == 0;
-    const bool back = random() % 2 == 0 || there;
+    const bool back = random() % 2 == 0;
     const double rate = (1 + random() % 40) / 1000.0;
     changes.push_back({away[random() % (dollars ? 1 : 3)], there, there ? 0 : rate});
-    changes.push_back({"RUB", back, back ? 0 : Round(1 / rate, 1e4)});
+    // "Нет" back after "Да" there at 1 in a file of roubles alone: the dollars were its roubles.
+    changes.push_back({"RUB", back, back ? 0 : there && !dollars ? 1 : Round(1 / rate, 1e4)});
+    roundTrip = roundTrip && (back || !there);
   }
   // "Да" relabels the roubles as dollars: the accounts take the new currency's name with their
   // operations, beside dollars of their own in a file that has them; "Да" back gives the roubles
@@ -1411,12 +1465,37 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
   changes.push_back({"RUB", true, 0});
   changes.push_back({further, false, rate});
   changes.push_back({"RUB", false, Round(1 / rate, 1e4)});
-  for (const TsxChange& change : changes) {
-    const std::string name = Describe(change);
-    ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate);
-    ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", " + name));
-  }
-  if (!dollars) {
+  // Then three changes through two other currencies and back (the dollar, the euro, the
+  // Canadian dollar), each answered as the seed says, the first with work not yet saved. A
+  // generator of its own: the walk above stays the seed's.
+  std::mt19937 more(seed * 7919u);
+  const QByteArray through[] = {"USD", "EUR", "CAD"};
+  const std::size_t first = more() % 3;
+  const std::size_t second = (first + 1 + more() % 2) % 3;
+  // Typed rates near what each is worth: 1 RUB = 0,0108 USD = 0,0099 EUR = 0,0147 CAD.
+  const double worth[] = {0.0108, 0.0099, 0.0147};
+  const std::size_t unsaved = changes.size();
+  const auto answer = [&more](const QByteArray& ACode, double ARate) {
+    const bool yes = more() % 2 == 0;
+    return TsxChange{ACode, yes, yes ? 0 : Round(ARate * (0.9 + (more() % 21) / 100.0), 1e4)};
+  };
+  changes.push_back(answer(through[first], worth[first]));
+  changes.push_back(answer(through[second], worth[second] / worth[first]));
+  changes.push_back(answer("RUB", 1 / worth[second]));
+  const auto walk = [&](std::size_t AFrom, std::size_t ATo) {
+    for (std::size_t i = AFrom; i < ATo; ++i) {
+      const TsxChange& change = changes[i];
+      const std::string name = Describe(change);
+      if (i == unsaved) {
+        ASSERT_NO_FATAL_FAILURE(AddUnsaved(more));
+      }
+      ASSERT_NO_FATAL_FAILURE(ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate));
+      ASSERT_NO_FATAL_FAILURE(CompareEverywhere("seed " + std::to_string(seed) + ", step " + std::to_string(i + 1) +
+                                                ", " + name + (i == unsaved ? ", with unsaved work" : "")));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(walk(0, unsaved));
+  if (!dollars && roundTrip) {
     // Roubles alone: the way back gives every figure to the kopeck, in both views.
     for (int view = 0; view < 2; ++view) {
       const std::vector<double>& start = AllYears ? startAllYears : startYear;
@@ -1428,6 +1507,7 @@ TEST_P(CurrencySequence, EveryFigureFollowsEachChangeOnTheSettingsPageThereAndBa
       ShowAllYears(!AllYears);
     }
   }
+  ASSERT_NO_FATAL_FAILURE(walk(unsaved, changes.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CurrencySequence, testing::Range(1u, 1u + static_cast<unsigned>(Seeds())));
@@ -1470,6 +1550,96 @@ TEST_P(CurrencySequenceToEveryOffered, EveryFigureFollowsAChangeToEachOfferedCur
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CurrencySequenceToEveryOffered, testing::Values(1u, 2u));
+
+// Walks of two and three changes where one answer meets what another left: "Да" then "Нет"
+// back (the cash account made for the main currency must not replace the relabelled one), a
+// holding kept in another currency than the main one read by the next change, "Да" there and
+// back (the dollar keeps its worth), and the gold and the fund under "Да" (their quotes keep their
+// numbers, no gain or loss appears). After each change every figure equals the model's and a
+// fresh open's; then work entered and saved twice more, every row an operation points to is
+// there and an appointment names one row of the saved file.
+struct TsxAnswersStep
+{
+  const char* Code;
+  bool Yes;
+  double Rate;
+};
+
+struct TsxAnswersCase
+{
+  const char* Name;
+  bool Dollars;
+  std::vector<TsxAnswersStep> Walk;
+};
+
+const TsxAnswersCase cAnswers[] = {
+  {"roubles, Да to USD, Нет back at 80", false, {{"USD", true, 0}, {"RUB", false, 80}}},
+  {"roubles, Да to USD, Нет to EUR at 0,9, Нет back at 100",
+   false,
+   {{"USD", true, 0}, {"EUR", false, 0.9}, {"RUB", false, 100}}},
+  {"roubles, Да to USD, Да to EUR", false, {{"USD", true, 0}, {"EUR", true, 0}}},
+  {"roubles, Да to USD, Нет back at 80, Нет to USD at 0,0125",
+   false,
+   {{"USD", true, 0}, {"RUB", false, 80}, {"USD", false, 0.0125}}},
+  {"roubles, Да to USD", false, {{"USD", true, 0}}},
+  {"dollars, Да to USD, Нет back at 80", true, {{"USD", true, 0}, {"RUB", false, 80}}},
+  {"dollars, Нет to USD at 0,0125, Нет to EUR at 0,9, Да to RUB",
+   true,
+   {{"USD", false, 0.0125}, {"EUR", false, 0.9}, {"RUB", true, 0}}},
+  {"roubles, Да to USD, Да back", false, {{"USD", true, 0}, {"RUB", true, 0}}},
+  {"dollars, Да to USD, Да back", true, {{"USD", true, 0}, {"RUB", true, 0}}},
+  {"dollars, Да to CAD, Нет to USD at 0,73, Да back", true, {{"CAD", true, 0}, {"USD", false, 0.73}, {"RUB", true, 0}}},
+};
+
+class CurrencyAnswers : public CurrencySequence
+{
+protected:
+  // Each appointment of the saved file's portfolio names one row.
+  std::string SharedAppointments() const
+  {
+    TsxXMLDocument document = sxNewXMLDocument();
+    if (!TsxFiles::LoadFrom(document, Pages->DataFilePathName()))
+      return "  the saved file does not read\n";
+    std::ostringstream out;
+    for (pugi::xml_node section : document->document_element().children()) {
+      // The data of the grids; the settings of their columns and headers are no rows.
+      if (std::string(section.name()).find("Config") != std::string::npos)
+        continue;
+      std::map<std::string, int> rows;
+      for (pugi::xpath_node found : section.select_nodes(".//Category[@Appointment]"))
+        if (const std::string code = found.node().attribute("Appointment").value(); !code.empty())
+          ++rows[code];
+      for (const auto& [code, count] : rows)
+        if (count > 1)
+          out << "  " << section.name() << ": " << count << " rows of " << code << "\n";
+    }
+    return out.str();
+  }
+};
+
+TEST_P(CurrencyAnswers, EveryFigureAndRowFollowsAnswersThatMeet)
+{
+  const TsxAnswersCase& c = cAnswers[GetParam()];
+  std::mt19937 random(7 + GetParam());
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, c.Dollars, 8));
+  ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(std::string(c.Name) + ", before any change"));
+  for (const TsxAnswersStep& step : c.Walk) {
+    const TsxChange change{step.Code, step.Yes, step.Rate};
+    const std::string when = std::string(c.Name) + ": " + Describe(change);
+    ASSERT_NO_FATAL_FAILURE(ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate));
+    ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(when));
+    EXPECT_EQ(SharedAppointments(), "") << when;
+  }
+  // Work entered afterwards counts at what its currency is worth now; a save and an open, then
+  // another: what the first open read is what the next save keeps.
+  ASSERT_NO_FATAL_FAILURE(AddUnsaved(random));
+  for (const char* when : {", work entered after", ", saved and opened again"}) {
+    ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(c.Name + std::string(when)));
+    EXPECT_EQ(SharedAppointments(), "") << c.Name << when;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, CurrencyAnswers, testing::Range(0u, static_cast<unsigned>(std::size(cAnswers))));
 
 // Round trips of the main currency, RUB to USD and back, with each pairing of the answers ("Нет"
 // at 0,0125 there and at 80 back), on a small file with past years: 300 ₽ of the year shown on the
@@ -1644,5 +1814,83 @@ TEST_P(CurrencyRoundTrip, EachOperationAndEveryKeptTotalAfterEachAnswerThereAndB
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CurrencyRoundTrip, testing::Range(0u, static_cast<unsigned>(std::size(cRoundTrips))));
+
+// Walks a reviewer would try: rates at the edge of what a user types (0,0001 and 10 000), and
+// three conversions that end where they began (0,0125 × 0,8 × 100 = 1), after which every figure
+// of the main table and the portfolio is within rounding of what it was before the first.
+struct TsxReviewCase
+{
+  const char* Name;
+  bool Dollars;
+  std::vector<TsxAnswersStep> Walk;
+  bool BackToStart;
+  // Work entered and not saved when the first change is made.
+  bool UnsavedFirst = false;
+};
+
+const TsxReviewCase cReviews[] = {
+  {"roubles, Нет to USD at 0,0001, Нет back at 10 000", false, {{"USD", false, 0.0001}, {"RUB", false, 10000}}, false},
+  {"dollars, Нет to EUR at 10 000, Да to USD", true, {{"EUR", false, 10000}, {"USD", true, 0}}, false},
+  {"roubles, Нет to USD at 0,0125, Нет to EUR at 0,8, Нет back at 100",
+   false,
+   {{"USD", false, 0.0125}, {"EUR", false, 0.8}, {"RUB", false, 100}},
+   true},
+  {"dollars, Нет to USD at 0,0125, Да to EUR, Нет back to RUB at 80",
+   true,
+   {{"USD", false, 0.0125}, {"EUR", true, 0}, {"RUB", false, 80}},
+   false},
+  {"roubles, unsaved work, Да to USD, Нет back at 80", false, {{"USD", true, 0}, {"RUB", false, 80}}, false, true},
+  {"dollars, unsaved work, Нет to EUR at 0,011, Да back", true, {{"EUR", false, 0.011}, {"RUB", true, 0}}, false, true},
+  {"roubles, Да to USD, Да to EUR, Да back", false, {{"USD", true, 0}, {"EUR", true, 0}, {"RUB", true, 0}}, true},
+  {"dollars, Да to CAD, Да to USD, Нет back at 92,5", true, {{"CAD", true, 0}, {"USD", true, 0}, {"RUB", false, 92.5}}, false},
+  // Not back to the start: the dollar operations count their own amounts once the dollar is
+  // the main currency, and their own rates of the day are not found again on the way back.
+  {"dollars, Нет to USD at 1/92,5, Нет to EUR at 92,5/90, Нет back at 90",
+   true,
+   {{"USD", false, 0.0108108108}, {"EUR", false, 1.0277777778}, {"RUB", false, 90}},
+   false},
+};
+
+class CurrencyReview : public CurrencyAnswers
+{
+};
+
+TEST_P(CurrencyReview, EveryFigureFollowsEdgeRatesAndComesBackAfterARoundTrip)
+{
+  const TsxReviewCase& c = cReviews[GetParam()];
+  std::mt19937 random(31 + GetParam());
+  ASSERT_NO_FATAL_FAILURE(MakeFile(random, c.Dollars, 8));
+  ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(std::string(c.Name) + ", before any change"));
+  const TsxFigures start = Figures();
+  if (c.UnsavedFirst) {
+    ASSERT_NO_FATAL_FAILURE(AddUnsaved(random));
+    ASSERT_TRUE(Pages->DataChanged());
+  }
+  for (const TsxAnswersStep& step : c.Walk) {
+    const TsxChange change{step.Code, step.Yes, step.Rate};
+    const std::string when = std::string(c.Name) + ": " + Describe(change);
+    ASSERT_NO_FATAL_FAILURE(ChangeOnTheSettingsPage(change.Code, change.Replace, change.Rate));
+    ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(when));
+    EXPECT_EQ(SharedAppointments(), "") << when;
+  }
+  if (c.BackToStart) {
+    // Each conversion rounds what it counts to the kopeck of its currency: a figure may move by
+    // the rounding of three conversions, no more.
+    const TsxFigures end = Figures();
+    std::ostringstream out;
+    for (const auto& [key, value] : start) {
+      const auto it = end.find(key);
+      const double after = it == end.end() ? 0 : it->second;
+      if (std::fabs(after - value) > 1.5 + 1e-4 * std::fabs(value))
+        out << "  " << key.first << ", column " << key.second << ": " << value << " at the start, " << after
+            << " after the round trip\n";
+    }
+    EXPECT_EQ(out.str(), "") << c.Name;
+  }
+  ASSERT_NO_FATAL_FAILURE(AddUnsaved(random));
+  ASSERT_NO_FATAL_FAILURE(CompareNowAndAfterAReopen(c.Name + std::string(", work entered after")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, CurrencyReview, testing::Range(0u, static_cast<unsigned>(std::size(cReviews))));
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <pugixml.hpp>
 
 namespace {
@@ -169,6 +170,101 @@ TEST(MainCurrencyConversion, AnOperationWithoutACurrencyIsOneInTheOldMainCurrenc
     EXPECT_DOUBLE_EQ(info.CurrencySum, c.currencySum);
     EXPECT_DOUBLE_EQ(info.CurrencyRate, c.currencyRate);
     EXPECT_DOUBLE_EQ(info.Sum, c.sum);
+  }
+}
+
+// The one rule of a change of the main currency, as a table: what each answer does to a row's
+// currency, a quote, an operation and each currency's rate, so that any order of answers reads
+// what the one before left by the same idea.
+TEST(MainCurrencyRule, EachAnswerAsATable)
+{
+  using A = TsxMainCurrencyAnswer;
+  const TsxMainCurrencyRule yes(A::mcaRelabel, 0.0125);
+  const TsxMainCurrencyRule no(A::mcaConvert, 0.0125);
+  EXPECT_DOUBLE_EQ(yes.Factor(), 1);
+  EXPECT_DOUBLE_EQ(no.Factor(), 0.0125);
+
+  struct RowCase
+  {
+    const char* name;
+    const TsxMainCurrencyRule* rule;
+    QUuid row;
+    bool keptInMain;
+    QUuid after;
+  };
+  const RowCase rows[] = {
+    {"\"Да\": a row in the old main currency, whatever its kind or count", &yes, Rub, false, Usd},
+    {"\"Да\": a row in the new one stays", &yes, Usd, false, Usd},
+    {"\"Да\": a row in a third currency stays", &yes, Eur, false, Eur},
+    {"\"Да\": a metal follows the main currency", &yes, Rub, true, Usd},
+    {"\"Нет\": a row in the old main currency keeps it", &no, Rub, false, Rub},
+    {"\"Нет\": a row in a third currency keeps it", &no, Eur, false, Eur},
+    {"\"Нет\": a metal follows the main currency", &no, Rub, true, Usd},
+  };
+  for (const RowCase& c : rows) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.rule->RowCurrency(c.row, Rub, Usd, c.keptInMain), c.after);
+  }
+
+  // A fund's share and a gram of gold alike
+  EXPECT_DOUBLE_EQ(yes.Quote(6512.40), 6512.40);
+  EXPECT_DOUBLE_EQ(yes.Quote(1604.53), 1604.53);
+  EXPECT_DOUBLE_EQ(no.Quote(6512.40), 6512.40 * 0.0125);
+  EXPECT_DOUBLE_EQ(no.Quote(1604.53), 1604.53 * 0.0125);
+
+  using R = TsxCurrencyRole;
+  struct RateCase
+  {
+    const char* name;
+    const TsxMainCurrencyRule* rule;
+    R role;
+    double oldRate, oldRateOfNewMain;
+    std::optional<double> after;
+  };
+  const RateCase rates[] = {
+    {"\"Да\": the new main currency", &yes, R::crlNewMain, 0, 80, 1.0},
+    {"\"Да\": the old one, one over the new one's rate", &yes, R::crlOldMain, 1, 80, 0.0125},
+    {"\"Да\": the old one without a rate of the new: the table's", &yes, R::crlOldMain, 1, 0, std::nullopt},
+    {"\"Да\": the old one, a rate too small to turn round: the table's", &yes, R::crlOldMain, 1, 1e-300, std::nullopt},
+    {"\"Да\": a third currency keeps its number", &yes, R::crlThird, 100.35, 80, 100.35},
+    {"\"Да\": a third currency without a rate: the table's", &yes, R::crlThird, 0, 80, std::nullopt},
+    {"\"Нет\": the new main currency", &no, R::crlNewMain, 0, 80, 1.0},
+    {"\"Нет\": the old one is worth the rate typed", &no, R::crlOldMain, 1, 92.5, 0.0125},
+    {"\"Нет\": a third currency, its rate times the rate typed", &no, R::crlThird, 90, 80, 1.125},
+    {"\"Нет\": a third currency without a rate: the table's", &no, R::crlThird, 0, 80, std::nullopt},
+  };
+  for (const RateCase& c : rates) {
+    SCOPED_TRACE(c.name);
+    const std::optional<double> after = c.rule->CurrencyRate(c.role, c.oldRate, c.oldRateOfNewMain);
+    ASSERT_EQ(after.has_value(), c.after.has_value());
+    if (after) {
+      EXPECT_DOUBLE_EQ(*after, *c.after);
+    }
+  }
+  // "Да" there and "Да" back: the dollar is worth what it was.
+  EXPECT_DOUBLE_EQ(*yes.CurrencyRate(R::crlOldMain, 1, *yes.CurrencyRate(R::crlOldMain, 1, 80)), 80);
+
+  struct OperationCase
+  {
+    const char* name;
+    TsxMoneyOperationInfo before;
+    bool changed;
+    QUuid currency;
+  };
+  const OperationCase operations[] = {
+    {"in the old main currency: in the new one, every number kept", Op(Rub, 1000, 1, 1000), true, Usd},
+    {"in the new one: left to count its own amount", Op(Usd, 100, 80, 8000), false, Usd},
+    {"in a third currency: left alone", Op(Eur, 100, 90, 9000), false, Eur},
+    {"naming no currency: the main one whichever it is", Op(QUuid(), 1000, 1, 1000), false, QUuid()},
+  };
+  for (const OperationCase& c : operations) {
+    SCOPED_TRACE(c.name);
+    TsxMoneyOperationInfo info = c.before;
+    EXPECT_EQ(yes.RelabelOperation(info, Rub, Usd), c.changed);
+    EXPECT_EQ(info.CurrencyID, c.currency);
+    EXPECT_DOUBLE_EQ(info.CurrencySum, c.before.CurrencySum);
+    EXPECT_DOUBLE_EQ(info.CurrencyRate, c.before.CurrencyRate);
+    EXPECT_DOUBLE_EQ(info.Sum, c.before.Sum);
   }
 }
 
@@ -397,7 +493,7 @@ TEST_F(MainCurrencyPatchers, RelabellingSwitchesWhatWasKeptInTheOldCurrency)
   const Case cases[] = {
     {"on the switched account: relabelled, same amounts", rub, FUsd, 100},
     {"another currency: left alone", eur, Global("EUR"), 9000},
-    {"on an account in a third currency: not written", rubOnEur, FRub, 100},
+    {"on an account in a third currency: relabelled too, same amounts", rubOnEur, FUsd, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,6 +502,26 @@ TEST_F(MainCurrencyPatchers, RelabellingSwitchesWhatWasKeptInTheOldCurrency)
     EXPECT_DOUBLE_EQ(info.Sum, c.sum);
     EXPECT_DOUBLE_EQ(info.CurrencySum, 100);
   }
+}
+
+// Relabelled from the dollar to the rouble, a dollar cash account whose title would lose its code
+// to read as the rouble one beside it ("Наличные") keeps the code: a title names one row of its
+// group, wherever an account is chosen.
+TEST_F(MainCurrencyPatchers, RelabellingKeepsTheCodeOfATitleThatWouldReadAsAnothersOfItsGroup)
+{
+  TsxPortfolioCategoryRow* rubCash = Holding("Portfolio:AccountCurrent:Cash:RUB");
+  TsxPortfolioCategoryRow* usdCash = Holding("Portfolio:AccountCurrent:Cash:USD");
+  ASSERT_TRUE(rubCash && usdCash);
+  rubCash->SetVisible(true);
+  usdCash->SetVisible(true);
+  rubCash->SetStoredTitle(QStringLiteral("Наличные"));
+  usdCash->SetStoredTitle(QStringLiteral("Наличные USD"));
+
+  TsxPatcher_ReplaceMainCurrency patcher("USD", FRub, FUsd, "RUB");
+  EXPECT_EQ(patcher.PatchTarget(FPages.Target()), 3u);
+  EXPECT_EQ(usdCash->CurrencyID(), FRub);
+  EXPECT_EQ(usdCash->StoredTitle(), QStringLiteral("Наличные USD"));
+  EXPECT_EQ(rubCash->StoredTitle(), QStringLiteral("Наличные"));
 }
 
 // The precious metals are priced anew for the new main currency's owner: a holding coded after
