@@ -1134,6 +1134,12 @@ protected:
       if (id == Wallet)
         current += balance * rate;
     }
+    // A holding of one purchase worth its cost within half a kopeck has gained nothing: its cost
+    // is kept to the kopeck, its value is not.
+    const auto gained = [](double AValue, double ACost) {
+      const double gain = AValue - ACost;
+      return std::fabs(gain) <= 0.005 + 1E-10 ? 0.0 : gain;
+    };
     // The gold bought in roubles: its grams, and at the price a gram the model worked out (the
     // new owner's quote, or without one the old price at the rate typed) its value.
     if (auto* gold = dynamic_cast<TsxPortfolioCategoryRow*>(portfolio->RowByID(Gold))) {
@@ -1147,7 +1153,7 @@ protected:
       // it cost in the main currency.
       if (gold->CurrencyID() != Currency(Main))
         out << "  gold: not in " << Main.constData() << "\n";
-      check("gold's yield", folio(&PCols::CurrentYield), GoldGrams * GoldPrice - GoldCost.Op.Sum);
+      check("gold's yield", folio(&PCols::CurrentYield), gained(GoldGrams * GoldPrice, GoldCost.Op.Sum));
     } else
       out << "  gold: no row\n";
     // The fund in its own currency (the roubles, or the main currency "Да" relabelled them
@@ -1163,7 +1169,7 @@ protected:
       check("fund's units", folio(&PCols::CurrentAmount), FundUnits);
       check("fund's price", folio(&PCols::Rate), FundPrice);
       check("fund's value", folio(&PCols::CurrentSum), FundUnits * FundPrice * rate);
-      check("fund's yield", folio(&PCols::CurrentYield), FundUnits * FundPrice * rate - FundCost.Op.Sum);
+      check("fund's yield", folio(&PCols::CurrentYield), gained(FundUnits * FundPrice * rate, FundCost.Op.Sum));
     } else
       out << "  fund: no row\n";
     // The rates of the currencies the walks go through, whether or not a row is kept in them:
