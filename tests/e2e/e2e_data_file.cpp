@@ -8,7 +8,9 @@
 // the current year, a repayment planned for every month after it and made in every month before
 // the current one) and two deposits ("Вклад Альфа", "Вклад Бета": money brought in early in the
 // year and interest earned every month since, kept in "Вклад Альфа", paid to the cash account
-// from "Вклад Бета").
+// from "Вклад Бета"). The kept interest goes to the capitalisation account and, as the deposit
+// does not book its income to incomes, counts in no income of the main table: "Доходы" shows
+// only "Вклад Бета"'s paid interest (and the N operations' incomes).
 // With --loans-funds it holds instead a consumer loan ("Кредит на ремонт": taken in
 // January of the current year and repaid in every month before the current one), a mutual
 // fund ("Фонд Омега": bought in January, bought more of and earning an income in every month
