@@ -888,8 +888,9 @@ TEST(WindowManager, AutosizeTheLongListOfAFigureAndRowsThatDoNotOverlapUnderOpen
       return R.value(QStringLiteral("stale")) == "0" && R.value(QStringLiteral("width.") + key).toInt() != oldWidth;
     });
     // The widest text is read from what the column painted whole, so the column has to stand
-    // whole in view: the last month's column, widened, reaches past the window's edge. The user
-    // brings it into view by the keys: a step right from its figure, to the totals, and back.
+    // whole in view: in a narrower window the last month's column, widened, reaches past the
+    // window's edge. The user brings it into view by the keys: a step right from its figure, to
+    // the totals, and back.
     const auto shownWhole = [](const TsxReply& R) {
       return R.value(QStringLiteral("visible")) == "1" && !R.value(QStringLiteral("painted")).isEmpty();
     };
