@@ -355,7 +355,10 @@ inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScree
   // machine delays either) undoes ours: the move and the size are asked again, as a user would.
   const auto placed = [&](const TsxReply& R) {
     const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
-    return !client.isEmpty() && (!framed || client.topLeft() == QPoint(left, top)) && client.width() == 1270 &&
+    // The move may put the frame at the corner, or the window's own area there with its frame
+    // above and left of the screen.
+    const bool moved = !framed || client.topLeft() == QPoint(left, top) || client.topLeft() == QPoint(0, 0);
+    return !client.isEmpty() && moved && client.width() == 1270 &&
            client.height() >= 950 && client == SettledClientArea(AScreen, AWindow);
   };
   TsxReply state;
