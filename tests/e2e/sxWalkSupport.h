@@ -348,17 +348,28 @@ inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScree
   while (!(framed = sxWindowClose::Framed(display.constData(), AWindow.toULong(), left, top)) &&
          framing.elapsed() < 20000)
     QThread::msleep(50);
-  AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
-  AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
-  if (AActivate)
-    AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
-  // Moved to the corner, a framed window's own area starts inside its frame: the window
-  // manager's answer to the move, which the program and the X server then both tell.
-  return AProgram.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+  // Moved to the corner, a framed window's own area starts inside its frame; sized, it is as
+  // wide as asked and as high as the screen leaves under the frame's title: the window
+  // manager's answer to the move and the size, which the program and the X server then both
+  // tell. A size the program or the window manager gives the window just after ours (a busy
+  // machine delays either) undoes ours: the move and the size are asked again, as a user would.
+  const auto placed = [&](const TsxReply& R) {
     const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
-    return !client.isEmpty() && (!framed || client.topLeft() == QPoint(left, top)) &&
-           client == SettledClientArea(AScreen, AWindow);
-  });
+    // The move may put the frame at the corner, or the window's own area there with its frame
+    // above and left of the screen.
+    const bool moved = !framed || client.topLeft() == QPoint(left, top) || client.topLeft() == QPoint(0, 0);
+    return !client.isEmpty() && moved && client.width() == 1270 &&
+           client.height() >= 950 && client == SettledClientArea(AScreen, AWindow);
+  };
+  TsxReply state;
+  for (int attempt = 0; attempt < 3 && !placed(state); ++attempt) {
+    AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
+    AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
+    if (AActivate)
+      AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
+    state = AProgram.WaitFor(QStringLiteral("state"), placed, 10000);
+  }
+  return state;
 }
 
 // A cell of the main table scrolled into view with the wheel, as a user would; the last answer.

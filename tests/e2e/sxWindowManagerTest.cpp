@@ -811,6 +811,8 @@ TEST(WindowManager, AutosizeTheLongListOfAFigureAndRowsThatDoNotOverlapUnderOpen
   const QString window = started.value(QStringLiteral("window"));
   const TsxReply placed = PlaceWindowAndWait(program, screen, window, true);
   ASSERT_EQ(RectOf(placed.value(QStringLiteral("client.rect"))), SettledClientArea(screen, window)) << Describe(placed);
+  // The last month, widened, stands whole in the window only at the size asked for.
+  ASSERT_EQ(RectOf(placed.value(QStringLiteral("client.rect"))).width(), 1270) << "not sized: " << Describe(placed);
   const QRect screenRect(0, 0, 1280, 1024);
 
   // The expenses of this month: some 60 operations, more than the room under the figure.
@@ -882,9 +884,28 @@ TEST(WindowManager, AutosizeTheLongListOfAFigureAndRowsThatDoNotOverlapUnderOpen
       return R.value(QStringLiteral("width.") + key).toInt() ==
              R.value(QStringLiteral("widest.") + key).toInt() + 2 * R.value(QStringLiteral("inneroffset")).toInt() + 4;
     };
-    const TsxReply after = program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
+    TsxReply after = program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
       return R.value(QStringLiteral("stale")) == "0" && R.value(QStringLiteral("width.") + key).toInt() != oldWidth;
     });
+    // The widest text is read from what the column painted whole, so the column has to stand
+    // whole in view: in a narrower window the last month's column, widened, reaches past the
+    // window's edge. The user brings it into view by the keys: a step right from its figure, to
+    // the totals, and back.
+    const auto shownWhole = [](const TsxReply& R) {
+      return R.value(QStringLiteral("visible")) == "1" && !R.value(QStringLiteral("painted")).isEmpty();
+    };
+    if (!shownWhole(program.Ask(cell))) {
+      ASSERT_TRUE(screen.ClickAt(figure.center()));
+      screen.XDo({QStringLiteral("key"), QStringLiteral("Right")});
+      screen.XDo({QStringLiteral("key"), QStringLiteral("Left")});
+      const TsxReply shown = program.WaitFor(cell, shownWhole, 10000);
+      ASSERT_TRUE(shownWhole(shown)) << "the widened column did not come whole into view: " << Describe(shown);
+      after = program.WaitFor(QStringLiteral("painted money"), [&](const TsxReply& R) {
+        return R.value(QStringLiteral("stale")) == "0" && R.value(QStringLiteral("widest.") + key).toInt() > 0;
+      });
+    }
+    ASSERT_GT(after.value(QStringLiteral("widest.") + key).toInt(), 0)
+      << "no text of the column painted whole: " << Describe(after);
     EXPECT_EQ(after.value("zoom"), "1.00");
     EXPECT_NE(after.value(QStringLiteral("width.") + key).toInt(), oldWidth) << "the column kept its width";
     EXPECT_TRUE(sized(after)) << "width " << after.value(QStringLiteral("width.") + key).toStdString() << ", widest text "
