@@ -9,6 +9,33 @@ bool sxSameCode(const QByteArray& A, const QByteArray& B)
   return A.size() == B.size() && qstrnicmp(A.constData(), A.size(), B.constData(), B.size()) == 0;
 }
 
+QByteArray sxNumberedCode(const QByteArray& ABase, int ANumber)
+{
+  return ABase + ':' + QByteArray::number(ANumber);
+}
+
+TsxNumberedCode sxSplitNumberedCode(const QByteArray& ACode)
+{
+  const qsizetype colon = ACode.lastIndexOf(':');
+  if (colon <= 0 || colon == ACode.size() - 1)
+    return {ACode, {}};
+  for (qsizetype k = colon + 1; k < ACode.size(); ++k)
+    if (ACode[k] < '0' || ACode[k] > '9')
+      return {ACode, {}};
+  return {ACode.left(colon), ACode.mid(colon + 1)};
+}
+
+TsxCodeForm sxCodeFormOf(const QByteArray& ACode, const QByteArray& ABase)
+{
+  if (sxSameCode(ACode, ABase))
+    return TsxCodeForm::Base;
+  // The cheap test first: the updater asks this of every child of a kind.
+  if (ACode.size() <= ABase.size() + 1 || ACode[ABase.size()] != ':')
+    return TsxCodeForm::Other;
+  const TsxNumberedCode split = sxSplitNumberedCode(ACode);
+  return split.IsNumbered() && sxSameCode(split.Base, ABase) ? TsxCodeForm::Numbered : TsxCodeForm::Other;
+}
+
 TsxAppointmentsList::TsxAppointmentsList(bool ANamesMustBeUnique) : FNamesMustBeUnique(ANamesMustBeUnique) {}
 
 void TsxAppointmentsList::Add(const TsxAppointment& AAppointment)

@@ -24,6 +24,30 @@ using PsxAppointment = const TsxAppointment*;
 // Codes compare with ASCII case folding.
 bool sxSameCode(const QByteArray& A, const QByteArray& B);
 
+// A numbered code: a row made unique among rows of one code is coded "<code>:<n>", the number
+// from 2 up. A file edited by hand may hold any digits there (":0", ":007", a number too long for
+// any integer); they still name a numbered form of the code, so the number is kept as its text.
+struct TsxNumberedCode
+{
+  QByteArray Base;   // the code without its number; the whole code when it has none
+  QByteArray Number; // the digits after the last ":"; empty for a plain code
+
+  bool IsNumbered() const { return !Number.isEmpty(); }
+};
+
+// How a code stands to a base code (compared with ASCII case folding).
+enum class TsxCodeForm
+{
+  Other,   // neither the base nor a numbered form of it
+  Base,    // the base itself
+  Numbered // the base, ":" and a number
+};
+
+QByteArray sxNumberedCode(const QByteArray& ABase, int ANumber);
+// A code ending in ":" and digits after a non-empty base is numbered; any other is plain.
+TsxNumberedCode sxSplitNumberedCode(const QByteArray& ACode);
+TsxCodeForm sxCodeFormOf(const QByteArray& ACode, const QByteArray& ABase);
+
 class TsxAppointmentsList
 {
 public:

@@ -1,5 +1,6 @@
 #include "money/sxPortfolioControl.h"
 
+#include "core/sxAppointments.h"
 #include "core/sxConstAppointments.h"
 #include "core/sxGlobalInstruments.h"
 #include "core/sxIThreadSafe.h"
@@ -459,9 +460,9 @@ void TsxPortfolioControl::CheckForMainCurrencyDefaultAccount()
   QByteArray code = cash->Appointment() + ':' + (currency ? currency->Code() : QByteArray());
   if (RowByAppointment(code)) {
     int n = 2;
-    while (RowByAppointment(code + ':' + QByteArray::number(n)))
+    while (RowByAppointment(sxNumberedCode(code, n)))
       ++n;
-    code += ':' + QByteArray::number(n);
+    code = sxNumberedCode(code, n);
   }
   const TsxAppointment appointment{code, QStringLiteral("Наличные")};
   auto* row = dynamic_cast<TsxPortfolioCategoryRow*>(GetRow(AddNewRow(&appointment, cash)));

@@ -131,18 +131,11 @@ std::vector<TsxCustomRow*> NumberedChildrenByCode(TsxCustomRow* AKind, const QBy
   auto* kind = dynamic_cast<TsxTreeRow*>(AKind);
   if (!kind || ACode.isEmpty())
     return rows;
-  const QByteArray full = kind->Appointment() + ':' + ACode + ':';
+  const QByteArray base = kind->Appointment() + ':' + ACode;
   for (int i = kind->ChildRowsCount() - 1; i >= 0; --i)
-    if (TsxTreeRow* child = kind->ChildRow(i)) {
-      const QByteArray code = child->Appointment();
-      if (code.size() <= full.size() || !sxSameCode(code.left(full.size()), full))
-        continue;
-      bool number = true;
-      for (qsizetype k = full.size(); k < code.size() && number; ++k)
-        number = code[k] >= '0' && code[k] <= '9';
-      if (number)
+    if (TsxTreeRow* child = kind->ChildRow(i))
+      if (sxCodeFormOf(child->Appointment(), base) == TsxCodeForm::Numbered)
         rows.push_back(child);
-    }
   return rows;
 }
 

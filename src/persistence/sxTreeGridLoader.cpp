@@ -1,6 +1,7 @@
 #include "persistence/sxTreeGridLoader.h"
 #include "persistence/sxXMLLimits.h"
 
+#include "core/sxAppointments.h"
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomNode.h"
@@ -590,7 +591,7 @@ void TsxTreeGridLoader::PlanRows(const pugi::xml_node& ACategories)
       found = nextNumber.insert(base, 2);
     int& next = found.value();
     for (;; ++next) {
-      const QByteArray code = ACode + ':' + QByteArray::number(next);
+      const QByteArray code = sxNumberedCode(ACode, next);
       const QByteArray key = sxCodeKey(code);
       if (!fileCodes.contains(key) && !given.contains(key) && !gridHas(code)) {
         given.insert(key);

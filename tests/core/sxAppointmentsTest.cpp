@@ -89,3 +89,45 @@ TEST(Constants, FixedIdentities)
   EXPECT_TRUE(sxConstants::CurrencyOperationAttributes.Contains(TsxOperationAttribute::atrCurrency));
   EXPECT_EQ(sxConstants::OnlineOperationAttributes.ToBits(), 1u << 4);
 }
+
+TEST(Appointments, NumberedCodes)
+{
+  EXPECT_EQ(sxNumberedCode("Cash:RUB", 2), QByteArray("Cash:RUB:2"));
+  EXPECT_EQ(sxNumberedCode("a:b:GOLD", 10), QByteArray("a:b:GOLD:10"));
+
+  struct Case
+  {
+    const char* Code;
+    const char* Base;   // the split's base
+    const char* Number; // the split's number; empty for a plain code
+    const char* AskedBase;
+    TsxCodeForm Form; // of Code to AskedBase
+  };
+  const Case cases[] = {
+    {"GOLD", "GOLD", "", "gold", TsxCodeForm::Base},
+    {"GOLD:2", "GOLD", "2", "GOLD", TsxCodeForm::Numbered},
+    {"gold:10", "gold", "10", "GOLD", TsxCodeForm::Numbered},
+    {"a:b:GOLD:2", "a:b:GOLD", "2", "a:b:GOLD", TsxCodeForm::Numbered},
+    {"a:b:GOLD:2", "a:b:GOLD", "2", "a:b", TsxCodeForm::Other},
+    {"a:b:GOLD", "a:b:GOLD", "", "a:b", TsxCodeForm::Other}, // a child code is not a number
+    {"a:b:3:4", "a:b:3", "4", "a:b", TsxCodeForm::Other},
+    {"GOLD:0", "GOLD", "0", "GOLD", TsxCodeForm::Numbered}, // hand-written: the same instrument
+    {"GOLD:007", "GOLD", "007", "GOLD", TsxCodeForm::Numbered},
+    {"GOLD:x", "GOLD:x", "", "GOLD", TsxCodeForm::Other},
+    {"GOLD:2x", "GOLD:2x", "", "GOLD", TsxCodeForm::Other},
+    {"GOLD:-2", "GOLD:-2", "", "GOLD", TsxCodeForm::Other},
+    {"GOLD:", "GOLD:", "", "GOLD", TsxCodeForm::Other},
+    {"GOLD:99999999999999999999999", "GOLD", "99999999999999999999999", "GOLD", TsxCodeForm::Numbered},
+    {":2", ":2", "", "", TsxCodeForm::Other}, // the empty code has no numbered forms
+    {"GOLDEN:2", "GOLDEN", "2", "GOLD", TsxCodeForm::Other},
+    {"GOL:2", "GOL", "2", "GOLD", TsxCodeForm::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code);
+    const TsxNumberedCode split = sxSplitNumberedCode(c.Code);
+    EXPECT_EQ(split.Base, QByteArray(c.Base));
+    EXPECT_EQ(split.Number, QByteArray(c.Number));
+    EXPECT_EQ(split.IsNumbered(), *c.Number != 0);
+    EXPECT_EQ(sxCodeFormOf(c.Code, c.AskedBase), c.Form) << "asked of " << c.AskedBase;
+  }
+}
