@@ -79,18 +79,8 @@ void ExpectTheChartFillsTheRoomWithEveryLabelWhole(const TsxReply& R, const QRec
 // again while no menu shows.
 TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
 {
-  const QString bookmarks = QStringLiteral("Закладки");
-  TsxReply menu;
-  for (int attempt = 0; attempt < 4 && !menu.values().contains(bookmarks); ++attempt) {
-    const TsxReply link = AProgram.Ask(QStringLiteral("label Меню"));
-    if (link.value(QStringLiteral("labels")) != QStringLiteral("1") ||
-        !AScreen.ClickAt(RectOf(link.value(QStringLiteral("rect.0"))).center()))
-      return link;
-    menu = AProgram.WaitFor(
-      QStringLiteral("menu"), [&](const TsxReply& R) { return R.values().contains(bookmarks); }, 5000);
-  }
-  if (!ChooseMenuItem(AProgram, AScreen, bookmarks) || !ChooseMenuItem(AProgram, AScreen, QStringLiteral("Аналитика")))
-    return menu;
+  if (!ChooseFromMainMenu(AProgram, AScreen, {QStringLiteral("Закладки"), QStringLiteral("Аналитика")}))
+    return {};
   return SettledAnalytics(AProgram, [](const TsxReply&) { return true; });
 }
 
@@ -99,16 +89,10 @@ TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
 TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole)
 {
   TsxScreen screen(QStringLiteral("analytics"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("3000")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("3000")}));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  TsxReply started;
+  ASSERT_TRUE(StartedWhole(program, started));
   const QRect client = Place(screen, started.value(QStringLiteral("window")));
   ASSERT_EQ(client.size(), QSize(1280, 800)) << "the window manager did not size the window";
 
@@ -177,8 +161,8 @@ TEST(AnalyticsWalk, OnAFirstStartTheChartTakesTheRoomAtTheChosenZoom)
   ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
   ASSERT_TRUE(screen.StartWindowManager());
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  TsxReply started;
+  ASSERT_TRUE(StartedWhole(program, started));
   const QRect client = Place(screen, started.value(QStringLiteral("window")));
   ASSERT_EQ(client.size(), QSize(1280, 800)) << "the window manager did not size the window";
   const TsxReply shown = OpenAnalytics(program, screen);

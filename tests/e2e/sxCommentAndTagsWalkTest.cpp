@@ -18,32 +18,6 @@ namespace {
 using namespace sxWalk;
 using sxTabsHarness::RunTool;
 
-// The index of the column with the appointment ACode in a painted answer; empty without it.
-QString ColumnOf(const TsxReply& APainted, const QString& ACode)
-{
-  for (auto it = APainted.begin(); it != APainted.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
-      return it.key().mid(4);
-  return {};
-}
-
-// The row (its index as text) that shows the operation with the ID; empty when none does.
-QString RowOfOperation(const TsxReply& APainted, const QString& AID)
-{
-  for (auto it = APainted.begin(); it != APainted.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("operation.")) && it.value() == AID)
-      return it.key().mid(10);
-  return {};
-}
-
-TsxReply PaintedFresh(TsxProgram& AProgram)
-{
-  return AProgram.WaitFor(QStringLiteral("painted operations"), [](const TsxReply& R) {
-    return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("cells")).toInt() > 0 &&
-           R.value(QStringLiteral("stale")) == "0";
-  });
-}
-
 // The program over a small generated file, its window over the whole width of a screen of
 // 1280 × 800 under openbox, the operations list in front.
 struct TsxWalk
@@ -150,8 +124,8 @@ QString RowWithKey(const TsxReply& APainted, const QString& AKey)
 // month's figure, which sums it, reads below zero.
 std::pair<QString, QString> OperationOnScreen(const TsxReply& APainted, bool AExpense)
 {
-  const QString fact = ColumnOf(APainted, QStringLiteral("FactSumms"));
-  const QString comments = ColumnOf(APainted, QStringLiteral("Comments"));
+  const QString fact = PaintedColumnOf(APainted, QStringLiteral("FactSumms"));
+  const QString comments = PaintedColumnOf(APainted, QStringLiteral("Comments"));
   for (auto it = APainted.begin(); it != APainted.end(); ++it) {
     if (!it.key().startsWith(QStringLiteral("operation.")))
       continue;
@@ -214,8 +188,8 @@ TEST(CommentAndTags, CommentsOfSeveralLinesShowTheLinesTheirRowsHoldTheRestMarke
     return true;
   };
   do {
-    painted = PaintedFresh(*w.Program);
-    comments = ColumnOf(painted, QStringLiteral("Comments"));
+    painted = FreshOperationsList(*w.Program);
+    comments = PaintedColumnOf(painted, QStringLiteral("Comments"));
   } while (!allShown() && clock.elapsed() < 10000);
   ASSERT_FALSE(comments.isEmpty()) << Describe(painted);
   ASSERT_TRUE(allShown()) << "today's commented expenses are not all in view: " << Describe(painted);
@@ -245,8 +219,8 @@ namespace {
 void TheTagShowsWholeAndTheSelectorLeavesOk(TsxWalk& w)
 {
   ASSERT_TRUE(w.Start());
-  const TsxReply before = PaintedFresh(*w.Program);
-  const QString tagsColumn = ColumnOf(before, QStringLiteral("Tags"));
+  const TsxReply before = FreshOperationsList(*w.Program);
+  const QString tagsColumn = PaintedColumnOf(before, QStringLiteral("Tags"));
   const auto [row, id] = OperationOnScreen(before, true);
   ASSERT_FALSE(id.isEmpty()) << "no expense on the screen: " << Describe(before);
   ASSERT_TRUE(w.OpenDialog(row));
@@ -329,11 +303,11 @@ void TheTagShowsWholeAndTheSelectorLeavesOk(TsxWalk& w)
   QElapsedTimer clock;
   clock.start();
   do {
-    after = PaintedFresh(*w.Program);
-  } while (!after.value(QStringLiteral("cell.%1.%2").arg(RowOfOperation(after, id), tagsColumn))
+    after = FreshOperationsList(*w.Program);
+  } while (!after.value(QStringLiteral("cell.%1.%2").arg(PaintedRowOfOperation(after, id), tagsColumn))
               .contains(QStringLiteral("Новый год")) &&
            clock.elapsed() < 10000);
-  EXPECT_TRUE(after.value(QStringLiteral("cell.%1.%2").arg(RowOfOperation(after, id), tagsColumn))
+  EXPECT_TRUE(after.value(QStringLiteral("cell.%1.%2").arg(PaintedRowOfOperation(after, id), tagsColumn))
                 .contains(QStringLiteral("Новый год")))
     << Describe(after);
   EXPECT_TRUE(w.Program->Running());

@@ -205,16 +205,10 @@ private:
 TEST(DragWalk, EveryGridTakesADragFromEachKindOfCellOntoEachOther)
 {
   TsxScreen screen(QStringLiteral("drags"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("3000"), QStringLiteral("--portfolio")},
-                    screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("3000"), QStringLiteral("--portfolio")}));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  TsxReply started;
+  ASSERT_TRUE(StartedWhole(program, started));
   PlaceWindow(screen, started);
   TsxDragger dragger(program, screen);
 
@@ -237,11 +231,7 @@ TEST(DragWalk, EveryGridTakesADragFromEachKindOfCellOntoEachOther)
   }
   {
     SCOPED_TRACE("the tags page");
-    const TsxReply menu = program.Ask(QStringLiteral("label Меню"));
-    ASSERT_EQ(menu.value("labels"), "1") << Describe(menu);
-    ASSERT_TRUE(screen.ClickAt(RectOf(menu.value("rect.0")).center()));
-    ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Закладки")));
-    ASSERT_TRUE(ChooseMenuItem(program, screen, QStringLiteral("Метки")));
+    ASSERT_TRUE(ChooseFromMainMenu(program, screen, {QStringLiteral("Закладки"), QStringLiteral("Метки")}));
     ASSERT_TRUE(BringPage(program, screen, QStringLiteral("tags")));
     dragger.EveryPair(QStringLiteral("tags"));
   }

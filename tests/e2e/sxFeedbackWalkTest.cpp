@@ -79,16 +79,10 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
   QElapsedTimer took;
   took.start();
   TsxScreen screen(QStringLiteral("feedback"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("9000")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("9000")}));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  TsxReply started;
+  ASSERT_TRUE(StartedWhole(program, started));
   const QString window = started.value(QStringLiteral("window"));
   screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
   screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
@@ -446,13 +440,7 @@ std::map<QString, int> WalkFigureColumns(TsxProgram& AProgram, const TsxScreen& 
 TEST(FeedbackWalk, AutosizeForAllFitsEveryFigureAndTheWidthsHoldAfterARestart)
 {
   TsxScreen screen(QStringLiteral("autosize-all"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("9000")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("9000")}));
   const auto place = [&screen](const QString& AWindow) {
     screen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
     // Narrower than the table: the totals stand out of view, never painted, when the months are

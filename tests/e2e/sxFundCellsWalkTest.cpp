@@ -15,7 +15,6 @@
 namespace {
 
 using namespace sxWalk;
-using sxTabsHarness::RunTool;
 
 const QString cFund = QStringLiteral("Фонд Омега");
 
@@ -109,18 +108,9 @@ bool PressOk(TsxProgram& AProgram, const TsxScreen& AScreen)
 TEST(FundCells, UnitsTypedIntoTheQuantityCellAndASumTypedIntoTheSumCellAreBoughtAtThePrice)
 {
   TsxScreen screen(QStringLiteral("fundcells"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                    {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--loans-funds")}, screen.Environment(),
-                    120000, &made),
-            0)
-    << made.toStdString();
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("20"), QStringLiteral("--loans-funds")}, false));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  PlaceWindow(screen, started);
-  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  ASSERT_TRUE(StartedOnPage(program, screen, QStringLiteral("portfolio")));
 
   // "30" into the quantity cell: the first digit opens the purchase, the second goes on in its
   // quantity; then the price, after Tab: the sum follows both, 30 × 3 011,94.
@@ -209,18 +199,9 @@ TEST(FundCells, UnitsTypedIntoTheQuantityCellAndASumTypedIntoTheSumCellAreBought
 TEST(FundCells, ASumTypedIntoTheSumCellOfAFundOrAMetalBuysTheUnitsOfTheWholeSum)
 {
   TsxScreen screen(QStringLiteral("fundsums"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                    {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--fund-gold")}, screen.Environment(),
-                    120000, &made),
-            0)
-    << made.toStdString();
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("20"), QStringLiteral("--fund-gold")}, false));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  PlaceWindow(screen, started);
-  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  ASSERT_TRUE(StartedOnPage(program, screen, QStringLiteral("portfolio")));
 
   struct TsxPurchase
   {

@@ -60,19 +60,9 @@ bool ShowView(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AVi
 TEST(LoanWalk, ALoanWithoutItsReceiptShowsNoDebtBelowZeroAndEveryBarOfItsChart)
 {
   TsxScreen screen(QStringLiteral("loan-receipt"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                                   {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--loans-funds")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("20"), QStringLiteral("--loans-funds")}));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  PlaceWindow(screen, started);
-  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  ASSERT_TRUE(StartedOnPage(program, screen, QStringLiteral("portfolio")));
   const int loan = LeafRowTitled(program, QStringLiteral("portfolio"), cLoan);
   ASSERT_GE(loan, 0);
   ASSERT_TRUE(PortfolioRowInView(program, screen, loan));

@@ -45,18 +45,9 @@ void CloseTheDialog(TsxProgram& AProgram, const TsxScreen& AScreen)
 TEST(MenuDirections, ATransferFromACellOfAnAccountGoesTheWayOfItsColumn)
 {
   TsxScreen screen(QStringLiteral("menu-directions"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("20")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("20")}));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  PlaceWindow(screen, started);
-  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  ASSERT_TRUE(StartedOnPage(program, screen, QStringLiteral("portfolio")));
 
   const TsxReply out = TransferFromTheCell(program, screen, QStringLiteral("BringOut"));
   ASSERT_FALSE(out.value("modal").isEmpty()) << Describe(out);
@@ -81,19 +72,9 @@ TEST(MenuDirections, ATransferFromACellOfAnAccountGoesTheWayOfItsColumn)
 static void ALoanReceivedFromTheStrip(const QString& AFocus)
 {
   TsxScreen screen(QStringLiteral("strip-credit"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                                   {screen.DataFolder(), QStringLiteral("20"), QStringLiteral("--loans-funds")},
-                                   screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("20"), QStringLiteral("--loans-funds")}));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  PlaceWindow(screen, started);
-  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("portfolio")));
+  ASSERT_TRUE(StartedOnPage(program, screen, QStringLiteral("portfolio")));
   if (!AFocus.isEmpty()) {
     const int group = RowTitled(program, QStringLiteral("portfolio"), AFocus);
     ASSERT_GE(group, 0) << "no row " << AFocus.toStdString();

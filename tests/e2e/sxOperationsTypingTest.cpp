@@ -4,6 +4,7 @@
 // own X server.
 
 #include "sxTabsHarness.h"
+#include "sxWalkSupport.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -15,6 +16,9 @@
 namespace {
 
 using namespace sxTabsHarness;
+using sxWalk::FreshOperationsList;
+using sxWalk::PaintedColumnOf;
+using sxWalk::PaintedRowOfOperation;
 
 // The figure a cell paints ("1 234", "+75", "−1 500,00"); none for an empty text.
 std::optional<double> FigureOf(QString AText)
@@ -40,32 +44,6 @@ bool SwitchToOperations(TsxProgram& AProgram, const TsxScreen& AScreen)
   return AProgram.Ask(QStringLiteral("state")).value(QStringLiteral("page")) == QLatin1String("operations");
 }
 
-TsxReply PaintedFresh(TsxProgram& AProgram)
-{
-  return AProgram.WaitFor(QStringLiteral("painted operations"), [](const TsxReply& R) {
-    return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("cells")).toInt() > 0 &&
-           R.value(QStringLiteral("stale")) == "0";
-  });
-}
-
-// The index of the column with the appointment ACode in a painted answer; empty without it.
-QString ColumnOf(const TsxReply& APainted, const QString& ACode)
-{
-  for (auto it = APainted.begin(); it != APainted.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
-      return it.key().mid(4);
-  return {};
-}
-
-// The row (its index as text) that shows the operation with the ID; empty when none does.
-QString RowOfOperation(const TsxReply& APainted, const QString& AID)
-{
-  for (auto it = APainted.begin(); it != APainted.end(); ++it)
-    if (it.key().startsWith(QStringLiteral("operation.")) && it.value() == AID)
-      return it.key().mid(10);
-  return {};
-}
-
 // The row whose key (row.N) is AKey.
 QString RowWithKey(const TsxReply& APainted, const QString& AKey)
 {
@@ -78,22 +56,17 @@ QString RowWithKey(const TsxReply& APainted, const QString& AKey)
 TEST(OperationsTyping, TwoDigitsTypedOnAnAmountInTheListBecomeTheOperationsAmount)
 {
   TsxScreen screen(QStringLiteral("typing"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("3000")},
-                    screen.Environment(), 120000, &made),
-            0)
-    << made.toStdString();
+  ASSERT_TRUE(sxWalk::ReadyScreen(screen, {QStringLiteral("3000")}, false));
   TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  TsxReply started;
+  ASSERT_TRUE(sxWalk::StartedWhole(program, started));
   // The keys go to the program's window.
   ASSERT_TRUE(screen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), started.value(QStringLiteral("window"))}));
   ASSERT_TRUE(SwitchToOperations(program, screen)) << Describe(program.Ask(QStringLiteral("state")));
 
   // An operation on the screen with a fact amount other than 75, under its month row.
-  const TsxReply before = PaintedFresh(program);
-  const QString fact = ColumnOf(before, QStringLiteral("FactSumms"));
+  const TsxReply before = FreshOperationsList(program);
+  const QString fact = PaintedColumnOf(before, QStringLiteral("FactSumms"));
   ASSERT_FALSE(fact.isEmpty()) << Describe(before);
   QString row, id, monthKey;
   double old = 0;
@@ -137,8 +110,8 @@ TEST(OperationsTyping, TwoDigitsTypedOnAnAmountInTheListBecomeTheOperationsAmoun
   QElapsedTimer clock;
   clock.start();
   do {
-    after = PaintedFresh(program);
-    rowAfter = RowOfOperation(after, id);
+    after = FreshOperationsList(program);
+    rowAfter = PaintedRowOfOperation(after, id);
     amount = FigureOf(after.value(QStringLiteral("cell.%1.%2").arg(rowAfter, fact)));
     if (amount && std::abs(*amount - 75) < 0.005)
       break;

@@ -521,4 +521,100 @@ inline QStringList FilesHolding(const QString& AFolder, const QByteArray& ABytes
   return found;
 }
 
+// --- the set-up the walks share ------------------------------------------------------------
+
+#ifdef TALLYRA_DATA_FILE_MAKER
+// The screen made ready for a walk over a generated data file: its X server up, the data file
+// made in its data folder (AMakerArguments: the maker's arguments after the folder, the number of
+// operations first), and openbox running unless AWindowManager is false.
+inline ::testing::AssertionResult ReadyScreen(TsxScreen& AScreen, const QStringList& AMakerArguments,
+                                              bool AWindowManager = true)
+{
+  if (AScreen.Display().isEmpty())
+    return ::testing::AssertionFailure() << "no X server";
+  QByteArray made;
+  const QStringList arguments = QStringList{AScreen.DataFolder()} + AMakerArguments;
+  if (const int code = sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), arguments,
+                                              AScreen.Environment(), 120000, &made);
+      code != 0)
+    return ::testing::AssertionFailure() << "the data file maker ended with " << code << ": " << made.toStdString();
+  if (AWindowManager && !AScreen.StartWindowManager())
+    return ::testing::AssertionFailure() << "the window manager did not start";
+  return ::testing::AssertionSuccess();
+}
+#endif
+
+// The program's first answer, once it has started whole (a failure names what it answered).
+inline ::testing::AssertionResult StartedWhole(TsxProgram& AProgram, TsxReply& AStarted)
+{
+  AStarted = AProgram.WaitStarted();
+  if (AStarted.value(QStringLiteral("starting")) != QStringLiteral("0"))
+    return ::testing::AssertionFailure() << "the program did not start: " << Describe(AStarted);
+  return ::testing::AssertionSuccess();
+}
+
+// The program started whole, its window placed as PlaceWindow places it, the page APage in front.
+inline ::testing::AssertionResult StartedOnPage(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& APage)
+{
+  TsxReply started;
+  if (::testing::AssertionResult whole = StartedWhole(AProgram, started); !whole)
+    return whole;
+  PlaceWindow(AScreen, started);
+  if (!BringPage(AProgram, AScreen, APage))
+    return ::testing::AssertionFailure() << "the page " << APage.toStdString() << " did not come to the front: "
+                                         << Describe(AProgram.Ask(QStringLiteral("state")));
+  return ::testing::AssertionSuccess();
+}
+
+// The items AItems chosen one after another from the main window's "Меню", each from the menu
+// the one before opens. A click on the link before the window has settled may open nothing: it
+// is clicked again until the menu shows the first item.
+inline bool ChooseFromMainMenu(TsxProgram& AProgram, const TsxScreen& AScreen, const QStringList& AItems)
+{
+  TsxReply menu;
+  for (int attempt = 0; attempt < 4 && !menu.values().contains(AItems.value(0)); ++attempt) {
+    const TsxReply link = AProgram.Ask(QStringLiteral("label Меню"));
+    if (link.value(QStringLiteral("labels")) != QStringLiteral("1") ||
+        !AScreen.ClickAt(RectOf(link.value(QStringLiteral("rect.0"))).center())) {
+      ADD_FAILURE() << "no link \"Меню\" to click: " << Describe(link);
+      return false;
+    }
+    menu = AProgram.WaitFor(
+      QStringLiteral("menu"), [&](const TsxReply& R) { return R.values().contains(AItems.value(0)); }, 5000);
+  }
+  for (const QString& item : AItems)
+    if (!ChooseMenuItem(AProgram, AScreen, item))
+      return false;
+  return true;
+}
+
+// The operations list as painted once it shows cells painted after the last change.
+inline TsxReply FreshOperationsList(TsxProgram& AProgram)
+{
+  return AProgram.WaitFor(QStringLiteral("painted operations"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("cells")).toInt() > 0 &&
+           R.value(QStringLiteral("stale")) == "0";
+  });
+}
+
+// The index (as text) of the column with the appointment ACode in a painted answer; empty
+// without it.
+inline QString PaintedColumnOf(const TsxReply& APainted, const QString& ACode)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("col.")) && it.value() == ACode)
+      return it.key().mid(4);
+  return {};
+}
+
+// The row (its index as text) of a painted operations list that shows the operation with the ID;
+// empty when none does.
+inline QString PaintedRowOfOperation(const TsxReply& APainted, const QString& AID)
+{
+  for (auto it = APainted.begin(); it != APainted.end(); ++it)
+    if (it.key().startsWith(QStringLiteral("operation.")) && it.value() == AID)
+      return it.key().mid(10);
+  return {};
+}
+
 } // namespace sxWalk
