@@ -41,6 +41,7 @@
 #include <clocale>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,30 @@
 #include <thread>
 
 namespace {
+
+// The rows of the tables of cases below print, and name their tests, by their Name.
+template <typename TRow>
+  requires requires(const TRow& ARow) { ARow.Name; }
+void PrintTo(const TRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
+
+struct TsxRowName
+{
+  template <typename TRow>
+  std::string operator()(const testing::TestParamInfo<TRow>& AInfo) const
+  {
+    return std::string(AInfo.param.Name);
+  }
+};
+
+// A row's name made of parts, kept as long as the program runs: the row keeps a pointer to it.
+const char* KeptName(std::string AName)
+{
+  static std::deque<std::string> names;
+  return names.emplace_back(std::move(AName)).c_str();
+}
 
 const TsxMoneyFiles cAllParts{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData};
 const TsxMoneyFiles cSettingsParts{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader};
@@ -324,11 +349,6 @@ struct TsxStepRow
   TsxStep Step;
 };
 
-void PrintTo(const TsxStepRow& ARow, std::ostream* AOut)
-{
-  *AOut << ARow.Name;
-}
-
 class BackgroundSaveStepTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxStepRow>
 {};
 
@@ -347,8 +367,6 @@ std::vector<TsxStepRow> StepRows()
   } steps[] = {{"CtrlSAgain", TsxStep::stCtrlSAgain},   {"TypeThenCtrlS", TsxStep::stTypeThenCtrlS},
                {"CloseYes", TsxStep::stCloseYes},       {"CloseNo", TsxStep::stCloseNo},
                {"YearSwitchNo", TsxStep::stYearSwitchNo}, {"Kill", TsxStep::stKill}};
-  static std::vector<std::string> names;
-  names.reserve(100);
   for (const auto& fault : faults)
     for (const bool inFlight : {true, false})
       for (const auto& step : steps) {
@@ -356,8 +374,8 @@ std::vector<TsxStepRow> StepRows()
         // of the safe saver stop it at every step
         if (inFlight && step.Step == TsxStep::stKill)
           continue;
-        names.push_back(std::string(fault.Name) + (inFlight ? "_InFlight_" : "_AfterEnd_") + step.Name);
-        rows.push_back({names.back().c_str(), fault.Code, inFlight, step.Step});
+        rows.push_back({KeptName(std::string(fault.Name) + (inFlight ? "_InFlight_" : "_AfterEnd_") + step.Name),
+                        fault.Code, inFlight, step.Step});
       }
   return rows;
 }
@@ -454,8 +472,7 @@ TEST_P(BackgroundSaveStepTest, AfterTheNextStepTheFileHoldsTheStateTheUserWasLas
   EXPECT_FALSE(QFile::exists(TsxSafeFileSaver::TempFileName(Path())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, BackgroundSaveStepTest, testing::ValuesIn(StepRows()),
-                         [](const testing::TestParamInfo<TsxStepRow>& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Steps, BackgroundSaveStepTest, testing::ValuesIn(StepRows()), TsxRowName());
 
 // The close "Да" and "Нет" while a failed write is in flight: the close first learns of the
 // failure, then asks, and its answer decides.
@@ -556,11 +573,6 @@ struct TsxRefusedRow
   TsxNextStep Next;
 };
 
-void PrintTo(const TsxRefusedRow& ARow, std::ostream* AOut)
-{
-  *AOut << ARow.Name;
-}
-
 std::vector<TsxRefusedRow> RefusedRows()
 {
   std::vector<TsxRefusedRow> rows;
@@ -578,13 +590,11 @@ std::vector<TsxRefusedRow> RefusedRows()
                {"CloseYes", TsxNextStep::nsCloseYes},
                {"CloseNo", TsxNextStep::nsCloseNo},
                {"Restore", TsxNextStep::nsRestore}};
-  static std::vector<std::string> names;
-  names.reserve(40);
   for (const auto& refusal : refusals)
     for (const auto& fault : faults)
       for (const auto& step : steps) {
-        names.push_back(std::string(refusal.Name) + "_" + fault.Name + "_" + step.Name);
-        rows.push_back({names.back().c_str(), refusal.Code, fault.Code, step.Step});
+        rows.push_back(
+          {KeptName(std::string(refusal.Name) + "_" + fault.Name + "_" + step.Name), refusal.Code, fault.Code, step.Step});
       }
   return rows;
 }
@@ -673,8 +683,7 @@ TEST_P(ThreadRefusedTest, TheSaveIsMadeWhereItStandsAndEveryNextStepFindsTheFile
   EXPECT_FALSE(QFile::exists(TsxSafeFileSaver::TempFileName(Path())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, ThreadRefusedTest, testing::ValuesIn(RefusedRows()),
-                         [](const testing::TestParamInfo<TsxRefusedRow>& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, ThreadRefusedTest, testing::ValuesIn(RefusedRows()), TsxRowName());
 
 namespace {
 
@@ -723,11 +732,6 @@ struct TsxMessageRow
   TsxFailureRow Failure;
   std::string Name;
 };
-
-void PrintTo(const TsxMessageRow& ARow, std::ostream* AOut)
-{
-  *AOut << ARow.Name;
-}
 
 std::vector<TsxMessageRow> MessageRows()
 {
@@ -809,8 +813,7 @@ TEST_P(SaveFailureMessageTest, EveryFailureOfASaveIsToldInRussianWithWhatTheFile
   EXPECT_FALSE(QFile::exists(TsxSafeFileSaver::TempFileName(Path())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, SaveFailureMessageTest, testing::ValuesIn(MessageRows()),
-                         [](const testing::TestParamInfo<TsxMessageRow>& AInfo) { return AInfo.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Failures, SaveFailureMessageTest, testing::ValuesIn(MessageRows()), TsxRowName());
 
 // The past years read after the first paint let go of what they read in the data file's
 // document, which a Ctrl+S prints on its thread: while the save is in flight their steps wait,
@@ -903,11 +906,6 @@ struct TsxRaceRow
   bool Parked;
 };
 
-void PrintTo(const TsxRaceRow& ARow, std::ostream* AOut)
-{
-  *AOut << ARow.Name;
-}
-
 class RaceStepTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxRaceRow>
 {};
 
@@ -950,12 +948,9 @@ std::vector<TsxRaceRow> RaceRows()
                {"PastYearTyping", TsxRaceStep::rsPastYearTyping},
                {"NewFile", TsxRaceStep::rsNewFile},
                {"Close", TsxRaceStep::rsClose}};
-  static std::vector<std::string> names;
-  names.reserve(40);
   for (const bool parked : {true, false})
     for (const auto& step : steps) {
-      names.push_back(std::string(parked ? "Parked_" : "Racing_") + step.Name);
-      rows.push_back({names.back().c_str(), step.Step, parked});
+      rows.push_back({KeptName(std::string(parked ? "Parked_" : "Racing_") + step.Name), step.Step, parked});
     }
   return rows;
 }
@@ -1049,5 +1044,4 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
   EXPECT_GE(StoredSums(Path()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, RaceStepTest, testing::ValuesIn(RaceRows()),
-                         [](const testing::TestParamInfo<TsxRaceRow>& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Steps, RaceStepTest, testing::ValuesIn(RaceRows()), TsxRowName());

@@ -951,6 +951,7 @@ protected:
   }
   void TearDown() override
   {
+    Grids->Portfolio->SetMetalsList(nullptr);
     Grids->Portfolio->SetCurrencies(nullptr);
     MainCurrencyServiceTest::TearDown();
   }
@@ -1001,8 +1002,25 @@ protected:
       row->SetID(QUuid::createUuid());
     return row->ID();
   }
+  // A gold holding in roubles at the metals list's quote of 1 604,53 roubles; AOtherQuotes: the
+  // quotes of the list's other owners. The list stays the portfolio's to the end of the test.
+  TsxPortfolioCategoryRow* AddGold(std::initializer_list<std::pair<const char*, double>> AOtherQuotes)
+  {
+    Metals.Assign(sxConstants::GlobalMetalList());
+    Metals.SetDefaultOwner("RUS");
+    auto* quote = dynamic_cast<TsxInternationalInstrument*>(Metals.GetInstrument("", "GOLD"));
+    quote->SetRateEx("RUS", 1604.53);
+    for (const auto& [owner, rate] : AOtherQuotes)
+      quote->SetRateEx(owner, rate);
+    Grids->Portfolio->SetMetalsList(&Metals);
+    TsxConfigurableMoneyCategoryRow* kind = Grids->Portfolio->Investments()->PreciousMetals();
+    TsxPortfolioCategoryRow* gold = AddHolding(kind, kind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
+    gold->Rate()->SetValue(1604.53);
+    return gold;
+  }
 
   TsxCurrencyList Own;
+  TsxInternationalInstrumentList Metals;
 };
 
 } // namespace
@@ -1105,16 +1123,7 @@ TEST_F(MainCurrencySequenceTest, YesThereAndYesBackKeepsTheDollarsRate)
 TEST_F(MainCurrencySequenceTest, YesGoldAndAFundAreRelabelledAlikeWithoutALoss)
 {
   TsxPortfolioControl* portfolio = Grids->Portfolio;
-  TsxInternationalInstrumentList metals;
-  metals.Assign(sxConstants::GlobalMetalList());
-  metals.SetDefaultOwner("RUS");
-  dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"))->SetRateEx("RUS", 1604.53);
-  dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"))->SetRateEx("USA", 2400);
-  portfolio->SetMetalsList(&metals);
-  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
-  TsxPortfolioCategoryRow* gold =
-    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
-  gold->Rate()->SetValue(1604.53);
+  TsxPortfolioCategoryRow* gold = AddGold({{"USA", 2400}});
   TsxConfigurableMoneyCategoryRow* funds = portfolio->Investments()->MutualFunds();
   AddHolding(funds, funds->Appointment() + ":X:DOLLAR", QStringLiteral("Фонд USD"), "USD");
   TsxPortfolioCategoryRow* fund =
@@ -1145,8 +1154,7 @@ TEST_F(MainCurrencySequenceTest, YesGoldAndAFundAreRelabelledAlikeWithoutALoss)
     EXPECT_NEAR(Value(c.Row, &PCols::BringIn), c.Cost, 1e-6);
     EXPECT_NEAR(Value(c.Row, &PCols::CurrentSum), c.Value, 1e-6);
   }
-  EXPECT_NEAR(metals.GetRateEx("USA", "GOLD"), 1604.53, 1e-9);
-  portfolio->SetMetalsList(nullptr);
+  EXPECT_NEAR(Metals.GetRateEx("USA", "GOLD"), 1604.53, 1e-9);
 }
 
 // "Нет" to the dollar at 0,0125, then "Да" back to the rouble: the gold, a dollar holding in
@@ -1155,18 +1163,7 @@ TEST_F(MainCurrencySequenceTest, YesGoldAndAFundAreRelabelledAlikeWithoutALoss)
 // by a cost read back in roubles beside a quote kept in dollars.
 TEST_F(MainCurrencySequenceTest, NoThenYesGoldKeepsItsCostWithItsQuote)
 {
-  TsxPortfolioControl* portfolio = Grids->Portfolio;
-  TsxInternationalInstrumentList metals;
-  metals.Assign(sxConstants::GlobalMetalList());
-  metals.SetDefaultOwner("RUS");
-  auto* goldQuote = dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"));
-  goldQuote->SetRateEx("RUS", 1604.53);
-  goldQuote->SetRateEx("USA", 0);
-  portfolio->SetMetalsList(&metals);
-  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
-  TsxPortfolioCategoryRow* gold =
-    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
-  gold->Rate()->SetValue(1604.53);
+  TsxPortfolioCategoryRow* gold = AddGold({{"USA", 0}});
   TsxMoneyOperationRow* bought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, gold->ID(), "RUB", 16045.30, 1, 10);
 
   Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
@@ -1178,7 +1175,6 @@ TEST_F(MainCurrencySequenceTest, NoThenYesGoldKeepsItsCostWithItsQuote)
   EXPECT_NEAR(Value(gold, &PCols::BringIn), 200.57, 1e-6);
   EXPECT_NEAR(Value(gold, &PCols::CurrentSum), 200.56625, 1e-6);
   EXPECT_NEAR(Read(bought).Sum, 16045.30, 1e-6);
-  portfolio->SetMetalsList(nullptr);
 }
 
 // "Нет" to the dollar at 0,0125, "Да" back, "Нет" to the euro at 0,04: the gold's cost, which the
@@ -1187,19 +1183,7 @@ TEST_F(MainCurrencySequenceTest, NoThenYesGoldKeepsItsCostWithItsQuote)
 // of 633,79 € no market made.
 TEST_F(MainCurrencySequenceTest, NoYesNoGoldCostIsConvertedFromItsOwnNumber)
 {
-  TsxPortfolioControl* portfolio = Grids->Portfolio;
-  TsxInternationalInstrumentList metals;
-  metals.Assign(sxConstants::GlobalMetalList());
-  metals.SetDefaultOwner("RUS");
-  auto* goldQuote = dynamic_cast<TsxInternationalInstrument*>(metals.GetInstrument("", "GOLD"));
-  goldQuote->SetRateEx("RUS", 1604.53);
-  goldQuote->SetRateEx("USA", 0);
-  goldQuote->SetRateEx("EUR", 0);
-  portfolio->SetMetalsList(&metals);
-  TsxConfigurableMoneyCategoryRow* metalsKind = portfolio->Investments()->PreciousMetals();
-  TsxPortfolioCategoryRow* gold =
-    AddHolding(metalsKind, metalsKind->Appointment() + ":GOLD", QStringLiteral("Золото"), "RUB");
-  gold->Rate()->SetValue(1604.53);
+  TsxPortfolioCategoryRow* gold = AddGold({{"USA", 0}, {"EUR", 0}});
   TsxMoneyOperationRow* bought = Add(MOT::mtpPortfolioIncPos, Movement(), cCash, gold->ID(), "RUB", 16045.30, 1, 10);
 
   Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
@@ -1213,7 +1197,6 @@ TEST_F(MainCurrencySequenceTest, NoYesNoGoldCostIsConvertedFromItsOwnNumber)
   EXPECT_NEAR(Read(bought).Sum, 641.81, 1e-6);
   EXPECT_NEAR(Read(bought).TransferSum, 8.02, 1e-6);
   EXPECT_NEAR(Read(bought).TransferRate, 0.0005, 1e-12);
-  portfolio->SetMetalsList(nullptr);
 }
 
 // A payment of 14 $ from the rouble wallet at 83 (1 162 ₽): "Нет" to the dollar, "Нет" to the euro

@@ -541,31 +541,47 @@ TEST(frmMoneyOperationTest, ALongTitleWidensTheDialogWithinTheScreen)
   }
 }
 
+namespace {
+
+// A purchase of the fund "Фонд", counted in units, in roubles, at APrice: what its quantity and
+// sum cells open the dialog with, beside what each cell puts in.
+struct TsxFundPurchase
+{
+  explicit TsxFundPurchase(double APrice)
+  {
+    Data.CategoriesList = &Categories;
+    Data.AccountsList = &Empty;
+    Data.CurrenciesList = &Currencies;
+    Data.Attributes = Formula;
+    Data.ActivatedAttributes = {TsxOperationAttribute::atrQuantity};
+    Data.OperationEditData.OperationType = TsxMoneyOperationType::mtpPortfolioIncPos;
+    Data.OperationEditData.CategoryID = Food;
+    Data.OperationEditData.UnitPrice = APrice;
+  }
+  // The data point at the lists.
+  TsxFundPurchase(const TsxFundPurchase&) = delete;
+  TsxFundPurchase& operator=(const TsxFundPurchase&) = delete;
+
+  QStringList Categories{Line({QStringLiteral("Фонд"), Food.toString(QUuid::WithBraces).toUpper(), QString(), QString(),
+                               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("0")})};
+  QString Rub = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+  QStringList Currencies{
+    Line({QStringLiteral("Рубль"), Rub, Rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
+  QStringList Empty;
+  TsxOperationEditData Data;
+};
+
+} // namespace
+
 // A fund bought from its quantity cell: the sum follows quantity × price while the user types
 // the quantity or the price; "=" takes the result and ends the following; a quantity with six
 // decimals keeps them.
 TEST(frmMoneyOperationTest, AFundPurchaseFromTheQuantityCellFollowsUntilEquals)
 {
-  using A = TsxOperationAttribute;
-  QStringList categories{Line({QStringLiteral("Фонд"), Food.toString(QUuid::WithBraces).toUpper(), QString(),
-                               QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
-                               QStringLiteral("0")})};
-  const QString rub = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-  QStringList currencies{
-    Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
-  QStringList empty;
-  TsxOperationEditData data;
-  data.CategoriesList = &categories;
-  data.AccountsList = &empty;
-  data.CurrenciesList = &currencies;
-  data.Attributes = Formula;
-  data.ActivatedAttributes = {A::atrQuantity};
-  data.OperationEditData.OperationType = TsxMoneyOperationType::mtpPortfolioIncPos;
-  data.OperationEditData.CategoryID = Food;
-  data.OperationEditData.UnitQuantity = 3; // the first digit typed into the cell
-  data.OperationEditData.UnitPrice = 3011.94;
+  TsxFundPurchase purchase(3011.94);
+  purchase.Data.OperationEditData.UnitQuantity = 3; // the first digit typed into the cell
   TfrmMoneyOperation dialog;
-  dialog.InitEdit(data, QString(), QString());
+  dialog.InitEdit(purchase.Data, QString(), QString());
   dialog.PrepareShow();
   EXPECT_DOUBLE_EQ(dialog.edtValue()->Value(), 9035.82);
   dialog.edtQuantity()->setText(QStringLiteral("30"));
@@ -605,7 +621,6 @@ TEST(frmMoneyOperationTest, AFundPurchaseFromTheQuantityCellFollowsUntilEquals)
 // are the whole sum over the price, not the first digit's (0,00092 units for 6 000).
 TEST(frmMoneyOperationTest, ASumTypedKeyByKeyBuysTheUnitsOfTheWholeSum)
 {
-  using A = TsxOperationAttribute;
   struct TsxCase
   {
     const char* Name;
@@ -620,25 +635,10 @@ TEST(frmMoneyOperationTest, ASumTypedKeyByKeyBuysTheUnitsOfTheWholeSum)
   };
   for (const TsxCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    QStringList categories{Line({QStringLiteral("Фонд"), Food.toString(QUuid::WithBraces).toUpper(), QString(),
-                                 QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
-                                 QStringLiteral("0")})};
-    const QString rub = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    QStringList currencies{
-      Line({QStringLiteral("Рубль"), rub, rub, QStringLiteral("RUB"), QStringLiteral("1"), QStringLiteral("-1")})};
-    QStringList empty;
-    TsxOperationEditData data;
-    data.CategoriesList = &categories;
-    data.AccountsList = &empty;
-    data.CurrenciesList = &currencies;
-    data.Attributes = Formula;
-    data.ActivatedAttributes = {A::atrQuantity};
-    data.OperationEditData.OperationType = TsxMoneyOperationType::mtpPortfolioIncPos;
-    data.OperationEditData.CategoryID = Food;
-    data.OperationEditData.CurrencySum = c.Typed.left(1).toDouble();
-    data.OperationEditData.UnitPrice = c.Price;
+    TsxFundPurchase purchase(c.Price);
+    purchase.Data.OperationEditData.CurrencySum = c.Typed.left(1).toDouble();
     TfrmMoneyOperation dialog;
-    dialog.InitEdit(data, QString(), QString());
+    dialog.InitEdit(purchase.Data, QString(), QString());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     QApplication::processEvents();
