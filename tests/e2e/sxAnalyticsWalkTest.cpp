@@ -79,7 +79,7 @@ void ExpectTheChartFillsTheRoomWithEveryLabelWhole(const TsxReply& R, const QRec
 // again while no menu shows.
 TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
 {
-  if (!ChooseFromMainMenu(AProgram, AScreen, {QStringLiteral("Закладки"), QStringLiteral("Аналитика")}))
+  if (!ChooseFromMainMenu(AProgram, AScreen, {QStringLiteral("Закладки"), QStringLiteral("Аналитика")}, 4))
     return {};
   return SettledAnalytics(AProgram, [](const TsxReply&) { return true; });
 }

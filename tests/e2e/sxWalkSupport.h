@@ -527,8 +527,8 @@ inline QStringList FilesHolding(const QString& AFolder, const QByteArray& ABytes
 // The screen made ready for a walk over a generated data file: its X server up, the data file
 // made in its data folder (AMakerArguments: the maker's arguments after the folder, the number of
 // operations first), and openbox running unless AWindowManager is false.
-inline ::testing::AssertionResult ReadyScreen(TsxScreen& AScreen, const QStringList& AMakerArguments,
-                                              bool AWindowManager = true)
+[[nodiscard]] inline ::testing::AssertionResult ReadyScreen(TsxScreen& AScreen, const QStringList& AMakerArguments,
+                                                            bool AWindowManager = true)
 {
   if (AScreen.Display().isEmpty())
     return ::testing::AssertionFailure() << "no X server";
@@ -545,7 +545,7 @@ inline ::testing::AssertionResult ReadyScreen(TsxScreen& AScreen, const QStringL
 #endif
 
 // The program's first answer, once it has started whole (a failure names what it answered).
-inline ::testing::AssertionResult StartedWhole(TsxProgram& AProgram, TsxReply& AStarted)
+[[nodiscard]] inline ::testing::AssertionResult StartedWhole(TsxProgram& AProgram, TsxReply& AStarted)
 {
   AStarted = AProgram.WaitStarted();
   if (AStarted.value(QStringLiteral("starting")) != QStringLiteral("0"))
@@ -554,7 +554,8 @@ inline ::testing::AssertionResult StartedWhole(TsxProgram& AProgram, TsxReply& A
 }
 
 // The program started whole, its window placed as PlaceWindow places it, the page APage in front.
-inline ::testing::AssertionResult StartedOnPage(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& APage)
+[[nodiscard]] inline ::testing::AssertionResult StartedOnPage(TsxProgram& AProgram, const TsxScreen& AScreen,
+                                                              const QString& APage)
 {
   TsxReply started;
   if (::testing::AssertionResult whole = StartedWhole(AProgram, started); !whole)
@@ -567,12 +568,15 @@ inline ::testing::AssertionResult StartedOnPage(TsxProgram& AProgram, const TsxS
 }
 
 // The items AItems chosen one after another from the main window's "Меню", each from the menu
-// the one before opens. A click on the link before the window has settled may open nothing: it
-// is clicked again until the menu shows the first item.
-inline bool ChooseFromMainMenu(TsxProgram& AProgram, const TsxScreen& AScreen, const QStringList& AItems)
+// the one before opens. The link is clicked once: a click the settled window drops is a fault
+// to see. Only a walk that opens the menu while the program may still lay out the file it opened
+// passes AClicks above 1: the link is then clicked again, up to AClicks in all, while no menu
+// shows.
+[[nodiscard]] inline bool ChooseFromMainMenu(TsxProgram& AProgram, const TsxScreen& AScreen, const QStringList& AItems,
+                                             int AClicks = 1)
 {
   TsxReply menu;
-  for (int attempt = 0; attempt < 4 && !menu.values().contains(AItems.value(0)); ++attempt) {
+  for (int attempt = 0; attempt < AClicks && !menu.values().contains(AItems.value(0)); ++attempt) {
     const TsxReply link = AProgram.Ask(QStringLiteral("label Меню"));
     if (link.value(QStringLiteral("labels")) != QStringLiteral("1") ||
         !AScreen.ClickAt(RectOf(link.value(QStringLiteral("rect.0"))).center())) {
