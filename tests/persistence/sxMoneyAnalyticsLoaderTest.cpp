@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -221,4 +222,50 @@ TEST_F(MoneyAnalyticsLoader, WithoutItsConfigurationTheViewTakesItsDefault)
   sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig/></TallyraFile>");
   LoaderOf(FView, QSize(1600, 900))->LoadGridConfig(FFile);
   EXPECT_EQ(FView->SelectedDiagram(), "INCOMES");
+}
+
+// The diagram's height is kept at zoom 1: zooms in and out, also one that shows the least size
+// instead on the way, and a zoom that is not the one the file was opened at, leave what the
+// file keeps as it was, to the last digit; the user's drag at a zoom is stored at zoom 1.
+TEST_F(MoneyAnalyticsLoader, ZoomsLeaveTheStoredHeightAndADragAtAZoomIsStoredAtZoomOne)
+{
+  TsxZoomController zoom;
+  FView->SetZoomController(&zoom);
+  TsxDataDiagram* diagram = FView->DataDiagram();
+  const auto zoomTo = [&](double AZoom) {
+    zoom.SetZoom(AZoom);
+    diagram->GridZoomed(diagram->DataGrid());
+  };
+  const auto storedHeight = [&] {
+    return std::string(ReadBack()
+                         .document_element()
+                         .child("MoneyControlConfig")
+                         .child("GridConfig")
+                         .child("AnalyticsClouds")
+                         .attribute("Height")
+                         .value());
+  };
+  const QSize screen(1280, 1024);
+  const std::vector<std::vector<double>> journeys{{0.64, 1}, {1.5, 0.5, 1}, {0.5, 1.5}};
+  for (const std::string height : {"0.125", "0.1526", "0.3"})
+    for (const std::vector<double>& zooms : journeys) {
+      SCOPED_TRACE(height + " over " + std::to_string(zooms.size()) + " zooms from " + std::to_string(zooms[0]));
+      zoomTo(1);
+      WriteConfig(QByteArray("<AnalyticsClouds Height=\"") + height.c_str() + "\"/>");
+      const std::unique_ptr<TsxMoneyAnalyticsLoader> loader = LoaderOf(FView, screen);
+      loader->LoadGridConfig(FFile);
+      for (const double z : zooms)
+        zoomTo(z);
+      loader->SaveGridConfig(FFile);
+      EXPECT_EQ(storedHeight(), height);
+    }
+
+  // Dragged at zoom 2 to 512 pixels: a quarter of the screen at zoom 1.
+  const std::unique_ptr<TsxMoneyAnalyticsLoader> loader = LoaderOf(FView, screen);
+  loader->LoadGridConfig(FFile);
+  zoomTo(2);
+  diagram->SetContainerSize(512);
+  loader->SaveGridConfig(FFile);
+  EXPECT_EQ(storedHeight(), "0.25");
+  FView->SetZoomController(nullptr);
 }
