@@ -3,7 +3,9 @@
 // leave, down to the page's bottom (no empty grey below the rows), and every label of the
 // chart's Y axis, left and right, shows whole inside the window; zoomed in by Ctrl and the
 // wheel until the chart, as wide as the grid, is wider than the window, and then in all years,
-// the same holds.
+// the same holds. Zoomed out to the least zoom (where the chart's height shows as the least a
+// chart gets) and in again, then closed: the close asks nothing and the file keeps the chart's
+// height as it was.
 
 #include "sxWalkSupport.h"
 
@@ -94,6 +96,31 @@ TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
   return SettledAnalytics(AProgram, [](const TsxReply&) { return true; });
 }
 
+// The chart's height the data file keeps ("Height" of the analytics view's "AnalyticsClouds"),
+// as written; empty when it keeps none.
+QString StoredChartHeight(const QString& AFile)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return QString();
+  const pugi::xpath_node clouds =
+    document.select_node("//GridConfig[@ConfigName='TsxMoneyAnalyticsGrid']/AnalyticsClouds");
+  return QString::fromUtf8(clouds.node().attribute("Height").value());
+}
+
+// One notch of the wheel (AButton 4 up, 5 down) with Ctrl held over the grid's top rows; the
+// page once its zoom changed and its chart settled.
+TsxReply ZoomByANotch(TsxProgram& AProgram, const TsxScreen& AScreen, const TsxReply& ABefore, const QString& AButton)
+{
+  const QRect grid = RectOf(ABefore.value(QStringLiteral("grid.rect")));
+  AScreen.XDo({QStringLiteral("mousemove"), QString::number(grid.center().x()), QString::number(grid.top() + 10)});
+  AScreen.XDo({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+  AScreen.XDo({QStringLiteral("click"), AButton});
+  AScreen.XDo({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+  const QString zoom = ABefore.value(QStringLiteral("zoom"));
+  return SettledAnalytics(AProgram, [&](const TsxReply& R) { return R.value(QStringLiteral("zoom")) != zoom; });
+}
+
 } // namespace
 
 TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole)
@@ -105,6 +132,9 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
                                    screen.Environment(), 120000, &made),
             0)
     << made.toStdString();
+  const QString file = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString storedHeight = StoredChartHeight(file);
+  ASSERT_FALSE(storedHeight.isEmpty()) << "the file keeps no chart height";
   ASSERT_TRUE(screen.StartWindowManager());
   TsxProgram program(screen);
   const TsxReply started = program.WaitStarted();
@@ -161,11 +191,26 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
     ExpectTheChartFillsTheRoomWithEveryLabelWhole(allYears, window);
   }
 
+  // 4. Zoomed out a notch at a time to the least zoom, where the stored height shows as the
+  //    least height a chart gets, and in again to the zoom of step 2 at least.
+  TsxReply out = allYears;
+  for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")) != QStringLiteral("0.50"); ++notch)
+    out = ZoomByANotch(program, screen, out, QStringLiteral("5"));
+  ASSERT_EQ(out.value(QStringLiteral("zoom")), QStringLiteral("0.50")) << Describe(out);
+  const double zoomedIn = zoomed.value(QStringLiteral("zoom")).toDouble();
+  for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")).toDouble() < zoomedIn; ++notch)
+    out = ZoomByANotch(program, screen, out, QStringLiteral("4"));
+  ASSERT_GE(out.value(QStringLiteral("zoom")).toDouble(), zoomedIn) << Describe(out);
+
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics.png"));
+  // Nothing of the data changed: the close asks nothing, and the file keeps the chart's height.
   ASSERT_TRUE(CloseWindow(screen, program));
-  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
-  program.WaitExit(60000);
+  const QStringList asked = AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  EXPECT_TRUE(asked.isEmpty()) << "the close asked: " << asked.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(program.WaitExit(60000));
+  EXPECT_EQ(StoredChartHeight(file).toStdString(), storedHeight.toStdString())
+    << "the chart's height changed in the file";
 }
 
 // The first start over a new file, at the zoom the program chooses for the screen: the chart
