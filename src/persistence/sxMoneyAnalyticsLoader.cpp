@@ -231,6 +231,7 @@ void TsxMoneyAnalyticsLoader::ReadViewLayout(const pugi::xml_node& AClouds, TsxM
 
 void TsxMoneyAnalyticsLoader::SetDefaultConfig()
 {
+  FReadHeightSize = -1;
   TsxTreeGridLoader::SetDefaultConfig();
   if (TsxMoneyAnalytics* view = View())
     view->SetDefaultConfig();
