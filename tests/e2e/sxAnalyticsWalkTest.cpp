@@ -213,6 +213,95 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
     << "the chart's height changed in the file";
 }
 
+// The height of the chart's container as it shows; 0 when it does not.
+int ChartHeight(const TsxReply& R)
+{
+  return RectOf(R.value(QStringLiteral("container.rect"))).height();
+}
+
+// The user drags the line below the chart down at a zoom, zooms out to the least
+// zoom and in again to that zoom, closes the program and starts it again: each time the chart
+// shows the height he dragged it to, at the zoom he left it at.
+TEST(AnalyticsWalk, AHeightDraggedAtAZoomComesBackAfterZoomsAndASecondStart)
+{
+  TsxScreen screen(QStringLiteral("analytics-drag"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("3000")},
+                                   screen.Environment(), 120000, &made),
+            0)
+    << made.toStdString();
+  const QString file = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString storedHeight = StoredChartHeight(file);
+  ASSERT_TRUE(screen.StartWindowManager());
+  QString zoomAt;
+  int dragged = 0;
+  {
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    ASSERT_EQ(Place(screen, started.value(QStringLiteral("window"))).size(), QSize(1280, 800));
+    const TsxReply shown = OpenAnalytics(program, screen);
+    ASSERT_EQ(shown.value("analytics"), "1") << Describe(shown);
+
+    // 1. A notch in, then the line below the chart down.
+    const TsxReply zoomed = ZoomByANotch(program, screen, shown, QStringLiteral("4"));
+    zoomAt = zoomed.value(QStringLiteral("zoom"));
+    ASSERT_NE(zoomAt, shown.value(QStringLiteral("zoom"))) << Describe(zoomed);
+    const QPoint line = RectOf(zoomed.value(QStringLiteral("splitter.rect"))).center();
+    ASSERT_FALSE(line.isNull()) << Describe(zoomed);
+    const auto at = [](QPoint P) { return QStringList{QString::number(P.x()), QString::number(P.y())}; };
+    screen.XDo(QStringList{QStringLiteral("mousemove")} + at(line));
+    screen.XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    screen.XDo(QStringList{QStringLiteral("mousemove")} + at(line + QPoint(0, 20)));
+    screen.XDo(QStringList{QStringLiteral("mousemove")} + at(line + QPoint(0, 60)));
+    screen.XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const int before = ChartHeight(zoomed);
+    // The chart already takes the room the rows leave: the drag takes it as far as the grid's
+    // least height lets it.
+    const TsxReply drop = SettledAnalytics(program, [&](const TsxReply& R) { return ChartHeight(R) > before; });
+    ASSERT_GT(ChartHeight(drop), before) << Describe(drop);
+    dragged = ChartHeight(drop);
+
+    // 2. Out to the least zoom and in again to the zoom of the drag.
+    TsxReply out = drop;
+    for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")) != QStringLiteral("0.50"); ++notch)
+      out = ZoomByANotch(program, screen, out, QStringLiteral("5"));
+    ASSERT_EQ(out.value(QStringLiteral("zoom")), QStringLiteral("0.50")) << Describe(out);
+    for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")) != zoomAt; ++notch)
+      out = ZoomByANotch(program, screen, out, QStringLiteral("4"));
+    ASSERT_EQ(out.value(QStringLiteral("zoom")), zoomAt) << Describe(out);
+    out = SettledAnalytics(program, [&](const TsxReply& R) { return ChartHeight(R) == dragged; });
+    EXPECT_EQ(ChartHeight(out), dragged) << "after the zooms: " << Describe(out);
+
+    if (::testing::Test::HasFailure())
+      screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics-drag.png"));
+    ASSERT_TRUE(CloseWindow(screen, program));
+    const QStringList asked = AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+    EXPECT_TRUE(asked.isEmpty()) << "the close asked: " << asked.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(program.WaitExit(60000));
+  }
+  EXPECT_NE(StoredChartHeight(file).toStdString(), storedHeight.toStdString()) << "the drag was not stored";
+
+  // 3. Started again: the zoom of the drag, the height dragged.
+  TsxProgram again(screen);
+  const TsxReply started = again.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  ASSERT_EQ(Place(screen, started.value(QStringLiteral("window"))).size(), QSize(1280, 800));
+  const TsxReply reopened = OpenAnalytics(again, screen);
+  ASSERT_EQ(reopened.value("analytics"), "1") << Describe(reopened);
+  const TsxReply back = SettledAnalytics(again, [&](const TsxReply& R) {
+    return R.value(QStringLiteral("zoom")) == zoomAt && ChartHeight(R) == dragged;
+  });
+  EXPECT_EQ(back.value(QStringLiteral("zoom")), zoomAt) << Describe(back);
+  EXPECT_EQ(ChartHeight(back), dragged) << "after a second start: " << Describe(back);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics-drag-again.png"));
+  ASSERT_TRUE(CloseWindow(screen, again));
+  AnswerMessages(again, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  again.WaitExit(60000);
+}
+
 // The first start over a new file, at the zoom the program chooses for the screen: the chart
 // takes the room the grid's rows leave once the rows are laid out at that zoom, and its labels
 // show whole.
