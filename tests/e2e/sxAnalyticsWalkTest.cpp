@@ -10,6 +10,8 @@
 #include "sxWalkSupport.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -108,6 +110,19 @@ QString StoredChartHeight(const QString& AFile)
   return QString::fromUtf8(clouds.node().attribute("Height").value());
 }
 
+// The analytics view's layout as the data file keeps it ("AnalyticsClouds": the panel's width,
+// the chart's height, the clouds), as written; empty when it keeps none.
+std::string StoredAnalyticsLayout(const QString& AFile)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return std::string();
+  const pugi::xpath_node config = document.select_node("//GridConfig[@ConfigName='TsxMoneyAnalyticsGrid']/AnalyticsClouds");
+  std::ostringstream text;
+  config.node().print(text);
+  return text.str();
+}
+
 // One notch of the wheel (AButton 4 up, 5 down) with Ctrl held over the grid's top rows; the
 // page once its zoom changed and its chart settled.
 TsxReply ZoomByANotch(TsxProgram& AProgram, const TsxScreen& AScreen, const TsxReply& ABefore, const QString& AButton)
@@ -135,6 +150,7 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
   const QString file = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
   const QString storedHeight = StoredChartHeight(file);
   ASSERT_FALSE(storedHeight.isEmpty()) << "the file keeps no chart height";
+  const std::string storedLayout = StoredAnalyticsLayout(file);
   ASSERT_TRUE(screen.StartWindowManager());
   TsxProgram program(screen);
   const TsxReply started = program.WaitStarted();
@@ -211,6 +227,7 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
   ASSERT_TRUE(program.WaitExit(60000));
   EXPECT_EQ(StoredChartHeight(file).toStdString(), storedHeight.toStdString())
     << "the chart's height changed in the file";
+  EXPECT_EQ(StoredAnalyticsLayout(file), storedLayout) << "the analytics layout changed in the file";
 }
 
 // The height of the chart's container as it shows; 0 when it does not.
