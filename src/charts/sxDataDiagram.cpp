@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -347,7 +348,7 @@ TsxDataDiagram::~TsxDataDiagram()
 void TsxDataDiagram::CreateDiagramParts()
 {
   FDiagramContainer = new TsxWinGraphicControl(this);
-  FContainerSize = height() <= 0 ? ThirdOfScreen(true) : std::max(height() - 200, FContainerMinSize);
+  FSetSize = height() <= 0 ? ThirdOfScreen(true) : std::max(height() - 200, FContainerMinSize);
   FDiagram = new TsxDiagram(FDiagramContainer);
   FDiagram->SetDisplaySettings(FDisplaySettings);
   FSplitter = new TsxDataDiagramSplitter(this);
@@ -423,17 +424,30 @@ void TsxDataDiagram::SetDataGrid(TsxVisualGrid* AValue)
   Realign();
 }
 
+double TsxDataDiagram::SizeFactor() const
+{
+  return FDataAlign == TsxAlignKind::sxaVert ? FZoom : FEasyZoom;
+}
+
 int TsxDataDiagram::ContainerSize() const
 {
-  return FContainerSize;
+  // Rounded, not cut: a size set at a zoom shows again to the pixel at that zoom.
+  return std::max(static_cast<int>(std::lround(FSetSize * SizeFactor())), FContainerMinSize);
 }
 
 void TsxDataDiagram::SetContainerSize(int AValue)
 {
   AValue = std::max(AValue, FContainerMinSize);
-  if (AValue == FContainerSize)
+  if (AValue == ContainerSize())
     return;
-  FContainerSize = AValue;
+  SetUnzoomedContainerSize(AValue / SizeFactor());
+}
+
+void TsxDataDiagram::SetUnzoomedContainerSize(double AValue)
+{
+  if (AValue == FSetSize)
+    return;
+  FSetSize = AValue;
   Realign();
   if (FScrollController)
     FScrollController->UpdateScrollers();
@@ -449,11 +463,12 @@ void TsxDataDiagram::SetContainerFillsRoom(bool AValue)
 
 int TsxDataDiagram::ShownContainerSize() const
 {
+  const int set = ContainerSize();
   if (!FContainerFillsRoom || FDataAlign != TsxAlignKind::sxaVert || !DataShown())
-    return FContainerSize;
+    return set;
   const QMargins padding = contentsMargins();
   const int extent = height() - padding.top() - padding.bottom();
-  return std::max(FContainerSize, RoomLeftByGrid(extent, FDataGrid->GetGridFullHeight()));
+  return std::max(set, RoomLeftByGrid(extent, FDataGrid->GetGridFullHeight()));
 }
 
 void TsxDataDiagram::SetDiagramsDataVisible(bool AValue)
@@ -477,8 +492,8 @@ void TsxDataDiagram::SetDataAlign(TsxAlignKind AValue)
     ReplaceScrollController(std::make_unique<TsxDataDiagramScrollController>(this));
   else
     ReplaceScrollController(std::make_unique<TsxHorzDataDiagramScrollController>(this));
-  if (FContainerSize <= 0)
-    FContainerSize = ThirdOfScreen(AValue == TsxAlignKind::sxaVert);
+  if (FSetSize <= 0)
+    FSetSize = ThirdOfScreen(AValue == TsxAlignKind::sxaVert);
   Realign();
 }
 
@@ -558,8 +573,8 @@ int TsxDataDiagram::GetDataDiagramFullWidth() const
 void TsxDataDiagram::resizeEvent(QResizeEvent* AEvent)
 {
   TsxWinGraphicControl::resizeEvent(AEvent);
-  if (FDiagram && FDiagramContainer && FContainerSize <= 0)
-    FContainerSize = ThirdOfScreen(FDataAlign == TsxAlignKind::sxaVert);
+  if (FDiagram && FDiagramContainer && FSetSize <= 0)
+    FSetSize = ThirdOfScreen(FDataAlign == TsxAlignKind::sxaVert);
   Realign();
   if (FScrollController)
     FScrollController->UpdateScrollers();
@@ -677,12 +692,10 @@ void TsxDataDiagram::GridZoomed(QObject*)
     return;
   FitAxisXToGrid();
   FContainerMinSize = zoom->Zoom() <= 1 ? SplitterMinSize : zoom->ZoomEasyValue(SplitterMinSize);
-  if (FDataAlign == TsxAlignKind::sxaVert)
-    FContainerSize = zoom->ZoomValue(TsxZoomController::UnZoomValue(FZoom, FContainerSize));
-  else
-    FContainerSize = zoom->ZoomEasyValue(TsxZoomController::UnZoomValue(FZoom, FContainerSize));
-  FContainerSize = std::max(FContainerSize, FContainerMinSize);
+  // The size shown follows the zoom; the size set stays: a zoom that shows the least size
+  // instead does not make it the user's.
   FZoom = zoom->Zoom();
+  FEasyZoom = zoom->EasyZoom();
   if (!FDiagram->IsUpdated())
     FDiagram->update();
   if (OwnVisible())

@@ -180,9 +180,14 @@ public:
   void SetDataGrid(TsxVisualGrid* AValue);
   TsxCustomControlScrollController* ScrollController() const { return FScrollController; }
   // The container's height (sxaVert) or width (sxaHorz) as set (by the user's drag, by the
-  // stored layout); never below the splitter's minimum.
+  // stored layout), at the current zoom; never below the least size. Setting it is the user's
+  // choice at the zoom he sees: a size the container already shows changes nothing.
   int ContainerSize() const;
   void SetContainerSize(int AValue);
+  // The size as set, at zoom 1: what the layout keeps. A zoom only changes what shows, so any
+  // number of zooms in and out leave it, and the size shown, as they were.
+  double UnzoomedContainerSize() const { return FSetSize; }
+  void SetUnzoomedContainerSize(double AValue);
   // With the data below the diagram, the container takes the room the grid's rows leave when
   // that is more than its set size, so that no empty room stays below the rows; the set size
   // stays what it was (the least the diagram gets). Off unless switched on.
@@ -273,6 +278,8 @@ private:
   void ReplaceScrollController(std::unique_ptr<TsxCustomControlScrollController> AValue);
   // Grid, splitter and scroll controller exist and the data is to be shown.
   bool DataShown() const;
+  // What the set size is multiplied by to show: the zoom (sxaVert) or its easy zoom (sxaHorz).
+  double SizeFactor() const;
   // The chart row of the grid row's appointment; -1 when none.
   int ChartRowOfGridRow(int ARow) const;
 
@@ -288,9 +295,10 @@ private:
   TsxCustomControlScrollController* FScrollController = nullptr;
   std::unique_ptr<TsxCustomControlScrollController> FScrollControllerInternal;
   // state
-  int FContainerSize = 0;
+  double FSetSize = 0; // the size as set, at zoom 1
   int FContainerMinSize = sxDataDiagramLayout::SplitterMinSize;
   double FZoom = 1.0;
+  double FEasyZoom = 1.0; // the easy zoom of FZoom, which a width beside the grid follows
   bool FDiagramsDataVisible = true;
   bool FGridDiagramSizeMismatch = true;
   bool FAutoRemoveChildRowsDataOnCheck = true;

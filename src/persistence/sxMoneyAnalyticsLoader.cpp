@@ -7,7 +7,6 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxIPeriodical.h"
-#include "grid/sxZoomController.h"
 #include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxMoneyControlGridColumns.h"
 #include "persistence/sxMoneyControlLoader.h"
@@ -113,12 +112,10 @@ void TsxMoneyAnalyticsLoader::WriteConfigBody(pugi::xml_node AConfig)
     if (const double width = double(panel->width()) / screen.width(); width > 0)
       SetFloat(clouds, "Width", width);
   if (const TsxDataDiagram* diagram = view->DataDiagram(); diagram && screen.height() > 0) {
-    double height = diagram->ContainerSize();
-    // Stored at zoom 1: the diagram grows again with the zoom the grid gets.
-    if (const TsxZoomController* zoom = FAnalyticsGrid->ZoomController())
-      height = zoom->UnZoomValue(height);
-    height /= screen.height();
-    if (height > 0)
+    // Stored at zoom 1: the diagram grows again with the zoom the grid gets. A height the user
+    // has not changed since it was read goes back as it was read, to the last digit.
+    const double size = diagram->UnzoomedContainerSize();
+    if (const double height = size == FReadHeightSize ? FReadHeight : size / screen.height(); height > 0)
       SetFloat(clouds, "Height", height);
   }
   if (const QByteArray diagram = view->SelectedDiagram(); !diagram.isEmpty())
@@ -174,6 +171,7 @@ void TsxMoneyAnalyticsLoader::ReadConfigBody(const pugi::xml_node& AConfig)
 {
   FFullColsConfig = TsxColConfigDictionary();
   FOwnsFullColsConfig = true;
+  FReadHeightSize = -1;
   TsxTreeGridLoader::ReadConfigBody(AConfig);
   if (TsxMoneyAnalytics* view = View()) {
     if (const pugi::xml_node clouds = AConfig.child(CloudsName))
@@ -203,9 +201,14 @@ void TsxMoneyAnalyticsLoader::ReadViewLayout(const pugi::xml_node& AClouds, TsxM
   if (const int width = PixelsOf(AClouds.attribute("Width"), screen.width()); width >= 1)
     if (QWidget* panel = AView->TagCloudsContainer())
       panel->setFixedWidth(width);
-  if (const int height = PixelsOf(AClouds.attribute("Height"), screen.height()); height >= 1)
-    if (TsxDataDiagram* diagram = AView->DataDiagram())
-      diagram->SetContainerSize(height);
+  // The diagram's height as it was stored, at zoom 1: the zoom shows it larger or smaller.
+  if (double fraction = 0;
+      TryTextToFloat(AClouds.attribute("Height").value(), fraction) && fraction * screen.height() >= 1)
+    if (TsxDataDiagram* diagram = AView->DataDiagram()) {
+      diagram->SetUnzoomedContainerSize(fraction * screen.height());
+      FReadHeight = fraction;
+      FReadHeightSize = diagram->UnzoomedContainerSize();
+    }
   for (pugi::xml_node element = AClouds.last_child(); element; element = element.previous_sibling()) {
     const pugi::xml_attribute code = element.attribute("Code");
     if (!code)
@@ -228,6 +231,7 @@ void TsxMoneyAnalyticsLoader::ReadViewLayout(const pugi::xml_node& AClouds, TsxM
 
 void TsxMoneyAnalyticsLoader::SetDefaultConfig()
 {
+  FReadHeightSize = -1;
   TsxTreeGridLoader::SetDefaultConfig();
   if (TsxMoneyAnalytics* view = View())
     view->SetDefaultConfig();

@@ -52,6 +52,10 @@ private:
 
   TsxMoneyAnalyticsGrid* FAnalyticsGrid; // the owner grid, not owned
   TsxScreenSizeFunc FScreenSize;
+  // The diagram's height as last read (the stored fraction) and the size it gave the diagram:
+  // while the diagram keeps that size, the fraction is written back as it was read.
+  double FReadHeight = 0;
+  double FReadHeightSize = -1;
 };
 
 class TsxMoneyAnalyticsLoaderClass : public TsxGridLoaderClass

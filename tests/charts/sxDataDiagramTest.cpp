@@ -18,6 +18,9 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -590,4 +593,135 @@ TEST_F(DataDiagramTest, ADragWithinTheRoomAContainerFillsKeepsItsSetSize)
     EXPECT_EQ(FDiagram->ContainerSize(), c.Set);
     EXPECT_EQ(FDiagram->DiagramContainer()->height(), c.Shown);
   }
+}
+
+// A zoom shows the size the user set at that zoom, never less than the least size; it does not
+// make what it shows the user's size. Zoomed in and out and back to where it started, the
+// diagram shows the user's size again, whether a zoom on the way showed the least size instead
+// (a size below it there) or not. A drag at a zoom is the user's size at that zoom.
+TEST_F(DataDiagramTest, ZoomsInAndOutShowTheSetSizeAgainAtTheZoomItWasSetAt)
+{
+  TsxZoomController zoom;
+  FDiagram->SetZoomController(&zoom);
+  const auto zoomTo = [&](double AZoom) {
+    zoom.SetZoom(AZoom);
+    FDiagram->GridZoomed(FGrid);
+  };
+  struct TsxStep
+  {
+    double Zoom;
+    int Shown;
+  };
+  struct TsxCase
+  {
+    const char* Name;
+    double StartZoom;
+    int Set; // at the start zoom
+    std::vector<TsxStep> Steps;
+  };
+  // The least size: 100 up to zoom 1, 125 at 1,5 (the easy zoom of 100).
+  const TsxCase cases[] = {
+    {"below the least at 0,64", 1, 128, {{0.64, 100}, {1, 128}}},
+    {"above the least at 0,64", 1, 300, {{0.64, 192}, {1, 300}}},
+    {"below the least at 0,5", 1, 128, {{1.5, 192}, {0.5, 100}, {1, 128}}},
+    {"above the least all the way", 1, 400, {{1.5, 600}, {0.5, 200}, {1, 400}}},
+    {"set at 1,5, below the least at 0,5 and at 1", 1.5, 130, {{0.5, 100}, {1, 100}, {1.5, 130}}},
+    {"a pixel that does not divide evenly", 1, 101, {{1.5, 152}, {0.5, 100}, {0.64, 100}, {1, 101}}},
+    {"many times over", 1, 128, {{0.64, 100}, {1.5, 192}, {0.5, 100}, {1.5, 192}, {0.64, 100}, {1, 128}}},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    zoomTo(c.StartZoom);
+    FDiagram->SetContainerSize(c.Set);
+    ASSERT_EQ(FDiagram->ContainerSize(), c.Set);
+    for (const TsxStep& step : c.Steps) {
+      SCOPED_TRACE(step.Zoom);
+      zoomTo(step.Zoom);
+      EXPECT_EQ(FDiagram->ContainerSize(), step.Shown);
+      EXPECT_EQ(FDiagram->DiagramContainer()->height(), step.Shown);
+    }
+  }
+
+  // A drag at zoom 2 is the user's: 40 pixels more there are 20 more at zoom 1.
+  zoomTo(1);
+  FDiagram->SetContainerSize(200);
+  zoomTo(2);
+  TsxDataDiagramSplitter* splitter = FDiagram->Splitter();
+  const QPoint from = splitter->mapToGlobal(splitter->rect().center());
+  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                 std::pair{QEvent::MouseMove, from + QPoint(0, 40)},
+                                 std::pair{QEvent::MouseButtonRelease, from + QPoint(0, 40)}}) {
+    QMouseEvent event(type, QPointF(splitter->mapFromGlobal(at)), QPointF(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(splitter, &event);
+  }
+  EXPECT_EQ(FDiagram->DiagramContainer()->height(), 440);
+  zoomTo(1);
+  EXPECT_EQ(FDiagram->ContainerSize(), 220);
+  FDiagram->SetZoomController(nullptr);
+}
+
+// Beside the grid the width follows the easy zoom, below it the height the zoom; in both, the
+// least and the greatest zoom and a stored size around the least show the size set at the
+// zoom shown, and coming back leaves the size set (what a layout keeps) as it was. A drag at
+// a zoom beside the grid is the user's width at that zoom too.
+TEST_F(DataDiagramTest, ZoomsToTheirLimitsLeaveTheSetSizeInBothArrangements)
+{
+  TsxZoomController zoom;
+  FDiagram->SetZoomController(&zoom);
+  const auto zoomTo = [&](double AZoom) {
+    zoom.SetZoom(AZoom);
+    FDiagram->GridZoomed(FGrid);
+  };
+  struct TsxCase
+  {
+    TsxAlignKind Align;
+    double Set; // at zoom 1, as a layout gives it
+    std::vector<std::pair<double, int>> Steps;
+  };
+  const auto vert = TsxAlignKind::sxaVert, horz = TsxAlignKind::sxaHorz;
+  // The least size: 100 up to zoom 1, 300 at 5 (its easy zoom 3).
+  const TsxCase cases[] = {
+    {vert, 100, {{0.5, 100}, {5, 500}, {1, 100}}},
+    {vert, 99, {{5, 495}, {0.5, 100}, {1, 100}, {5, 495}}},
+    {vert, 101, {{0.5, 100}, {5, 505}, {1, 101}}},
+    {vert, 59.5, {{5, 300}, {0.5, 100}, {1, 100}}},
+    {horz, 300, {{2, 450}, {5, 900}, {0.5, 225}, {1, 300}}},
+    {horz, 101, {{0.5, 100}, {5, 303}, {2, 152}, {1, 101}}},
+    {horz, 90, {{5, 300}, {1, 100}, {2, 150}}},
+  };
+  for (const TsxCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Set) + (c.Align == vert ? " below" : " beside"));
+    zoomTo(1);
+    FDiagram->SetDataAlign(c.Align);
+    FDiagram->SetUnzoomedContainerSize(c.Set);
+    for (const auto& [at, shown] : c.Steps) {
+      SCOPED_TRACE(at);
+      zoomTo(at);
+      EXPECT_EQ(FDiagram->ContainerSize(), shown);
+      const QWidget* container = FDiagram->DiagramContainer();
+      EXPECT_EQ(c.Align == vert ? container->height() : container->width(), shown);
+      EXPECT_EQ(FDiagram->UnzoomedContainerSize(), c.Set);
+    }
+  }
+
+  // Beside the grid at zoom 2 (easy zoom 1,5): 30 pixels more there are 20 more at zoom 1.
+  zoomTo(1);
+  FDiagram->SetDataAlign(horz);
+  FDiagram->SetContainerSize(200);
+  zoomTo(2);
+  TsxDataDiagramSplitter* splitter = FDiagram->Splitter();
+  const QPoint from = splitter->mapToGlobal(splitter->rect().center());
+  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                 std::pair{QEvent::MouseMove, from + QPoint(30, 0)},
+                                 std::pair{QEvent::MouseButtonRelease, from + QPoint(30, 0)}}) {
+    QMouseEvent event(type, QPointF(splitter->mapFromGlobal(at)), QPointF(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(splitter, &event);
+  }
+  EXPECT_EQ(FDiagram->DiagramContainer()->width(), 330);
+  zoomTo(1);
+  EXPECT_EQ(FDiagram->ContainerSize(), 220);
+  FDiagram->SetDataAlign(vert);
+  FDiagram->SetZoomController(nullptr);
 }

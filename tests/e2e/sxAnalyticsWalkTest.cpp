@@ -3,11 +3,15 @@
 // leave, down to the page's bottom (no empty grey below the rows), and every label of the
 // chart's Y axis, left and right, shows whole inside the window; zoomed in by Ctrl and the
 // wheel until the chart, as wide as the grid, is wider than the window, and then in all years,
-// the same holds.
+// the same holds. Zoomed out to the least zoom (where the chart's height shows as the least a
+// chart gets) and in again, then closed: the close asks nothing and the file keeps the chart's
+// height as it was.
 
 #include "sxWalkSupport.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -84,12 +88,54 @@ TsxReply OpenAnalytics(TsxProgram& AProgram, const TsxScreen& AScreen)
   return SettledAnalytics(AProgram, [](const TsxReply&) { return true; });
 }
 
+// The chart's height the data file keeps ("Height" of the analytics view's "AnalyticsClouds"),
+// as written; empty when it keeps none.
+QString StoredChartHeight(const QString& AFile)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return QString();
+  const pugi::xpath_node clouds =
+    document.select_node("//GridConfig[@ConfigName='TsxMoneyAnalyticsGrid']/AnalyticsClouds");
+  return QString::fromUtf8(clouds.node().attribute("Height").value());
+}
+
+// The analytics view's layout as the data file keeps it ("AnalyticsClouds": the panel's width,
+// the chart's height, the clouds), as written; empty when it keeps none.
+std::string StoredAnalyticsLayout(const QString& AFile)
+{
+  pugi::xml_document document;
+  if (!ParseDataFile(AFile, document))
+    return std::string();
+  const pugi::xpath_node config = document.select_node("//GridConfig[@ConfigName='TsxMoneyAnalyticsGrid']/AnalyticsClouds");
+  std::ostringstream text;
+  config.node().print(text);
+  return text.str();
+}
+
+// One notch of the wheel (AButton 4 up, 5 down) with Ctrl held over the grid's top rows; the
+// page once its zoom changed and its chart settled.
+TsxReply ZoomByANotch(TsxProgram& AProgram, const TsxScreen& AScreen, const TsxReply& ABefore, const QString& AButton)
+{
+  const QRect grid = RectOf(ABefore.value(QStringLiteral("grid.rect")));
+  AScreen.XDo({QStringLiteral("mousemove"), QString::number(grid.center().x()), QString::number(grid.top() + 10)});
+  AScreen.XDo({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+  AScreen.XDo({QStringLiteral("click"), AButton});
+  AScreen.XDo({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+  const QString zoom = ABefore.value(QStringLiteral("zoom"));
+  return SettledAnalytics(AProgram, [&](const TsxReply& R) { return R.value(QStringLiteral("zoom")) != zoom; });
+}
+
 } // namespace
 
 TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole)
 {
   TsxScreen screen(QStringLiteral("analytics"));
   ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("3000")}));
+  const QString file = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString storedHeight = StoredChartHeight(file);
+  ASSERT_FALSE(storedHeight.isEmpty()) << "the file keeps no chart height";
+  const std::string storedLayout = StoredAnalyticsLayout(file);
   TsxProgram program(screen);
   TsxReply started;
   ASSERT_TRUE(StartedWhole(program, started));
@@ -145,11 +191,110 @@ TEST(AnalyticsWalk, TheChartTakesTheRoomTheGridLeavesAndShowsEveryAxisLabelWhole
     ExpectTheChartFillsTheRoomWithEveryLabelWhole(allYears, window);
   }
 
+  // 4. Zoomed out a notch at a time to the least zoom, where the stored height shows as the
+  //    least height a chart gets, and in again to the zoom of step 2 at least.
+  TsxReply out = allYears;
+  for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")) != QStringLiteral("0.50"); ++notch)
+    out = ZoomByANotch(program, screen, out, QStringLiteral("5"));
+  ASSERT_EQ(out.value(QStringLiteral("zoom")), QStringLiteral("0.50")) << Describe(out);
+  const double zoomedIn = zoomed.value(QStringLiteral("zoom")).toDouble();
+  for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")).toDouble() < zoomedIn; ++notch)
+    out = ZoomByANotch(program, screen, out, QStringLiteral("4"));
+  ASSERT_GE(out.value(QStringLiteral("zoom")).toDouble(), zoomedIn) << Describe(out);
+
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics.png"));
+  // Nothing of the data changed: the close asks nothing, and the file keeps the chart's height.
   ASSERT_TRUE(CloseWindow(screen, program));
-  AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
-  program.WaitExit(60000);
+  const QStringList asked = AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  EXPECT_TRUE(asked.isEmpty()) << "the close asked: " << asked.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(program.WaitExit(60000));
+  EXPECT_EQ(StoredChartHeight(file).toStdString(), storedHeight.toStdString())
+    << "the chart's height changed in the file";
+  EXPECT_EQ(StoredAnalyticsLayout(file), storedLayout) << "the analytics layout changed in the file";
+}
+
+// The height of the chart's container as it shows; 0 when it does not.
+int ChartHeight(const TsxReply& R)
+{
+  return RectOf(R.value(QStringLiteral("container.rect"))).height();
+}
+
+// The user drags the line below the chart down at a zoom, zooms out to the least
+// zoom and in again to that zoom, closes the program and starts it again: each time the chart
+// shows the height he dragged it to, at the zoom he left it at.
+TEST(AnalyticsWalk, AHeightDraggedAtAZoomComesBackAfterZoomsAndASecondStart)
+{
+  TsxScreen screen(QStringLiteral("analytics-drag"));
+  ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("3000")}));
+  const QString file = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString storedHeight = StoredChartHeight(file);
+  QString zoomAt;
+  int dragged = 0;
+  {
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    ASSERT_EQ(Place(screen, started.value(QStringLiteral("window"))).size(), QSize(1280, 800));
+    const TsxReply shown = OpenAnalytics(program, screen);
+    ASSERT_EQ(shown.value("analytics"), "1") << Describe(shown);
+
+    // 1. A notch in, then the line below the chart down.
+    const TsxReply zoomed = ZoomByANotch(program, screen, shown, QStringLiteral("4"));
+    zoomAt = zoomed.value(QStringLiteral("zoom"));
+    ASSERT_NE(zoomAt, shown.value(QStringLiteral("zoom"))) << Describe(zoomed);
+    const QPoint line = RectOf(zoomed.value(QStringLiteral("splitter.rect"))).center();
+    ASSERT_FALSE(line.isNull()) << Describe(zoomed);
+    const auto at = [](QPoint P) { return QStringList{QString::number(P.x()), QString::number(P.y())}; };
+    screen.XDo(QStringList{QStringLiteral("mousemove")} + at(line));
+    screen.XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    screen.XDo(QStringList{QStringLiteral("mousemove")} + at(line + QPoint(0, 20)));
+    screen.XDo(QStringList{QStringLiteral("mousemove")} + at(line + QPoint(0, 60)));
+    screen.XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const int before = ChartHeight(zoomed);
+    // The chart already takes the room the rows leave: the drag takes it as far as the grid's
+    // least height lets it.
+    const TsxReply drop = SettledAnalytics(program, [&](const TsxReply& R) { return ChartHeight(R) > before; });
+    ASSERT_GT(ChartHeight(drop), before) << Describe(drop);
+    dragged = ChartHeight(drop);
+
+    // 2. Out to the least zoom and in again to the zoom of the drag.
+    TsxReply out = drop;
+    for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")) != QStringLiteral("0.50"); ++notch)
+      out = ZoomByANotch(program, screen, out, QStringLiteral("5"));
+    ASSERT_EQ(out.value(QStringLiteral("zoom")), QStringLiteral("0.50")) << Describe(out);
+    for (int notch = 0; notch < 12 && out.value(QStringLiteral("zoom")) != zoomAt; ++notch)
+      out = ZoomByANotch(program, screen, out, QStringLiteral("4"));
+    ASSERT_EQ(out.value(QStringLiteral("zoom")), zoomAt) << Describe(out);
+    out = SettledAnalytics(program, [&](const TsxReply& R) { return ChartHeight(R) == dragged; });
+    EXPECT_EQ(ChartHeight(out), dragged) << "after the zooms: " << Describe(out);
+
+    if (::testing::Test::HasFailure())
+      screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics-drag.png"));
+    ASSERT_TRUE(CloseWindow(screen, program));
+    const QStringList asked = AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+    EXPECT_TRUE(asked.isEmpty()) << "the close asked: " << asked.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(program.WaitExit(60000));
+  }
+  EXPECT_NE(StoredChartHeight(file).toStdString(), storedHeight.toStdString()) << "the drag was not stored";
+
+  // 3. Started again: the zoom of the drag, the height dragged.
+  TsxProgram again(screen);
+  const TsxReply started = again.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  ASSERT_EQ(Place(screen, started.value(QStringLiteral("window"))).size(), QSize(1280, 800));
+  const TsxReply reopened = OpenAnalytics(again, screen);
+  ASSERT_EQ(reopened.value("analytics"), "1") << Describe(reopened);
+  const TsxReply back = SettledAnalytics(again, [&](const TsxReply& R) {
+    return R.value(QStringLiteral("zoom")) == zoomAt && ChartHeight(R) == dragged;
+  });
+  EXPECT_EQ(back.value(QStringLiteral("zoom")), zoomAt) << Describe(back);
+  EXPECT_EQ(ChartHeight(back), dragged) << "after a second start: " << Describe(back);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-analytics-drag-again.png"));
+  ASSERT_TRUE(CloseWindow(screen, again));
+  AnswerMessages(again, screen, {QStringLiteral("Нет"), QStringLiteral("OK")});
+  again.WaitExit(60000);
 }
 
 // The first start over a new file, at the zoom the program chooses for the screen: the chart

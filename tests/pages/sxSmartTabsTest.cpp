@@ -22,12 +22,15 @@
 #include "pages/sxMoneyOperationsFilters.h"
 #include "grid/sxPaintedTexts.h"
 #include "charts/sxChartDataRows.h"
+#include "charts/sxDataDiagram.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -609,4 +612,47 @@ TEST_F(SmartTabsTest, TheExpensesTabsTableEqualsTheMainTable)
   Deliver();
   ExpectTableEqualsMain(Control, tab, tab->AnalyticsGrid(), tab->CategoryGridRow(), Control->Expenses(), periods,
                         "added while open");
+}
+
+// A category tab's diagram keeps the height set through zooms that show it at the least
+// height on the way (the zoom of the tab's wheel, which all grids share), and the user's drag
+// of the line below it still sets the height he drags it to.
+TEST_F(SmartTabsTest, ACategoryDiagramsHeightSurvivesZoomsAndADragStillSetsIt)
+{
+  auto* tab = OpenTab<TsxMoneyCategoryTab>(Food);
+  Pages->resize(Window.size());
+  Window.show();
+  tab->show();
+  tab->resize(Window.size());
+  Show(tab, TsxCustomSmartTab::DiagramView);
+  TsxDataDiagram* data = tab->DataDiagram();
+  ASSERT_NE(data, nullptr);
+  data->SetContainerSize(128);
+  const auto wheel = [&](int ADelta) {
+    bool handled = false;
+    tab->WheelRoll(tab, Qt::ControlModifier, ADelta, QPoint(), handled);
+    Deliver();
+  };
+  // Down to the least zoom, where 128 shows as the least height, and back to 1.
+  for (int notch = 0; notch < 6; ++notch)
+    wheel(-120);
+  ASSERT_DOUBLE_EQ(Zoom.Zoom(), 0.5);
+  EXPECT_EQ(data->ContainerSize(), 100);
+  for (int notch = 0; notch < 6 && Zoom.Zoom() < 1; ++notch)
+    wheel(120);
+  ASSERT_DOUBLE_EQ(Zoom.Zoom(), 1);
+  EXPECT_EQ(data->ContainerSize(), 128);
+  EXPECT_EQ(data->DiagramContainer()->height(), 128);
+
+  TsxDataDiagramSplitter* splitter = data->Splitter();
+  const QPoint from = splitter->mapToGlobal(splitter->rect().center());
+  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                 std::pair{QEvent::MouseMove, from + QPoint(0, 40)},
+                                 std::pair{QEvent::MouseButtonRelease, from + QPoint(0, 40)}}) {
+    QMouseEvent event(type, QPointF(splitter->mapFromGlobal(at)), QPointF(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(splitter, &event);
+  }
+  EXPECT_EQ(data->DiagramContainer()->height(), 168);
+  EXPECT_EQ(data->ContainerSize(), 168);
 }

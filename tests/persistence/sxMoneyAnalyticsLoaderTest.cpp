@@ -17,7 +17,10 @@
 
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -221,4 +224,115 @@ TEST_F(MoneyAnalyticsLoader, WithoutItsConfigurationTheViewTakesItsDefault)
   sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig/></TallyraFile>");
   LoaderOf(FView, QSize(1600, 900))->LoadGridConfig(FFile);
   EXPECT_EQ(FView->SelectedDiagram(), "INCOMES");
+}
+
+// The diagram's height is kept at zoom 1: zooms in and out, also one that shows the least size
+// instead on the way, and a zoom that is not the one the file was opened at, leave what the
+// file keeps as it was, to the last digit; the user's drag at a zoom is stored at zoom 1.
+TEST_F(MoneyAnalyticsLoader, ZoomsLeaveTheStoredHeightAndADragAtAZoomIsStoredAtZoomOne)
+{
+  TsxZoomController zoom;
+  FView->SetZoomController(&zoom);
+  TsxDataDiagram* diagram = FView->DataDiagram();
+  const auto zoomTo = [&](double AZoom) {
+    zoom.SetZoom(AZoom);
+    diagram->GridZoomed(diagram->DataGrid());
+  };
+  const auto storedHeight = [&] {
+    return std::string(ReadBack()
+                         .document_element()
+                         .child("MoneyControlConfig")
+                         .child("GridConfig")
+                         .child("AnalyticsClouds")
+                         .attribute("Height")
+                         .value());
+  };
+  const QSize screen(1280, 1024);
+  const std::vector<std::vector<double>> journeys{{0.64, 1}, {1.5, 0.5, 1}, {0.5, 1.5}};
+  for (const std::string height : {"0.125", "0.1526", "0.3"})
+    for (const std::vector<double>& zooms : journeys) {
+      SCOPED_TRACE(height + " over " + std::to_string(zooms.size()) + " zooms from " + std::to_string(zooms[0]));
+      zoomTo(1);
+      WriteConfig(QByteArray("<AnalyticsClouds Height=\"") + height.c_str() + "\"/>");
+      const std::unique_ptr<TsxMoneyAnalyticsLoader> loader = LoaderOf(FView, screen);
+      loader->LoadGridConfig(FFile);
+      for (const double z : zooms)
+        zoomTo(z);
+      loader->SaveGridConfig(FFile);
+      EXPECT_EQ(storedHeight(), height);
+    }
+
+  // Dragged at zoom 2 to 512 pixels: a quarter of the screen at zoom 1.
+  const std::unique_ptr<TsxMoneyAnalyticsLoader> loader = LoaderOf(FView, screen);
+  loader->LoadGridConfig(FFile);
+  zoomTo(2);
+  diagram->SetContainerSize(512);
+  loader->SaveGridConfig(FFile);
+  EXPECT_EQ(storedHeight(), "0.25");
+  FView->SetZoomController(nullptr);
+}
+
+// A file opened at a zoom shows the chart's stored height at that zoom, as a start shows it
+// (the layout read at zoom 1, the zoom applied after it), at the least zoom, at the greatest
+// and around the least height; either way the height goes back to the file as it was read.
+// A height that is no height (0 or below) is not taken, and the diagram keeps the one it had.
+TEST_F(MoneyAnalyticsLoader, AFileOpenedAtAZoomShowsTheStoredHeightAtThatZoomAsAStartDoes)
+{
+  TsxZoomController zoom;
+  FView->SetZoomController(&zoom);
+  TsxDataDiagram* diagram = FView->DataDiagram();
+  const auto zoomTo = [&](double AZoom) {
+    zoom.SetZoom(AZoom);
+    diagram->GridZoomed(diagram->DataGrid());
+  };
+  const auto storedHeight = [&] {
+    return std::string(ReadBack()
+                         .document_element()
+                         .child("MoneyControlConfig")
+                         .child("GridConfig")
+                         .child("AnalyticsClouds")
+                         .attribute("Height")
+                         .value());
+  };
+  const QSize screen(1280, 768);
+  struct TsxCase
+  {
+    const char* Height;
+    double Fraction; // 0: not taken
+  };
+  // 100 pixels of 768 are the least height; 0.2284 is a fraction the screen does not divide.
+  const TsxCase cases[] = {{"0.13020833333333334", 0.13020833333333334}, {"0.12890625", 0.12890625},
+                           {"0.13151041666666666", 0.13151041666666666}, {"0.2284", 0.2284}, {"1", 1},
+                           {"2.5", 2.5}, {"0", 0}, {"-0.3", 0}};
+  for (const TsxCase& c : cases)
+    for (const double at : {0.5, 0.64, 1.71, 5.0}) {
+      SCOPED_TRACE(std::string(c.Height) + " at " + std::to_string(at));
+      const std::unique_ptr<TsxMoneyAnalyticsLoader> loader = LoaderOf(FView, screen);
+      // A height the diagram had before, which a height not taken leaves.
+      zoomTo(1);
+      diagram->SetContainerSize(300);
+      WriteConfig(QByteArray("<AnalyticsClouds Height=\"") + c.Height + "\"/>");
+      // As a start: read at zoom 1, then zoomed.
+      loader->LoadGridConfig(FFile);
+      zoomTo(at);
+      const int shown = diagram->ContainerSize();
+      loader->SaveGridConfig(FFile);
+      const std::string atStart = storedHeight();
+      // As a file opened later: read at the zoom.
+      zoomTo(1);
+      diagram->SetContainerSize(300);
+      zoomTo(at);
+      WriteConfig(QByteArray("<AnalyticsClouds Height=\"") + c.Height + "\"/>");
+      loader->LoadGridConfig(FFile);
+      EXPECT_EQ(diagram->ContainerSize(), shown);
+      const double least = at <= 1 ? 100 : zoom.ZoomEasyValue(100);
+      const double expected = (c.Fraction > 0 ? c.Fraction * screen.height() : 300) * at;
+      EXPECT_EQ(shown, std::max<int>(static_cast<int>(std::lround(expected)), static_cast<int>(least)));
+      loader->SaveGridConfig(FFile);
+      EXPECT_EQ(storedHeight(), atStart);
+      if (c.Fraction > 0) {
+        EXPECT_EQ(atStart, c.Height);
+      }
+    }
+  FView->SetZoomController(nullptr);
 }
