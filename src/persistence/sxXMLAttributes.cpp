@@ -1,0 +1,43 @@
+#include "persistence/sxXMLAttributes.h"
+
+#include "core/sxExceptions.h"
+#include "core/sxNotificatorClass.h"
+
+#include <cstring>
+
+namespace sxXMLAttributes {
+
+pugi::xml_attribute FirstWrittenTwice(const pugi::xml_node& AElement)
+{
+  for (pugi::xml_attribute a = AElement.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    for (pugi::xml_attribute before = AElement.first_attribute(); before != a; before = before.next_attribute())
+      if (before.name()[0] == name[0] && std::strcmp(before.name(), name) == 0)
+        return a;
+  }
+  return pugi::xml_attribute();
+}
+
+QString WrittenTwiceText(const pugi::xml_node& AElement, const char* AName)
+{
+  QString text = QStringLiteral("атрибут \"%1\" записан дважды в элементе \"%2\"")
+                   .arg(QString::fromUtf8(AName), QString::fromUtf8(AElement.name()));
+  // The first attribute names most elements ("ID", "Year", "ConfigName", "Code"), also when it
+  // is the one written twice (its first copy).
+  if (const pugi::xml_attribute first = AElement.first_attribute())
+    text += QStringLiteral(" (%1=\"%2\")").arg(QString::fromUtf8(first.name()), QString::fromUtf8(first.value()));
+  return text;
+}
+
+void RaiseWrittenTwice(const pugi::xml_node& AElement)
+{
+  pugi::xml_node section = AElement;
+  while (section.parent().type() == pugi::node_element && section.parent().parent().type() == pugi::node_element)
+    section = section.parent();
+  const pugi::xml_attribute twice = FirstWrittenTwice(AElement);
+  sxNotificator::Error<EsxFileCorrupt>(
+    QStringLiteral("Файл данных повреждён (раздел \"%1\"): %2")
+      .arg(QString::fromUtf8(section.name()), WrittenTwiceText(AElement, twice.name())));
+}
+
+} // namespace sxXMLAttributes
