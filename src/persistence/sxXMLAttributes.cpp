@@ -29,15 +29,38 @@ QString WrittenTwiceText(const pugi::xml_node& AElement, const char* AName)
   return text;
 }
 
-void RaiseWrittenTwice(const pugi::xml_node& AElement)
+void CheckWrittenOnce(const pugi::xml_document& ADocument)
 {
-  pugi::xml_node section = AElement;
-  while (section.parent().type() == pugi::node_element && section.parent().parent().type() == pugi::node_element)
-    section = section.parent();
-  const pugi::xml_attribute twice = FirstWrittenTwice(AElement);
-  sxNotificator::Error<EsxFileCorrupt>(
-    QStringLiteral("Файл данных повреждён (раздел \"%1\"): %2")
-      .arg(QString::fromUtf8(section.name()), WrittenTwiceText(AElement, twice.name())));
+  const pugi::xml_node root = ADocument.document_element();
+  pugi::xml_node node = root;
+  while (node) {
+    bool enter = true;
+    if (node.type() == pugi::node_element) {
+      const pugi::xml_attribute first = node.first_attribute();
+      // One attribute cannot stand twice: most elements are passed at this test.
+      if (first && first.next_attribute())
+        if (const pugi::xml_attribute twice = FirstWrittenTwice(node)) {
+          pugi::xml_node section = node;
+          while (section.parent().type() == pugi::node_element &&
+                 section.parent().parent().type() == pugi::node_element)
+            section = section.parent();
+          sxNotificator::Error<EsxFileCorrupt>(
+            QStringLiteral("Файл данных повреждён (раздел \"%1\"): %2")
+              .arg(QString::fromUtf8(section.name()), WrittenTwiceText(node, twice.name())));
+        }
+      // The operations of a year's category are left to their reader.
+      enter = !(std::strcmp(node.name(), "Category") == 0 && std::strcmp(node.parent().name(), "Period") == 0);
+    }
+    if (enter && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != root && !node.next_sibling())
+      node = node.parent();
+    if (node == root)
+      break;
+    node = node.next_sibling();
+  }
 }
 
 } // namespace sxXMLAttributes

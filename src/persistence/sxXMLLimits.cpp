@@ -2,7 +2,6 @@
 
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
-#include "persistence/sxXMLAttributes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -700,27 +699,19 @@ void BoundDocumentSize(const char* AData, qsizetype ASize)
 void CheckDepth(const pugi::xml_document& ADocument)
 {
   // The library walks the tree without recursion and keeps the depth; an element at the
-  // walker's depth d stands under d elements. The same walk finds an attribute written twice:
-  // a walk of its own would cost as much as this one.
+  // walker's depth d stands under d elements.
   struct TsxDepthWalker : pugi::xml_tree_walker
   {
     bool TooDeep = false;
-    pugi::xml_node Twice;
     bool for_each(pugi::xml_node& ANode) override
     {
-      if (ANode.type() != pugi::node_element)
-        return true;
-      TooDeep = depth() >= MaxDepth;
-      if (!TooDeep && sxXMLAttributes::MayHoldTwice(ANode) && sxXMLAttributes::FirstWrittenTwice(ANode))
-        Twice = ANode;
-      return !TooDeep && !Twice;
+      TooDeep = depth() >= MaxDepth && ANode.type() == pugi::node_element;
+      return !TooDeep;
     }
   } walker;
   const_cast<pugi::xml_document&>(ADocument).traverse(walker);
   if (walker.TooDeep)
     refuseRead(depthReason());
-  if (walker.Twice)
-    sxXMLAttributes::RaiseWrittenTwice(walker.Twice);
 }
 
 QString ParseStatusText(pugi::xml_parse_status AStatus)

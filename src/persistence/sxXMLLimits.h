@@ -151,8 +151,7 @@ bool CheckDocumentSize(const char* AData, qsizetype ASize);
 void BoundDocumentSize(const char* AData, qsizetype ASize);
 
 // Raises EsxFileCorrupt when elements of a parsed document nest deeper than MaxDepth: for the
-// texts whose nesting the walk of the text does not follow. Walked without recursion. The same
-// walk refuses an element that holds an attribute twice (sxXMLAttributes).
+// texts whose nesting the walk of the text does not follow. Walked without recursion.
 void CheckDepth(const pugi::xml_document& ADocument);
 
 // The parser's verdict in the user's words.
