@@ -4,17 +4,31 @@
 #include "core/sxNotificatorClass.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace sxXMLAttributes {
 
 pugi::xml_attribute FirstWrittenTwice(const pugi::xml_node& AElement)
 {
-  for (pugi::xml_attribute a = AElement.first_attribute(); a; a = a.next_attribute()) {
+  // The program's elements hold a few attributes each: each is compared with those before it.
+  // A start tag may hold a few million within the bounds of a file, and comparing each pair of
+  // them would keep the open busy for hours: past the few, the names met are kept in a set.
+  constexpr int cFew = 32;
+  int count = 0;
+  pugi::xml_attribute a = AElement.first_attribute();
+  for (; a && count < cFew; a = a.next_attribute(), ++count) {
     const char* name = a.name();
     for (pugi::xml_attribute before = AElement.first_attribute(); before != a; before = before.next_attribute())
       if (before.name()[0] == name[0] && std::strcmp(before.name(), name) == 0)
         return a;
   }
+  if (!a)
+    return pugi::xml_attribute();
+  std::unordered_set<std::string_view> names;
+  for (a = AElement.first_attribute(); a; a = a.next_attribute())
+    if (!names.insert(a.name()).second)
+      return a;
   return pugi::xml_attribute();
 }
 

@@ -18,7 +18,7 @@
 namespace sxXMLAttributes {
 
 // The second copy of the first attribute AElement holds twice; none when each name stands once.
-// Each attribute is compared with those before it: meant for elements of few attributes.
+// In time in proportion to the attributes, however many the element holds.
 pugi::xml_attribute FirstWrittenTwice(const pugi::xml_node& AElement);
 
 // What the refusal says of AElement's attribute AName written twice: the attribute, the element
