@@ -3,6 +3,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -14,14 +15,17 @@ pugi::xml_attribute FirstWrittenTwice(const pugi::xml_node& AElement)
   // The program's elements hold a few attributes each: each is compared with those before it.
   // A start tag may hold a few million within the bounds of a file, and comparing each pair of
   // them would keep the open busy for hours: past the few, the names met are kept in a set.
+  // The names are taken once: a data file may hold some hundred thousand such elements.
   constexpr int cFew = 32;
+  std::array<const char*, cFew> met;
   int count = 0;
   pugi::xml_attribute a = AElement.first_attribute();
   for (; a && count < cFew; a = a.next_attribute(), ++count) {
     const char* name = a.name();
-    for (pugi::xml_attribute before = AElement.first_attribute(); before != a; before = before.next_attribute())
-      if (before.name()[0] == name[0] && std::strcmp(before.name(), name) == 0)
+    for (int before = 0; before < count; ++before)
+      if (met[before][0] == name[0] && std::strcmp(met[before], name) == 0)
         return a;
+    met[count] = name;
   }
   if (!a)
     return pugi::xml_attribute();
