@@ -47,9 +47,9 @@
 // The files are made by a child run of this program, so that the parent's peak size starts
 // clean. Run each in a process of its own, e.g.
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
-// Under callgrind, the measured part of BM_OpenDataFile, BM_YearSwitch, BM_PastYearEdit,
-// BM_SaveDataFile, BM_CtrlSWindowPart (the window's part and the worker's until the end is
-// applied) and BM_DocumentBound (every pass) alone is counted with
+// Under callgrind, the measured part of BM_OpenDataFile, BM_OpenDataFileFirstPaint (to the
+// paint), BM_YearSwitch, BM_PastYearEdit, BM_SaveDataFile, BM_CtrlSWindowPart (the window's part
+// and the worker's until the end is applied) and BM_DocumentBound (every pass) alone is counted with
 //   valgrind --tool=callgrind --instr-atstart=no data_file_bench --benchmark_filter='BM_YearSwitch/150000'
 
 #include "sxBenchSandbox.h"
@@ -304,9 +304,11 @@ void BM_OpenDataFileFirstPaint(benchmark::State& AState)
   }
   double count = 0, historyMs = 0, firstPeak = 0;
   for (auto _ : AState) {
+    SX_BENCH_COUNT_START();
     auto open = std::make_unique<sxBench::TsxOpenFile>(FolderOf(n), FileName);
     open->Pages->DeferHistoryLoad();
     open->Manager->Load(AllParts);
+    SX_BENCH_COUNT_STOP();
     AState.PauseTiming();
     firstPeak = PeakResidentBytes();
     // What the state of the first paint is made of (as BM_OpenDataFile tells the whole load's).

@@ -249,10 +249,16 @@ bool WrittenByNewerProgram(const QString& AFile)
   } catch (const std::exception&) {
     return false; // damaged: the trial tells
   }
-  static const QRegularExpression root(
-    QStringLiteral("<TallyraFile\\b[^>]*\\bAppVersionNumber\\s*=\\s*[\"']([^\"']*)[\"']"));
-  const QRegularExpressionMatch match = root.match(QString::fromUtf8(head));
-  if (!match.hasMatch())
+  static const QRegularExpression root(QStringLiteral("<TallyraFile\\b[^>]*>"));
+  static const QRegularExpression version(QStringLiteral("\\bAppVersionNumber\\s*=\\s*[\"']([^\"']*)[\"']"));
+  const QString rootTag = root.match(QString::fromUtf8(head)).captured(0);
+  QRegularExpressionMatchIterator versions = version.globalMatch(rootTag);
+  if (!versions.hasNext())
+    return false;
+  const QRegularExpressionMatch match = versions.next();
+  // A version written twice makes the file damaged, whichever copy a reader would take: the
+  // trial tells.
+  if (versions.hasNext())
     return false;
   const std::optional<TsxFileVersionNumber> stored = TsxFileVersionNumber::CreateFromString(match.captured(1));
   const quint32 own = TsxFileVersionInfo::Own().Version().Major();

@@ -9,6 +9,7 @@
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxOperationLinks.h"
 #include "persistence/sxReleasedPeriods.h"
+#include "persistence/sxXMLAttributes.h"
 #include "persistence/sxXMLValues.h"
 
 #include <QDate>
@@ -74,6 +75,36 @@ QString OperationText(const pugi::xml_node& AOperation)
                                                  .arg(AYear)
                                                  .arg(OperationText(AOperation), QString::fromUtf8(AValue),
                                                       QString::fromLatin1(AAttribute), FieldOf(AAttribute)));
+}
+
+[[noreturn]] void RaiseWrittenTwice(const pugi::xml_node& AOperation, const char* AAttribute, int AYear)
+{
+  TsxTreeGridLoader::RaiseCorrupt(
+    SectionName,
+    QStringLiteral("год %1, %2: атрибут \"%3\" записан дважды в элементе \"%4\"")
+      .arg(AYear)
+      .arg(OperationText(AOperation), QString::fromUtf8(AAttribute), QString::fromUtf8(AOperation.name())));
+}
+
+// The names of an operation's attributes that its reader knows, as met: each adds its bit to
+// both the union and the sum. While no name comes twice the two are equal; a name met again adds
+// its bit to the sum once more, and to the union nothing (64 bits: no operation holds the 2^36
+// attributes that would wrap the sum). Two operations on a word for each name keep the walk as
+// cheap as it was.
+struct TsxNamesMet
+{
+  std::uint64_t Any = 0;
+  std::uint64_t Sum = 0;
+};
+
+// Whether AName is AKnown, the reader's name number ANumber (then noted in AMet).
+inline bool Is(const char* AName, const char* AKnown, int ANumber, TsxNamesMet& AMet)
+{
+  if (std::strcmp(AName, AKnown) != 0)
+    return false;
+  AMet.Any |= std::uint64_t(1) << ANumber;
+  AMet.Sum += std::uint64_t(1) << ANumber;
+  return true;
 }
 
 double ReadFloat(const pugi::xml_attribute& AAttribute, const pugi::xml_node& AOperation, int AYear)
@@ -472,100 +503,135 @@ void TsxMoneyOperationsLoader::ReadOperationValues(const pugi::xml_node& AOperat
   int day = 0, month = 0;
   pugi::xml_attribute dayAttribute, monthAttribute;
   double commissSum = 0, commissPercent = 0;
-  // One walk over the attributes, whatever their order.
+  // One walk over the attributes, whatever their order. A name written twice makes the file
+  // damaged (see sxXMLAttributes): each name it knows is noted in the names met, and those it
+  // does not know are compared only when an operation holds two of them.
+  TsxNamesMet met;
+  int unknown = 0;
   for (pugi::xml_attribute a = AOperation.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     const char* value = a.value();
     switch (name[0]) {
     case 'A':
-      if (!std::strcmp(name, "AccSum"))
+      if (Is(name, "AccSum", 0, met))
         AInfo.AccSum = ReadFloat(a, AOperation, AYear);
-      else if (!std::strcmp(name, "AccountID"))
-        { if (!ACheckOnly) AInfo.AccountID = TextToGUID(value); }
-      else if (!std::strcmp(name, "AccRate"))
+      else if (Is(name, "AccountID", 1, met)) {
+        if (!ACheckOnly)
+          AInfo.AccountID = TextToGUID(value);
+      } else if (Is(name, "AccRate", 2, met))
         AInfo.AccRate = ReadFloat(a, AOperation, AYear);
-      break; // "AccCommissSums" and "AccChargeSums" follow from the rest
+      else
+        ++unknown; // "AccCommissSums" and "AccChargeSums" follow from the rest
+      break;
     case 'C':
-      if (!std::strcmp(name, "Comment"))
-        { if (!ACheckOnly) AInfo.Comment = QString::fromUtf8(value); }
-      else if (!std::strcmp(name, "CurrencyID"))
-        { if (!ACheckOnly) AInfo.CurrencyID = TextToGUID(value); }
-      else if (!std::strcmp(name, "ChequeID"))
-        { if (!ACheckOnly) AInfo.ChequeID = TextToGUID(value); }
-      else if (!std::strcmp(name, "CurrencySum"))
+      if (Is(name, "Comment", 3, met)) {
+        if (!ACheckOnly)
+          AInfo.Comment = QString::fromUtf8(value);
+      } else if (Is(name, "CurrencyID", 4, met)) {
+        if (!ACheckOnly)
+          AInfo.CurrencyID = TextToGUID(value);
+      } else if (Is(name, "ChequeID", 5, met)) {
+        if (!ACheckOnly)
+          AInfo.ChequeID = TextToGUID(value);
+      } else if (Is(name, "CurrencySum", 6, met))
         AInfo.CurrencySum = ReadFloat(a, AOperation, AYear);
-      else if (!std::strcmp(name, "CurrencyRate"))
+      else if (Is(name, "CurrencyRate", 7, met))
         AInfo.CurrencyRate = ReadNotNegative(a, AOperation, AYear);
-      else if (!std::strcmp(name, "CommissCalcType"))
+      else if (Is(name, "CommissCalcType", 8, met))
         AInfo.CommissCalcType = static_cast<TsxCommissCalcType>(
           ReadInt(a, AOperation, AYear, 0, static_cast<int>(TsxCommissCalcType::cmtAdditional)));
-      else if (!std::strcmp(name, "CommissSum"))
+      else if (Is(name, "CommissSum", 9, met))
         commissSum = ReadNotNegative(a, AOperation, AYear);
-      else if (!std::strcmp(name, "CommissPercent"))
+      else if (Is(name, "CommissPercent", 10, met))
         commissPercent = ReadNotNegative(a, AOperation, AYear);
-      else if (!std::strcmp(name, "ChargeSum"))
+      else if (Is(name, "ChargeSum", 11, met))
         AInfo.ChargeCurrencySum = ReadNotNegative(a, AOperation, AYear);
+      else
+        ++unknown;
       break;
     case 'D':
       // A day of 0 means none (the month's last for a plan, the 1st for a fact); whether the
       // month has the day is checked below. A stamp of 0 means none.
-      if (!std::strcmp(name, "Day")) {
+      if (Is(name, "Day", 12, met)) {
         day = static_cast<int>(ReadInt(a, AOperation, AYear, 0, 31));
         dayAttribute = a;
-      } else if (!std::strcmp(name, "DateCreate"))
+      } else if (Is(name, "DateCreate", 13, met))
         ADateCreate = ReadInt(a, AOperation, AYear, 0, MaxDateCreate);
+      else
+        ++unknown;
       break;
     case 'E':
-      if (!std::strcmp(name, "ExternalIDInfo"))
-        { if (!ACheckOnly) AInfo.ExternalIDInfo = QString::fromUtf8(value); }
+      if (Is(name, "ExternalIDInfo", 14, met)) {
+        if (!ACheckOnly)
+          AInfo.ExternalIDInfo = QString::fromUtf8(value);
+      } else
+        ++unknown;
       break;
     case 'F':
-      if (!std::strcmp(name, "Fact"))
+      if (Is(name, "Fact", 15, met))
         AInfo.Sum = ReadFloat(a, AOperation, AYear);
+      else
+        ++unknown;
       break;
     case 'I':
-      if (!std::strcmp(name, "IsPlan"))
+      if (Is(name, "IsPlan", 16, met))
         AInfo.IsPlan = ReadBool(a, AOperation, AYear);
-      else if (!std::strcmp(name, "InvestResult"))
+      else if (Is(name, "InvestResult", 17, met))
         AInfo.InvestResult = ReadFloat(a, AOperation, AYear);
-      else if (!std::strcmp(name, "InternalIndex"))
+      else if (Is(name, "InternalIndex", 18, met))
         AInfo.InternalIndex = static_cast<std::int32_t>(ReadInt(a, AOperation, AYear, INT32_MIN, INT32_MAX));
+      else
+        ++unknown;
       break;
     case 'M':
-      if (!std::strcmp(name, "Month")) {
+      if (Is(name, "Month", 19, met)) {
         month = static_cast<int>(ReadInt(a, AOperation, AYear, 1, 12));
         monthAttribute = a;
-      }
+      } else
+        ++unknown;
       break;
     case 'O':
-      if (!std::strcmp(name, "OperationID"))
-        { if (!ACheckOnly) AInfo.OperationID = TextToGUID(value); }
-      else if (!std::strcmp(name, "OperationType"))
+      if (Is(name, "OperationID", 20, met)) {
+        if (!ACheckOnly)
+          AInfo.OperationID = TextToGUID(value);
+      } else if (Is(name, "OperationType", 21, met))
         AInfo.OperationType = static_cast<TsxMoneyOperationType>(
           ReadInt(a, AOperation, AYear, 0, static_cast<int>(TsxMoneyOperationType::mtpPortfolioDecPos)));
+      else
+        ++unknown;
       break;
     case 'P':
-      if (!std::strcmp(name, "PortfolioCategoryID"))
-        { if (!ACheckOnly) AInfo.PortfolioCategoryID = TextToGUID(value); }
+      if (Is(name, "PortfolioCategoryID", 22, met)) {
+        if (!ACheckOnly)
+          AInfo.PortfolioCategoryID = TextToGUID(value);
+      } else
+        ++unknown;
       break;
     case 'T':
-      if (!std::strcmp(name, "TransferSum"))
+      if (Is(name, "TransferSum", 23, met))
         AInfo.TransferSum = ReadFloat(a, AOperation, AYear);
-      else if (!std::strcmp(name, "TagList"))
-        { if (!ACheckOnly) AInfo.TagList = QByteArray(value); }
-      else if (!std::strcmp(name, "TransferRate"))
+      else if (Is(name, "TagList", 24, met)) {
+        if (!ACheckOnly)
+          AInfo.TagList = QByteArray(value);
+      } else if (Is(name, "TransferRate", 25, met))
         AInfo.TransferRate = ReadFloat(a, AOperation, AYear);
-      break; // "TransferCommissSum" follows from the rest
+      else
+        ++unknown; // "TransferCommissSum" follows from the rest
+      break;
     case 'U':
-      if (!std::strcmp(name, "UnitQuantity"))
+      if (Is(name, "UnitQuantity", 26, met))
         AInfo.UnitQuantity = ReadFloat(a, AOperation, AYear);
-      else if (!std::strcmp(name, "UnitPrice"))
+      else if (Is(name, "UnitPrice", 27, met))
         AInfo.UnitPrice = ReadNotNegative(a, AOperation, AYear);
+      else
+        ++unknown;
       break;
-    default:
-      break;
+    default: ++unknown; break;
     }
   }
+  if (met.Sum != met.Any || unknown > 1)
+    if (const pugi::xml_attribute twice = sxXMLAttributes::FirstWrittenTwice(AOperation))
+      RaiseWrittenTwice(AOperation, twice.name(), AYear);
   if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
     AInfo.CommissCurrencySum = commissSum;
     AInfo.CommissPercent = commissPercent;

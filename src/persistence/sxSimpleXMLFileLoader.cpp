@@ -6,6 +6,7 @@
 #include "persistence/sxCrypt.h"
 #include "persistence/sxReleasedPeriods.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxXMLAttributes.h"
 #include "persistence/sxXMLLimits.h"
 #include "platform/sxClassRegistry.h"
 #include "platform/sxErrorTexts.h"
@@ -536,6 +537,7 @@ bool TsxSimpleXMLFileLoader::ParseXML(pugi::xml_document& AXMLData, const QByteA
   }
   try {
     sxXMLLimits::CheckDepth(AXMLData);
+    sxXMLAttributes::CheckWrittenOnce(AXMLData);
   } catch (...) {
     AXMLData.reset();
     throw;

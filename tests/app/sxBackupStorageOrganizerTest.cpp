@@ -512,6 +512,11 @@ TEST(BackupThinning, TheThinningAndTheRestoreShareOneVerdictOnEveryDamage)
     {"encoding: a comment that is no UTF-8",
      [&](pugi::xml_node R) { operation(R).append_attribute("Comment") = "\xC3\x28\xFF"; }, V::cvDoesNotLoad},
     {"a newer program", [](pugi::xml_node R) { R.attribute("AppVersionNumber") = "99.0.0.0"; }, V::cvNewerProgram},
+    {"an attribute written twice: an operation's amount",
+     [&](pugi::xml_node R) { operation(R).append_attribute("Fact") = operation(R).attribute("Fact").value(); },
+     V::cvDoesNotLoad},
+    {"an attribute written twice: the program's version, the newer last",
+     [](pugi::xml_node R) { R.append_attribute("AppVersionNumber") = "99.0.0.0"; }, V::cvDoesNotLoad},
   };
   const TsxCopyVerdictFunc verdict = programVerdict();
   for (const TsxDamageCase& c : cases) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QThread>
@@ -94,6 +95,36 @@ TEST(CopyTrial, OnlyATrialThatSaysItsVerdictGivesOne)
     EXPECT_EQ(outcome.End, c.End);
     EXPECT_LT(took.elapsed(), 12000);
     EXPECT_EQ(trialFolders(), QStringList());
+  }
+}
+
+// The header alone answers only for a copy whose root names one program: a version written
+// twice makes the file damaged (the load refuses it), and what the trial says of it stands,
+// for the thinning as for the restore; whichever copy is the newer one.
+TEST(CopyTrial, TheHeaderTellsANewerProgramOnlyWhenItNamesOneVersion)
+{
+  const QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const struct
+  {
+    const char* Name;
+    const char* Root;
+    bool Newer;
+  } cases[] = {
+    {"this program", "<TallyraFile AppVersionNumber=\"1.0.0.1\">", false},
+    {"a newer program", "<TallyraFile AppVersionNumber=\"99.0.0.0\">", true},
+    {"a newer program among other attributes", "<TallyraFile a=\"1\"\n AppVersionNumber = '99.0.0.0' b=\"2\">", true},
+    {"the version twice, the newer last", "<TallyraFile AppVersionNumber=\"1.0.0.1\" AppVersionNumber=\"99.0.0.0\">",
+     false},
+    {"the version twice, the newer first", "<TallyraFile AppVersionNumber=\"99.0.0.0\" AppVersionNumber=\"1.0.0.1\">",
+     false},
+    {"the newer version twice", "<TallyraFile AppVersionNumber=\"99.0.0.0\" AppVersionNumber=\"99.0.0.0\">", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString file = folder.filePath(QStringLiteral("iCurrentUserData.idt"));
+    sxTest::WriteFile(file, QByteArray(c.Root) + "<Header><FileFormat FormatVersion=\"2020377\"/></Header></TallyraFile>");
+    EXPECT_EQ(sxCopyTrial::WrittenByNewerProgram(file), c.Newer);
   }
 }
 

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <pugixml.hpp>
@@ -361,6 +362,118 @@ TEST_F(LoadPath, EverySeedLoadsThroughBothEntriesAndTheOlderVersionsAreMigrated)
   for (const char* grid :
        {"TsxTagsControl", "TsxPortfolioControl", "TsxMoneyControl", "TsxMoneyOperations", "TsxMoneyAnalyticsGrid"})
     EXPECT_TRUE(names.contains(QStringLiteral("config-") + QLatin1String(grid))) << grid;
+}
+
+// An attribute written twice in one element is no XML, and the parser keeps both copies: the
+// readers would disagree on which one holds (a look-up by name takes the first, a walk over the
+// attributes the last), and the save would write or drop what the other read. Wherever a reader
+// of the program takes attributes from, such a file is refused as damaged, naming the element
+// and the attribute, and the file is left as it was. Also a name no reader knows: whatever
+// wrote it twice damaged the element. The seed that holds every part loads as before.
+TEST_F(LoadPath, AnAttributeWrittenTwiceMakesADamagedFileWhicheverElementHoldsIt)
+{
+  const std::vector<sxLoadPath::TsxSeed> seeds = Seeds();
+  const auto whole = std::find_if(
+    seeds.begin(), seeds.end(), [](const sxLoadPath::TsxSeed& ASeed) { return ASeed.Name == QLatin1String("whole"); });
+  ASSERT_NE(whole, seeds.end());
+  // The seed with the first element AXPath selects given AName="AValue" once more, after the
+  // attributes it holds.
+  const auto twice = [&](const char* AXPath, const char* AName, const char* AValue) {
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_buffer(whole->XML.constData(), static_cast<size_t>(whole->XML.size())));
+    pugi::xml_node element = document.select_node(AXPath).node();
+    EXPECT_TRUE(element) << AXPath;
+    element.append_attribute(AName).set_value(AValue);
+    std::ostringstream out;
+    document.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+  };
+  // The fuzzer's finding: an operation with five of its attributes written again after the
+  // rest, the second ID not one.
+  const auto operationTwice = [&](const char* AXPath) {
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_buffer(whole->XML.constData(), static_cast<size_t>(whole->XML.size())));
+    pugi::xml_node operation = document.select_node(AXPath).node();
+    EXPECT_TRUE(operation) << AXPath;
+    for (const char* name : {"Fact", "AccSum", "TransferSum", "OperationID", "OperationType", "AccountID"})
+      if (const pugi::xml_attribute a = operation.attribute(name))
+        operation.append_attribute(name).set_value(
+          std::strcmp(name, "OperationID") == 0 ? "{135272AA-1479-4E18-91B4RF59FE1D3F3B8}" : a.value());
+    std::ostringstream out;
+    document.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+  };
+  const struct
+  {
+    const char* Name;
+    QByteArray XML;
+    const char* Says; // in the refusal; nullptr: the file loads
+  } cases[] = {
+    {"the seed as it is", whole->XML, nullptr},
+    {"an operation of the shown year, its attributes again",
+     operationTwice("//OperationsDetails/TemporalData/Period[1]/Category/Operation"),
+     "записан дважды в элементе \"Operation\""},
+    {"an operation of a past year, its attributes again",
+     operationTwice("//OperationsDetails/TemporalData/Period[last()]/Category/Operation[last()]"),
+     "записан дважды в элементе \"Operation\""},
+    {"an operation's month", twice("(//Operation)[1]", "Month", "12"),
+     "атрибут \"Month\" записан дважды в элементе \"Operation\""},
+    {"a name no reader knows on an operation",
+     twice("(//Operation)[1]", "Unheard", "1").replace("Unheard=\"1\"", "Unheard=\"1\" Unheard=\"2\""),
+     "атрибут \"Unheard\" записан дважды в элементе \"Operation\""},
+    {"a category row's title",
+     twice("//GridConfig[@ConfigName='TsxMoneyControl']//Category[@Title]", "Title", "Другое"),
+     "атрибут \"Title\" записан дважды в элементе \"Category\""},
+    {"a category row's ID",
+     twice("//GridConfig[@ConfigName='TsxMoneyControl']//Category[@ID]", "ID",
+           "{44444444-4444-4444-4444-444444444444}"),
+     "атрибут \"ID\" записан дважды в элементе \"Category\""},
+    {"a yearly total", twice("//OperationsSummary//TotalsOfYear", "FactValue", "1000"),
+     "атрибут \"FactValue\" записан дважды в элементе \"TotalsOfYear\""},
+    {"a total's year", twice("//OperationsSummary//TotalsOfYear", "Year", "2001"),
+     "атрибут \"Year\" записан дважды в элементе \"TotalsOfYear\""},
+    {"a tag", twice("//GridConfig[@ConfigName='TsxTagsControl']//Category[@Title]", "Title", "Другой"),
+     "атрибут \"Title\" записан дважды в элементе \"Category\""},
+    {"a portfolio row",
+     twice("//GridConfig[@ConfigName='TsxPortfolioControl']//Category[@Appointment]", "Appointment",
+           "Portfolio:AccountCurrent"),
+     "атрибут \"Appointment\" записан дважды в элементе \"Category\""},
+    {"a currency's rate", twice("//Currencies/InstrumentItemTag", "Rate", "2"),
+     "атрибут \"Rate\" записан дважды в элементе \"InstrumentItemTag\""},
+    {"a grid's settings", twice("//GridConfig[@ActivePeriod]", "ActivePeriod", "2001"),
+     "атрибут \"ActivePeriod\" записан дважды в элементе \"GridConfig\""},
+    {"the format version", twice("//Header/FileFormat", "FormatVersion", "1"),
+     "атрибут \"FormatVersion\" записан дважды в элементе \"FileFormat\""},
+    {"a name no reader knows on a category row",
+     twice("//GridConfig[@ConfigName='TsxMoneyControl']//Category", "Unheard", "1")
+       .replace("Unheard=\"1\"", "Unheard=\"1\" Unheard=\"2\""),
+     "атрибут \"Unheard\" записан дважды в элементе \"Category\""},
+  };
+  sxLoadPath::TsxLoadPath& path = FreshPath();
+  // A past year read after the first paint is refused as the program tells it then.
+  QString toldAfterPaint;
+  path.Pages().SetOnDataLoadFailed([&](const QString& AMessage) { toldAfterPaint = AMessage; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    toldAfterPaint.clear();
+    const sxLoadPath::TsxOutcome outcome = path.Load(c.XML, TsxEntry::PlainXML);
+    if (!c.Says) {
+      EXPECT_TRUE(outcome.Failure.isEmpty() && outcome.DataLoaded && toldAfterPaint.isEmpty())
+        << qPrintable(Describe(outcome));
+      EXPECT_EQ(outcome.Operations, sxLoadPath::SeedOperationCount) << qPrintable(Describe(outcome));
+      continue;
+    }
+    const QString said = outcome.Failure.isEmpty() ? toldAfterPaint : outcome.Failure;
+    EXPECT_TRUE(outcome.Corrupt || (outcome.Failure.isEmpty() && !toldAfterPaint.isEmpty()))
+      << qPrintable(Describe(outcome));
+    EXPECT_FALSE(outcome.DataLoaded) << qPrintable(Describe(outcome));
+    EXPECT_TRUE(said.contains(QStringLiteral("Файл данных повреждён (раздел \""))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QString::fromUtf8(c.Says))) << qPrintable(said);
+    // The file is left as it was, for the user to choose what becomes of it.
+    QFile file(Folder + sxLoadPath::FileNameFor(TsxEntry::PlainXML));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == c.XML);
+  }
 }
 
 // The pages are made once in the fuzzer: whatever a file was loaded before, the next one

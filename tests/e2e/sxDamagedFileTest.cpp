@@ -238,10 +238,19 @@ QByteArray Compressed(const QByteArray& APlain)
   return result + stream;
 }
 
-// The bytes of the data file AFile with the amount of one operation of a year before ACurrent
-// made unreadable ("12abc"): the file reads, its past year does not load. AYear is that year
-// (0, and no bytes, when the file holds no operation of a past year).
-QByteArray WithAnUnreadablePastYear(const QString& AFile, int ACurrent, int& AYear)
+// How the operation of a past year is damaged: its amount made unreadable ("12abc"), or its
+// amount written twice in it (the same value: no reader may take either).
+enum class TsxPastYearDamage
+{
+  UnreadableAmount,
+  AmountWrittenTwice
+};
+
+// The bytes of the data file AFile with one operation of a year before ACurrent damaged as
+// ADamage tells: the file reads, its past year does not load. AYear is that year (0, and no
+// bytes, when the file holds no operation of a past year).
+QByteArray WithAnUnreadablePastYear(const QString& AFile, int ACurrent, int& AYear,
+                                    TsxPastYearDamage ADamage = TsxPastYearDamage::UnreadableAmount)
 {
   AYear = 0;
   pugi::xml_document document;
@@ -252,7 +261,10 @@ QByteArray WithAnUnreadablePastYear(const QString& AFile, int ACurrent, int& AYe
     if (year >= ACurrent || AYear)
       continue;
     if (pugi::xml_node operation = period.node().child("Category").child("Operation")) {
-      operation.attribute("Fact").set_value("12abc");
+      if (ADamage == TsxPastYearDamage::UnreadableAmount)
+        operation.attribute("Fact").set_value("12abc");
+      else
+        operation.append_attribute("Fact").set_value(operation.attribute("Fact").value());
       AYear = year;
     }
   }
@@ -268,9 +280,9 @@ QByteArray WithAnUnreadablePastYear(const QString& AFile, int ACurrent, int& AYe
 // damaged year shown: one message naming the year, the file set aside, the backups page in front
 // and the other pages locked, so nothing can be typed that could not be saved; the close asks
 // nothing and the file stays byte for byte as it was.
-TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
+void CheckAPastYearThatCannotBeRead(const QString& AScreen, TsxPastYearDamage ADamage, const QString& ASays)
 {
-  TsxScreen screen(QStringLiteral("damaged-past"));
+  TsxScreen screen(AScreen);
   ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
   ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
   QByteArray made;
@@ -282,7 +294,7 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
   const int current = QDate::currentDate().year();
 
   int damagedYear = 0;
-  const QByteArray damaged = WithAnUnreadablePastYear(dataFile, current, damagedYear);
+  const QByteArray damaged = WithAnUnreadablePastYear(dataFile, current, damagedYear, ADamage);
   ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
   ASSERT_FALSE(damaged.isEmpty());
   {
@@ -297,6 +309,7 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
   const QString text = message.value("modal.text");
   EXPECT_TRUE(text.contains(QStringLiteral("Файл данных повреждён"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QString::number(damagedYear))) << text.toStdString();
+  EXPECT_TRUE(text.contains(ASays)) << text.toStdString();
   ASSERT_TRUE(PressButton(screen, message));
   const TsxReply second = WaitMessage(program, 3000);
   EXPECT_TRUE(second.isEmpty()) << "a second message: " << Describe(second);
@@ -326,6 +339,20 @@ TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
     FilesHolding(screen.Home(), damaged)
       .filter(QRegularExpression(QStringLiteral("/Backup/[^/]+/iCurrentUserData\\.idt$")));
   EXPECT_TRUE(ordinary.isEmpty()) << ordinary.join(QLatin1Char(',')).toStdString();
+}
+
+TEST(DamagedFile, APastYearThatCannotBeReadLocksThePagesBehindTheBackupsPage)
+{
+  CheckAPastYearThatCannotBeRead(QStringLiteral("damaged-past"), TsxPastYearDamage::UnreadableAmount,
+                                 QStringLiteral("\"Fact\""));
+}
+
+// An amount written twice in an operation of a past year is the same damage, met at the same
+// moment: the one reader there refuses it, naming the attribute.
+TEST(DamagedFile, APastYearWithAnAmountWrittenTwiceLocksThePagesBehindTheBackupsPage)
+{
+  CheckAPastYearThatCannotBeRead(QStringLiteral("damaged-past-twice"), TsxPastYearDamage::AmountWrittenTwice,
+                                 QStringLiteral("атрибут \"Fact\" записан дважды в элементе \"Operation\""));
 }
 
 

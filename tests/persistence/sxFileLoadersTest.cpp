@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -710,6 +711,36 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
       const std::string plain = loadOutcome(Path("big.xml"));
       EXPECT_EQ(plain.rfind(c.outcome, 0), 0u) << plain;
     }
+  }
+}
+
+// A start tag may hold hundreds of thousands of attributes within the bounds: the check for one
+// written twice takes a time in proportion to them, not to their square (which a hostile file of
+// a few megabytes would turn into hours of an open that never answers).
+TEST_F(FileLoaders, AnElementOfManyAttributesIsCheckedForOneWrittenTwiceWithoutComparingEachPair)
+{
+  constexpr int cAttributes = 100'000;
+  QByteArray many;
+  for (int i = 0; i < cAttributes; ++i)
+    many += " attribute_of_a_hostile_file_" + QByteArray::number(i) + "=\"\"";
+  const struct
+  {
+    const char* name;
+    QByteArray XML;
+    const char* outcome; // the start of the outcome
+  } cases[] = {
+    {"each name once", "<TallyraFile><a" + many + "/></TallyraFile>", "loaded"},
+    {"the first name again at the end", "<TallyraFile><a" + many + " attribute_of_a_hostile_file_0=\"\"/></TallyraFile>",
+     "refused: Файл данных повреждён (раздел \"a\"): атрибут \"attribute_of_a_hostile_file_0\" записан дважды"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sxTest::WriteFile(Path("many.xml"), c.XML);
+    QElapsedTimer timer;
+    timer.start();
+    const std::string outcome = loadOutcome(Path("many.xml"));
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
   }
 }
 

@@ -1445,6 +1445,21 @@ TEST_F(OperationsLoaders, AYearWrittenTwiceOrOperationsLostBesideTheirTotalsMake
      DataFile(Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\"")) + "<Period><Category ID=\"" + Category1 +
               "\"/></Period><Periodz Year=\"2022\"/>"),
      nullptr},
+    // An attribute written twice is read as the first copy by some readers and as the last by
+    // others: what one counted, the save would write as the other read it, or drop.
+    // (each grid reads the operations of its own years)
+    {"an operation's amount written twice",
+     DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\" Fact=\"10\" Fact=\"20\"")) +
+              Period(2023, Operation(Op2023, "Day=\"1\" Month=\"1\" Fact=\"10\" Fact=\"20\""))),
+     "от 1.1: атрибут \"Fact\" записан дважды в элементе \"Operation\""},
+    {"an operation's ID written twice",
+     DataFile(Period(2022, Operation(Op2022, "Day=\"2\" Month=\"3\" OperationID=\"{1}\"")) +
+              Period(2023, Operation(Op2023, "Day=\"2\" Month=\"3\" OperationID=\"{1}\""))),
+     "от 2.3: атрибут \"OperationID\" записан дважды в элементе \"Operation\""},
+    {"a period's year written twice",
+     QByteArray(DataFile(Period(2022, Operation(Op2022, "Day=\"1\" Month=\"1\""))))
+       .replace("Year=\"2022\"", "Year=\"2022\" Year=\"2023\""),
+     "(раздел \"MoneyControlData\"): атрибут \"Year\" записан дважды в элементе \"Period\" (Year=\"2022\")"},
     {"zero totals under a damaged name",
      header + "<MoneyControlDatq>" + QByteArray(summary).replace("500", "0") + "</MoneyControlDatq></TallyraFile>",
      nullptr},
