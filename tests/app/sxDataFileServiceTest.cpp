@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -1672,12 +1673,14 @@ protected:
 
   // Runs the path in a child process that ends at kill point APoint. Answers whether the path
   // ran to its end (false: stopped at the point); a child that failed otherwise fails the test.
-  bool runsToItsEnd(const TsxWritePath& APath, int APoint)
+  bool runsToItsEnd(const TsxWritePath& APath, int APoint, const std::function<void()>& AInChild = {})
   {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
       int code = 0;
+      if (AInChild)
+        AInChild();
       try {
         if (APath.Loaded) {
           service.CheckDataFilesOnAppStart();
@@ -1893,6 +1896,48 @@ TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingEl
     const QString keeper = backupRoot() + QStringLiteral("2024-06-10 12.00.00/iCurrentUserData.idt");
     EXPECT_EQ(sxTest::ReadFile(keeper + QStringLiteral(".~tlraverdict")),
               verdictText("loads", keeper, sxTest::ReadFile(keeper)));
+  }
+  // A verdict that cannot be kept, failed at each of the writes in turn (a read-only disk at
+  // its temporary file, a full disk while writing, an I/O error at the rename or at the flush
+  // of its folder): the thinning goes on without it and leaves what a kill leaves, and the next
+  // start judges the copy again.
+  if (path.Trials) {
+    const std::pair<TsxSafeSaveStep, int> cFaults[] = {{TsxSafeSaveStep::sssCreateTemp, EROFS},
+                                                       {TsxSafeSaveStep::sssWrite, ENOSPC},
+                                                       {TsxSafeSaveStep::sssRename, EIO},
+                                                       {TsxSafeSaveStep::sssFlushFolder, EIO}};
+    const QString reached = sxTest::HomeFolder() + QStringLiteral("/failed");
+    for (const auto& [step, code] : cFaults) {
+      int failed = 1;
+      for (;; ++failed) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(step) << " failed at write " << failed);
+        ASSERT_LT(failed, 20);
+        writeStart(path);
+        if (path.Leftovers)
+          path.Leftovers(folder, [this](int AValue) {
+            return dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, AValue);
+          });
+        QFile::remove(reached);
+        EXPECT_TRUE(runsToItsEnd(path, 0, [&, step = step, code = code] {
+          // the saver calls a copy of the function: the count lives outside it
+          TsxSafeFileSaver::SetFaultFunc([&, step, code, writes = std::make_shared<int>(0)](TsxSafeSaveStep AStep) {
+            *writes += AStep == TsxSafeSaveStep::sssCreateTemp ? 1 : 0;
+            if (*writes != failed || AStep != step)
+              return 0;
+            sxTest::WriteFile(reached, "");
+            return code;
+          });
+        }));
+        const bool hit = QFile::exists(reached);
+        const int value = nextStart();
+        EXPECT_NE(std::find(path.DataValues.begin(), path.DataValues.end(), value), path.DataValues.end())
+          << "the data file holds " << value;
+        EXPECT_EQ(faults(path).join(QStringLiteral("; ")).toStdString(), "");
+        if (!hit)
+          break;
+      }
+      EXPECT_GT(failed, 1) << "no write failed at step " << static_cast<int>(step);
+    }
   }
 }
 
