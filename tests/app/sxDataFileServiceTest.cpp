@@ -1599,6 +1599,14 @@ const std::vector<TsxWritePath>& writePaths()
        sxTest::WriteFile(copy + QStringLiteral(".~tlraverdict"), whole.left(whole.size() - 20));
      },
      copiesToJudge, true},
+    // a link at the newest copy's verdict, leading to the data file: it goes before the
+    // verdict is written (a save would write through it), and that step is a step of its own
+    {"ThinningOverAVerdictThatIsALink", 4, current, false, thinAndJudge, {4}, {}, 47, -3,
+     [](const QString& AFolder, const std::function<QByteArray(int)>&) {
+       const QString copy = AFolder + QStringLiteral("Backup/2024-06-10 14.00.00/iCurrentUserData.idt");
+       QFile::link(AFolder + QStringLiteral("iCurrentUserData.idt"), copy + QStringLiteral(".~tlraverdict"));
+     },
+     copiesToJudge, true},
     // a restore of 7 over 4 cut short before its copy was judged: the start puts 4 back, and
     // keeps 7 first (its backup holds it no more)
     {"StartAfterARestoreCutShort", 7, current, false,
