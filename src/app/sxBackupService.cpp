@@ -826,7 +826,7 @@ void rememberVerdict(const QString& ACopy, TsxCopyVerdict AVerdict)
         // What stands there and is no file of its own goes first: a save writes through a
         // link, to wherever it points.
         const QString name = verdictFileName(ACopy);
-        if (isNoFile(name) && !QFile::remove(name) && !QDir().rmdir(name))
+        if (isNoFile(name) && !sxPlatformFiles::RemoveFile(name) && !sxPlatformFiles::RemoveEmptyFolder(name))
           throw EOSError(QStringLiteral("на месте файла «%1» находится не файл").arg(name));
         TsxSafeFileSaver::Save(name, text + '\n' + ownVersion() + '\n' + copyStamp(QFileInfo(ACopy)));
       } catch (const std::exception& E) {

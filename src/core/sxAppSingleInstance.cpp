@@ -5,6 +5,7 @@
 #include "core/sxFileVersionInfo.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxErrorTexts.h"
+#include "platform/sxKillPoint.h"
 #include "platform/sxMessageBox.h"
 #include "platform/sxPlatformFiles.h"
 
@@ -59,8 +60,8 @@ TsxHoldAnswer hold(const QString& ADataFolder)
   }
   answer.Decision = DecideStart(answer.Attempt.Verdict, answer.Attempt.Error, answer.Attempt.FileDenied);
   if (answer.Decision == TsxStartDecision::sdGoOn) {
-    if (gInstanceLock != sxPlatformFiles::sxInvalidHandle)
-      sxPlatformFiles::CloseHandle(gInstanceLock);
+    if (const sxPlatformFiles::THandle old = gInstanceLock; old != sxPlatformFiles::sxInvalidHandle)
+      sxKillPoint::Counted([old] { return sxPlatformFiles::CloseHandle(old); });
     gInstanceLock = answer.Attempt.Handle;
     gLockedFolder = QFileInfo(path).absolutePath();
   }
@@ -252,7 +253,7 @@ void ReleaseSingleInstance()
   const sxPlatformFiles::THandle handle = gInstanceLock;
   gInstanceLock = sxPlatformFiles::sxInvalidHandle;
   gLockedFolder.clear();
-  if (!sxPlatformFiles::CloseHandle(handle))
+  if (!sxKillPoint::Counted([handle] { return sxPlatformFiles::CloseHandle(handle); }))
     sxNotificator::RaiseLastOSError();
 }
 

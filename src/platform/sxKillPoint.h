@@ -1,10 +1,10 @@
 #pragma once
 // Tests only: the file-system calls that change the data file, its copies and their folders
-// (create, write, flush, rename, remove a file, make or remove a folder) pass two points each,
-// one right before the call and one right after it. A test that arms point N in a process of
-// its own sees that process end at once at the Nth point, as a kill would end it (no clean-up,
-// no buffers written), and so can stop a write path at every step it takes. Unarmed, which is
-// all the program ever is, a point only counts.
+// (create, write, flush, rename, remove a file, make or remove a folder, take or let go of the
+// data folder's lock) pass two points each, one right before the call and one right after it.
+// A test that arms point N in a process of its own sees that process end at once at the Nth
+// point, as a kill would end it (no clean-up, no buffers written), and so can stop a write path
+// at every step it takes. Unarmed, which is all the program ever is, a point only counts.
 
 #include <utility>
 

@@ -327,7 +327,7 @@ int makeFolders(const QString& APath)
                                                                                       Qt::SkipEmptyParts)) {
     folder += QLatin1Char('/') + part;
     const QByteArray path = native(folder);
-    if (::mkdir(path.constData(), 0700) == 0)
+    if (sxKillPoint::Counted([&] { return ::mkdir(path.constData(), 0700); }) == 0)
       continue;
     if (errno != EEXIST)
       return errno;
@@ -358,12 +358,12 @@ TsxLockAttempt TryLockExclusive(const QString& APath)
     // would have the file made wherever it points. The file is readable to others (it holds
     // nothing): another account that shares the folder (or a start under sudo) locks it
     // through a read-only descriptor instead of being kept out for good.
-    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd = sxKillPoint::Counted([&] { return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644); });
     if (fd < 0) {
       openError = errno;
       // A lock needs no write access: a lock file that is there is locked as it is.
       if (openError == EACCES || openError == EROFS || openError == EPERM) {
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = sxKillPoint::Counted([&] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); });
         if (fd >= 0)
           openError = 0;
         else
@@ -372,7 +372,7 @@ TsxLockAttempt TryLockExclusive(const QString& APath)
     }
   }
   int lockError = 0;
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+  if (fd >= 0 && sxKillPoint::Counted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0)
     lockError = errno;
   attempt.Verdict = LockVerdict(openError, lockError);
   attempt.Error = openError != 0 ? openError : lockError;

@@ -1,4 +1,5 @@
 #include "app/sxBackupService.h"
+#include "app/sxCopyTrial.h"
 #include "app/sxDataFileService.h"
 #include "app/sxRestoreRefusal.h"
 #include "core/sxAppSingleInstance.h"
@@ -7,6 +8,7 @@
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
 #include "core/sxFileSystemRoutines.h"
+#include "core/sxFileVersionInfo.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxCustomFilePatcher.h"
 #include "persistence/sxDataFileHeaderLoader.h"
@@ -19,6 +21,7 @@
 #include "sxAppTestFakes.h"
 #include "support/sxTestSupport.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -1422,7 +1426,42 @@ struct TsxWritePath
   // what a run before left beside the data file (given the folder and the bytes of a data file
   // of a value)
   std::function<void(const QString& AFolder, const std::function<QByteArray(int)>& ABytesOf)> Leftovers = nullptr;
+  // the backups the path starts with, changed from the common ones (given the bytes of a data
+  // file of a value)
+  std::function<void(std::map<QString, QByteArray>& ABackups, const std::function<QByteArray(int)>& ABytesOf)> Backups =
+    nullptr;
+  // the copies are judged by a trial (the start of the program set: every start judges the
+  // copies its thinning chooses between and keeps the verdicts beside them)
+  bool Trials = false;
 };
+
+// The bytes of a data file a newer program wrote.
+const QByteArray cNewerProgramCopy = sxCompressedForm::Encode(
+  "<TallyraFile AppVersionNumber=\"999.0.0.1\"><Header><FileFormat FormatVersion=\"2020377\"/></Header></TallyraFile>");
+
+// The verdict kept beside a backup's copy, as the program writes it: the word, the program's
+// version, the copy's time, size and hash (AStampOf: the bytes the stamp is of).
+QByteArray verdictText(const QByteArray& AWord, const QString& ACopy, const QByteArray& AStampOf)
+{
+  return AWord + '\n' + TsxFileVersionInfo::Own().Version().AsString().toLatin1() + '\n' +
+         QByteArray::number(QFileInfo(ACopy).lastModified().toMSecsSinceEpoch()) + '\n' +
+         QByteArray::number(AStampOf.size()) + ' ' +
+         QCryptographicHash::hash(AStampOf, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// A day of copies whose keeper only a trial can tell: the newest does not load, the one before
+// is a newer program's, the three before load.
+void copiesToJudge(std::map<QString, QByteArray>& ABackups, const std::function<QByteArray(int)>& ABytesOf)
+{
+  ABackups[QStringLiteral("2024-06-10 14.00.00")] = ABytesOf(13);
+  ABackups[QStringLiteral("2024-06-10 13.00.00")] = cNewerProgramCopy;
+}
+// A copy deleted by hand left its verdict behind, in a folder of a day no thinning touches.
+void verdictOfACopyGone(const QString& AFolder)
+{
+  sxTest::WriteFile(AFolder + QStringLiteral("Backup/2024-06-19 09.00.00/iCurrentUserData.idt.~tlraverdict"),
+                    "loads\n1.0.0.0\n1\n1 00\n");
+}
 
 // The proof a restore writes beside the data file it keeps: the restored copy's size and hash,
 // then the backup it came from.
@@ -1446,6 +1485,15 @@ void typeUnsaved(TsxFakeDataFilePages& APages)
 void answerCopyQuestion(TsxDataFileService& AService, int AAnswer)
 {
   AService.SetOnConfirmBackupBeforeAction([AAnswer](TsxDataFileService*, const QString&, int& AOut) { AOut = AAnswer; });
+}
+
+// The thinning of a start, and the trials it asks for run to their end.
+void thinAndJudge(TsxDataFileService&, TsxFakeDataFilePages&, TsxBackupService& ABackups)
+{
+  ABackups.InitBackup();
+  while (ABackups.JudgingCopies())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QCoreApplication::processEvents();
 }
 
 const std::vector<TsxWritePath>& writePaths()
@@ -1531,6 +1579,34 @@ const std::vector<TsxWritePath>& writePaths()
      {4, 0, -2}, {}},
     {"Thinning", 4, current, false, [](TsxDataFileService&, TsxPages&, TsxBackupService& B) { B.InitBackup(); }, {4},
      {}},
+    // the thinning judges the copies of a day by trials, keeps each verdict beside its copy and
+    // keeps the newest copy that loads
+    {"ThinningThatJudgesItsCopies", 4, current, false, thinAndJudge, {4}, {}, 5, -3,
+     [](const QString& AFolder, const std::function<QByteArray(int)>&) { verdictOfACopyGone(AFolder); }, copiesToJudge,
+     true},
+    // a verdict "loads" kept for the newest copy before it changed, and one cut short: neither
+    // is trusted, the copy is tried again
+    {"ThinningOverAStaleVerdict", 4, current, false, thinAndJudge, {4}, {}, 5, -3,
+     [](const QString& AFolder, const std::function<QByteArray(int)>& ABytesOf) {
+       const QString copy = AFolder + QStringLiteral("Backup/2024-06-10 14.00.00/iCurrentUserData.idt");
+       sxTest::WriteFile(copy + QStringLiteral(".~tlraverdict"), verdictText("loads", copy, ABytesOf(7)));
+     },
+     copiesToJudge, true},
+    {"ThinningOverAVerdictCutShort", 4, current, false, thinAndJudge, {4}, {}, 5, -3,
+     [](const QString& AFolder, const std::function<QByteArray(int)>& ABytesOf) {
+       const QString copy = AFolder + QStringLiteral("Backup/2024-06-10 14.00.00/iCurrentUserData.idt");
+       const QByteArray whole = verdictText("loads", copy, ABytesOf(13));
+       sxTest::WriteFile(copy + QStringLiteral(".~tlraverdict"), whole.left(whole.size() - 20));
+     },
+     copiesToJudge, true},
+    // a link at the newest copy's verdict, leading to the data file: it goes before the
+    // verdict is written (a save would write through it), and that step is a step of its own
+    {"ThinningOverAVerdictThatIsALink", 4, current, false, thinAndJudge, {4}, {}, 47, -3,
+     [](const QString& AFolder, const std::function<QByteArray(int)>&) {
+       const QString copy = AFolder + QStringLiteral("Backup/2024-06-10 14.00.00/iCurrentUserData.idt");
+       QFile::link(AFolder + QStringLiteral("iCurrentUserData.idt"), copy + QStringLiteral(".~tlraverdict"));
+     },
+     copiesToJudge, true},
     // a restore of 7 over 4 cut short before its copy was judged: the start puts 4 back, and
     // keeps 7 first (its backup holds it no more)
     {"StartAfterARestoreCutShort", 7, current, false,
@@ -1590,20 +1666,29 @@ protected:
     FStartBackups[QStringLiteral("2024-06-19 11.00.00")] = refused;
     for (int hour = 10; hour < 15; ++hour)
       FStartBackups[QStringLiteral("2024-06-10 %1.00.00").arg(hour)] = good;
-    for (const auto& [name, bytes] : FStartBackups)
+    if (APath.Backups)
+      APath.Backups(FStartBackups, [this](int AValue) {
+        return dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, AValue);
+      });
+    for (const auto& [name, bytes] : FStartBackups) {
       sxTest::WriteFile(backupRoot() + name + QStringLiteral("/iCurrentUserData.idt"), bytes);
+      const auto known = FLoads.find(bytes);
+      FStartLoads[name] = known != FLoads.end() ? known->second : (FLoads[bytes] = loads(bytes));
+    }
     sxTest::WriteFile(dataFile(), start);
   }
   QString backupRoot() const { return folder + QStringLiteral("Backup/"); }
 
   // Runs the path in a child process that ends at kill point APoint. Answers whether the path
   // ran to its end (false: stopped at the point); a child that failed otherwise fails the test.
-  bool runsToItsEnd(const TsxWritePath& APath, int APoint)
+  bool runsToItsEnd(const TsxWritePath& APath, int APoint, const std::function<void()>& AInChild = {})
   {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
       int code = 0;
+      if (AInChild)
+        AInChild();
       try {
         if (APath.Loaded) {
           service.CheckDataFilesOnAppStart();
@@ -1641,7 +1726,12 @@ protected:
     next.SetAppOnRemovableDrive(0);
     next.init();
     int value = -2;
-    if (next.CheckDataFilesOnAppStart()) {
+    const bool started = next.CheckDataFilesOnAppStart();
+    // the trials the start's thinning asked for, to their end
+    while (nextBackups.JudgingCopies())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    if (started) {
       try {
         next.Load(cAllParts);
       } catch (const std::exception&) {
@@ -1658,7 +1748,8 @@ protected:
   QStringList faults(const TsxWritePath& APath) const
   {
     QStringList found;
-    QStringList dataFolder = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList dataFolder = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    dataFolder.removeAll(QStringLiteral("Backup"));
     dataFolder.removeAll(QFileInfo(TsxErrorLogger::LogFileName()).fileName());
     dataFolder.removeAll(sxAppSingleInstance::LockFileName);
     dataFolder.removeAll(QStringLiteral("iCurrentUserData.idt"));
@@ -1671,9 +1762,14 @@ protected:
       if (files.isEmpty() && !name.startsWith(QStringLiteral("2024-06-20")))
         found << QStringLiteral("an empty old folder: ") + name;
       files.removeAll(QStringLiteral("iCurrentUserData.idt"));
+      const QString copy = backup.filePath(QStringLiteral("iCurrentUserData.idt"));
+      // the verdict beside a copy (one whose copy is gone is left over)
+      if (QFile::exists(copy) && files.removeAll(QStringLiteral("iCurrentUserData.idt.~tlraverdict")) > 0) {
+        if (const QString lie = untrueVerdict(copy); !lie.isEmpty())
+          found << name + QStringLiteral(": ") + lie;
+      }
       for (const QString& file : files)
         found << QStringLiteral("left in a backup: ") + name + QLatin1Char('/') + file;
-      const QString copy = backup.filePath(QStringLiteral("iCurrentUserData.idt"));
       if (!QFile::exists(copy))
         continue;
       if (const auto start = FStartBackups.find(name); start != FStartBackups.end()) {
@@ -1685,10 +1781,51 @@ protected:
       if (std::find(APath.BackupValues.begin(), APath.BackupValues.end(), value) == APath.BackupValues.end())
         found << QStringLiteral("the backup %1 holds %2").arg(name).arg(value);
     }
+    // a day that had a copy that loads still has one
+    for (const auto& [name, bytes] : FStartBackups) {
+      if (!FStartLoads.at(name))
+        continue;
+      const QString day = name.left(10);
+      bool kept = false;
+      for (const auto& [other, otherBytes] : FStartBackups)
+        kept = kept || (other.startsWith(day) && FStartLoads.at(other) &&
+                        sxTest::ReadFile(backupRoot() + other + QStringLiteral("/iCurrentUserData.idt")) == otherBytes);
+      if (!kept)
+        found << QStringLiteral("no copy that loads is left of ") + day;
+    }
     return found;
   }
 
+  // A copy the program loads: of this program, and with data the pages take.
+  static bool loads(const QByteArray& ABytes)
+  {
+    if (ABytes == cNewerProgramCopy)
+      return false;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("copy.idt"));
+    sxTest::WriteFile(file, ABytes);
+    const int value = decodedValue(file);
+    return value >= 0 && value != 13;
+  }
+
+  // What is wrong with the verdict beside ACopy: one the program trusts (of this program, and of
+  // the copy as it is now) must say the truth of it; a verdict not trusted is only tried again.
+  static QString untrueVerdict(const QString& ACopy)
+  {
+    const QByteArray text = sxTest::ReadFile(ACopy + QStringLiteral(".~tlraverdict"));
+    const qsizetype end = text.indexOf('\n');
+    const QByteArray word = text.left(end);
+    const QByteArray bytes = sxTest::ReadFile(ACopy);
+    if (end < 0 || text != verdictText(word, ACopy, bytes))
+      return {};
+    const QByteArray truth = bytes == cNewerProgramCopy ? "newer program" : loads(bytes) ? "loads" : "does not load";
+    return word == truth ? QString() : QStringLiteral("a verdict \"%1\" kept on a copy that %2")
+                                         .arg(QString::fromLatin1(word), QString::fromLatin1(truth));
+  }
+
   std::map<QString, QByteArray> FStartBackups;
+  std::map<QString, bool> FStartLoads;
+  std::map<QByteArray, bool> FLoads;
   std::map<std::pair<std::uint32_t, int>, QByteArray> FMade;
   QTemporaryDir FInMemory{QStringLiteral("/dev/shm/tallyra-kill-XXXXXX")};
 };
@@ -1718,6 +1855,24 @@ TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingEl
   backups.SetOnBackupRestored([&announced](QObject*, const QString&) { sxTest::WriteFile(announced, "told"); });
   registerSteps();
   TsxPatchLog::FailAt = 0;
+  // A trial that loads every copy but the one the pages refuse.
+  struct TsxTrialProgram
+  {
+    explicit TsxTrialProgram(const QString& AProgram) { sxCopyTrial::SetProgram(AProgram); }
+    ~TsxTrialProgram() { sxCopyTrial::SetProgram(QString()); }
+    TsxTrialProgram(const TsxTrialProgram&) = delete;
+    TsxTrialProgram& operator=(const TsxTrialProgram&) = delete;
+  };
+  std::optional<TsxTrialProgram> trials;
+  if (path.Trials) {
+    const QString refused = sxTest::HomeFolder() + QStringLiteral("/refused.idt");
+    const QString program = sxTest::HomeFolder() + QStringLiteral("/trial.sh");
+    sxTest::WriteFile(refused, dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, 13));
+    sxTest::WriteFile(program, "#!/bin/sh\nif cmp -s \"$2\" '" + refused.toUtf8() +
+                                 "'; then echo 'TRIAL not loaded'; else echo 'TRIAL loaded'; fi\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    trials.emplace(program);
+  }
   int point = 1;
   for (;; ++point) {
     ASSERT_LT(point, 400) << "the path never ran to its end";
@@ -1740,6 +1895,57 @@ TEST_P(WritePathKillTest, StoppedAtEveryStepLeavesTheOldOrTheNewDataAndNothingEl
   EXPECT_GE(point, path.MinPoints) << "the path made fewer steps than it takes";
   if (std::string(path.Name) == "Thinning") {
     EXPECT_EQ(QDir(backupRoot()).entryList({QStringLiteral("2024-06-10*")}, QDir::Dirs).size(), 1);
+  }
+  // the day keeps its newest copy proven to load, with the verdict that proves it, and the
+  // newer program's copy it cannot judge
+  if (path.Trials) {
+    EXPECT_EQ(QDir(backupRoot()).entryList({QStringLiteral("2024-06-10*")}, QDir::Dirs).join(QLatin1Char('|')),
+              QStringLiteral("2024-06-10 12.00.00|2024-06-10 13.00.00"));
+    const QString keeper = backupRoot() + QStringLiteral("2024-06-10 12.00.00/iCurrentUserData.idt");
+    EXPECT_EQ(sxTest::ReadFile(keeper + QStringLiteral(".~tlraverdict")),
+              verdictText("loads", keeper, sxTest::ReadFile(keeper)));
+  }
+  // A verdict that cannot be kept, failed at each of the writes in turn (a read-only disk at
+  // its temporary file, a full disk while writing, an I/O error at the rename or at the flush
+  // of its folder): the thinning goes on without it and leaves what a kill leaves, and the next
+  // start judges the copy again.
+  if (path.Trials) {
+    const std::pair<TsxSafeSaveStep, int> cFaults[] = {{TsxSafeSaveStep::sssCreateTemp, EROFS},
+                                                       {TsxSafeSaveStep::sssWrite, ENOSPC},
+                                                       {TsxSafeSaveStep::sssRename, EIO},
+                                                       {TsxSafeSaveStep::sssFlushFolder, EIO}};
+    const QString reached = sxTest::HomeFolder() + QStringLiteral("/failed");
+    for (const auto& [step, code] : cFaults) {
+      int failed = 1;
+      for (;; ++failed) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(step) << " failed at write " << failed);
+        ASSERT_LT(failed, 20);
+        writeStart(path);
+        if (path.Leftovers)
+          path.Leftovers(folder, [this](int AValue) {
+            return dataFileBytes(TsxDataFileHeaderLoader::CurrentFormatVersion, AValue);
+          });
+        QFile::remove(reached);
+        EXPECT_TRUE(runsToItsEnd(path, 0, [&, step = step, code = code] {
+          // the saver calls a copy of the function: the count lives outside it
+          TsxSafeFileSaver::SetFaultFunc([&, step, code, writes = std::make_shared<int>(0)](TsxSafeSaveStep AStep) {
+            *writes += AStep == TsxSafeSaveStep::sssCreateTemp ? 1 : 0;
+            if (*writes != failed || AStep != step)
+              return 0;
+            sxTest::WriteFile(reached, "");
+            return code;
+          });
+        }));
+        const bool hit = QFile::exists(reached);
+        const int value = nextStart();
+        EXPECT_NE(std::find(path.DataValues.begin(), path.DataValues.end(), value), path.DataValues.end())
+          << "the data file holds " << value;
+        EXPECT_EQ(faults(path).join(QStringLiteral("; ")).toStdString(), "");
+        if (!hit)
+          break;
+      }
+      EXPECT_GT(failed, 1) << "no write failed at step " << static_cast<int>(step);
+    }
   }
 }
 

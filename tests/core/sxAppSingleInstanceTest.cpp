@@ -1,6 +1,8 @@
 #include "core/sxAppSingleInstance.h"
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
+#include "core/sxFileSystemRoutines.h"
+#include "platform/sxKillPoint.h"
 #include "support/sxTestSupport.h"
 
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <limits>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -576,3 +579,202 @@ TEST(SingleInstance, AStartThatCannotHaveTheLockTellsWhyAndStartsNothing)
 }
 
 #endif
+
+// The lock stopped at every step
+
+namespace {
+
+// How a start on the data folder ended, as its process's exit code tells it.
+enum TsxStartEnd
+{
+  seHolds = 0,        // it holds the lock and goes on
+  seUnguarded = 1,    // it goes on without a lock (nothing can be written there)
+  seCannotTell = 2,   // it is told why it does not start (the message kept outside the folder)
+  seSecondStart = 3,  // another program holds the lock: it ends before it writes
+  seWritesBeside = 4, // another program holds the lock, yet a write of this one would go on
+  seFailed = 5
+};
+
+// One way a program takes the lock of a data folder, holds it and lets it go, and what the
+// folder is like: its own, another's who died, missing, closed to writing, blocked.
+struct TsxLockPath
+{
+  const char* Name;
+  std::function<void(const QString& AFolder)> Prepare;
+  // the folders the program moves to in turn (relative to the data folder's parent), its last
+  // one held until the test lets it go
+  QStringList Folders;
+  // the folder can be written by nobody but root: the starts run as an unprivileged user
+  bool ReadOnly;
+  // how the next start ends, once nobody holds the lock
+  TsxStartEnd Next;
+};
+
+QString MessageFile()
+{
+  return sxTest::HomeFolder() + QStringLiteral("/start-message.txt");
+}
+
+// A start's file access as an unprivileged user (root may write anything).
+void DropToUnprivileged()
+{
+  if (::geteuid() == 0)
+    ::setfsuid(65534);
+}
+
+// A start of the program on AFolder in a process of its own: how it ended. A start that cannot
+// tell whether another program works there leaves what it tells the user in MessageFile.
+TsxStartEnd StartOn(const QString& AFolder, bool AReadOnly)
+{
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (AReadOnly)
+      DropToUnprivileged();
+    int code = seFailed;
+    try {
+      sxFolders::SetUserFilesFolder(AFolder);
+      if (sxAppSingleInstance::AcquireSingleInstance())
+        code = sxAppSingleInstance::HoldsSingleInstance() ? seHolds : seUnguarded;
+      else
+        code = sxAppSingleInstance::WriteRefusal(AFolder).isEmpty() ? seWritesBeside : seSecondStart;
+    } catch (const EOSError& E) {
+      ::setfsuid(::geteuid());
+      sxTest::WriteFile(MessageFile(), E.Message().toUtf8());
+      code = seCannotTell;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return seFailed;
+  return static_cast<TsxStartEnd>(WEXITSTATUS(status));
+}
+
+} // namespace
+
+// A program stopped at every step of taking its data folder's lock, holding it and letting it
+// go (and of moving to another folder): the next start starts (a dead program's lock blocks
+// nobody), a second program started while the first holds the lock ends before it writes, the
+// data file keeps its bytes and nothing is left beside it but the lock file; where the lock
+// cannot be had, every start is told why, naming the folder, in Russian.
+TEST(SingleInstance, AProgramStoppedAtEveryStepOfItsLockLeavesTheNextStartRight)
+{
+  const QString parent = sxTest::HomeFolder() + QStringLiteral("/Documents");
+  const QString folder = DataFolder();
+  const QString other = parent + QStringLiteral("/Другие данные");
+  const QString data = folder + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray bytes("the data file, never to be written by the lock");
+  const auto lockLeft = [](const QString& AFolder) {
+    sxTest::WriteFile(sxAppSingleInstance::LockFilePath(AFolder), "");
+    QFile::setPermissions(sxAppSingleInstance::LockFilePath(AFolder),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+  };
+  const TsxLockPath paths[] = {
+    {"a folder of its own", [](const QString&) {}, {folder}, false, seHolds},
+    {"a dead program's lock", lockLeft, {folder}, false, seHolds},
+    {"a missing folder", [](const QString& AFolder) { QDir(AFolder).removeRecursively(); }, {folder}, false, seHolds},
+    {"a move to another folder", lockLeft, {folder, other}, false, seHolds},
+    {"a folder closed to writing with a dead program's lock", lockLeft, {folder}, true, seHolds},
+    {"a folder closed to writing without a lock file", [](const QString&) {}, {folder}, true, seUnguarded},
+    {"a folder at the lock file's name",
+     [](const QString& AFolder) { QDir().mkpath(sxAppSingleInstance::LockFilePath(AFolder)); }, {folder}, false,
+     seCannotTell},
+  };
+  sxAppSingleInstance::ReleaseSingleInstance();
+  for (const TsxLockPath& path : paths) {
+    SCOPED_TRACE(path.Name);
+    int point = 1;
+    for (;; ++point) {
+      ASSERT_LT(point, 100) << "the path never ran to its end";
+      SCOPED_TRACE(testing::Message() << "stopped at point " << point);
+      QDir(parent).removeRecursively();
+      sxTest::WriteFile(data, bytes);
+      QDir().mkpath(other);
+      path.Prepare(folder);
+      const bool hadData = QFileInfo::exists(data);
+      QFile::remove(MessageFile());
+      // Closed to writing: the folders can only be passed through by another user.
+      std::vector<QByteArray> closed;
+      if (path.ReadOnly)
+        for (QString up = folder; up.size() >= sxTest::HomeFolder().size(); up = QFileInfo(up).absolutePath()) {
+          closed.push_back(QFile::encodeName(up));
+          ::chmod(closed.back().constData(), 0711);
+        }
+      int held[2];
+      int letGo[2];
+      ASSERT_EQ(::pipe(held), 0);
+      ASSERT_EQ(::pipe(letGo), 0);
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(held[0]);
+        ::close(letGo[1]);
+        if (path.ReadOnly)
+          DropToUnprivileged();
+        sxKillPoint::Arm(point);
+        for (const QString& to : path.Folders)
+          sxAppSingleInstance::HoldDataFolder(to);
+        // Holding: the test starts a second program meanwhile, then lets this one go on.
+        if (sxAppSingleInstance::HoldsSingleInstance()) {
+          char c = 'H';
+          (void)!::write(held[1], &c, 1);
+          (void)!::read(letGo[0], &c, 1);
+        }
+        try {
+          sxAppSingleInstance::ReleaseSingleInstance();
+        } catch (...) {
+          ::_exit(seFailed);
+        }
+        sxKillPoint::Arm(0);
+        ::_exit(0);
+      }
+      ::close(held[1]);
+      ::close(letGo[0]);
+      char c = 0;
+      if (::read(held[0], &c, 1) == 1) {
+        EXPECT_EQ(StartOn(path.Folders.back(), path.ReadOnly), seSecondStart)
+          << "a second program started beside the one that holds the lock";
+        (void)!::write(letGo[1], &c, 1);
+      }
+      ::close(held[0]);
+      ::close(letGo[1]);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      EXPECT_TRUE(code == 0 || code == sxKillPoint::cKilledExitCode) << "exit code " << code;
+      const bool ended = code == 0;
+      for (const QString& at : path.Folders) {
+        EXPECT_EQ(StartOn(at, path.ReadOnly), path.Next) << "the next start on " << at.toStdString();
+        if (path.Next == seCannotTell) {
+          const QString message = QString::fromUtf8(sxTest::ReadFile(MessageFile()));
+          EXPECT_TRUE(message.contains(QLatin1Char('"') + at + QLatin1Char('"')) &&
+                      message.contains(QStringLiteral("Программа не запущена")))
+            << message.toStdString();
+        }
+      }
+      for (const QByteArray& up : closed)
+        ::chmod(up.constData(), 0700);
+      // the data file as it was (none where the folder was missing), and nothing beside it
+      // but the lock
+      EXPECT_EQ(QFileInfo::exists(data), hadData);
+      if (hadData) {
+        EXPECT_EQ(sxTest::ReadFile(data), bytes);
+      }
+      for (const QString& at : {folder, other}) {
+        QStringList left = QDir(at).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        left.removeAll(sxAppSingleInstance::LockFileName);
+        left.removeAll(QStringLiteral("iCurrentUserData.idt"));
+        // a start that does not start says why in the log too
+        if (path.Next == seCannotTell)
+          left.removeAll(QFileInfo(TsxErrorLogger::LogFileName()).fileName());
+        EXPECT_EQ(left.join(QLatin1Char(',')).toStdString(), "") << "left in " << at.toStdString();
+      }
+      if (ended)
+        break;
+    }
+    EXPECT_GE(point, 3) << "the path made fewer steps than it takes";
+  }
+  QDir(parent).removeRecursively();
+}

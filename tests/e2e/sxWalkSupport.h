@@ -348,6 +348,9 @@ inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScree
   while (!(framed = sxWindowClose::Framed(display.constData(), AWindow.toULong(), left, top)) &&
          framing.elapsed() < 20000)
     QThread::msleep(50);
+  // A window the window manager has not framed yet would pass for placed wherever it stands,
+  // and its frame would move it after the walk read it.
+  EXPECT_TRUE(framed) << "the window manager did not frame the window in 20 s";
   // Moved to the corner, a framed window's own area starts inside its frame; sized, it is as
   // wide as asked and as high as the screen leaves under the frame's title: the window
   // manager's answer to the move and the size, which the program and the X server then both
@@ -362,13 +365,18 @@ inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScree
            client.height() >= 950 && client == SettledClientArea(AScreen, AWindow);
   };
   TsxReply state;
-  for (int attempt = 0; attempt < 3 && !placed(state); ++attempt) {
+  bool done = false;
+  for (int attempt = 0; attempt < 3 && !done; ++attempt) {
     AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
     AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
     if (AActivate)
       AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
     state = AProgram.WaitFor(QStringLiteral("state"), placed, 10000);
+    done = placed(state);
   }
+  // Not placed after all: the walk would go on in a window of another size or place than it
+  // asked for, and what it reads there would not be what it compares.
+  EXPECT_TRUE(done) << "the window manager did not place the window: " << Describe(state);
   return state;
 }
 
