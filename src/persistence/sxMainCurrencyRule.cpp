@@ -45,9 +45,14 @@ std::optional<double> TsxMainCurrencyRule::CurrencyRate(TsxCurrencyRole ARole, d
 }
 
 bool TsxMainCurrencyRule::RelabelOperation(TsxMoneyOperationInfo& AInfo, const QUuid& AOldMain,
-                                           const QUuid& ANewMain) const
+                                           const QUuid& ANewMain, const QUuid& AAccountCurrency,
+                                           const QUuid& AHoldingCurrency) const
 {
   if (AOldMain.isNull() || AInfo.CurrencyID != AOldMain || AOldMain == ANewMain)
+    return false;
+  // The account paid in the new main currency all along: what it paid is what the operation
+  // counts, in its own currency at the rate the account paid.
+  if (!ANewMain.isNull() && AAccountCurrency == ANewMain && AHoldingCurrency != AOldMain)
     return false;
   AInfo.CurrencyID = ANewMain;
   return true;

@@ -739,11 +739,19 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
       if (row && row->CurrencyID() == FoldCR && Belongs(row, metals))
         metalsKeptInOld.insert(row);
     }
+    // The rows kept in the new currency before any is switched: an operation on an account among
+    // them counts what the account took, whatever its own currency.
+    std::set<const TsxCustomRow*> keptInNew;
+    for (int r = 0; portfolio && r < portfolio->RowListCount(); ++r) {
+      const auto* row = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (row && row->CurrencyID() == FnewCR)
+        keptInNew.insert(row);
+    }
     RelabelPortfolio(portfolio);
     // Every row takes its currency before any operation is written or bound anew: what an
     // operation counts follows the currencies of all its rows, whichever operation switched them.
-    const std::vector<bool> currentWrites = RelabelRows(current, portfolio);
-    const std::vector<bool> historyWrites = RelabelRows(history, portfolio);
+    const std::vector<bool> currentWrites = RelabelRows(current, portfolio, keptInNew);
+    const std::vector<bool> historyWrites = RelabelRows(history, portfolio, keptInNew);
     RelabelOperations(current, currentWrites, portfolio, binder, *rebound);
     RelabelOperations(history, historyWrites, portfolio, binder, *rebound);
     // What was in the new currency before counts its own amount now that it is the main one,
@@ -792,16 +800,27 @@ void TsxPatcher_ReplaceMainCurrency::RelabelPortfolio(TsxPortfolioControl* APort
 }
 
 std::vector<bool> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOperationsGrid* AGrid,
-                                                              TsxPortfolioControl* APortfolio)
+                                                              TsxPortfolioControl* APortfolio,
+                                                              const std::set<const TsxCustomRow*>& AKeptInNew)
 {
   std::vector<bool> writes;
   if (!AGrid)
     return writes;
   writes.resize(static_cast<std::size_t>(AGrid->RowListCount()), false);
   const TsxMainCurrencyRule rule(TsxMainCurrencyAnswer::mcaRelabel, 1);
+  // What a row was kept in before the change: a row in the new currency now was switched from
+  // the old one, unless it was kept in the new one already.
+  const auto currencyBefore = [&](const QUuid& AID) {
+    const TsxMoneyCategoryRow* row = CurrencyRow(APortfolio, AID);
+    if (!row)
+      return QUuid();
+    return row->CurrencyID() == FnewCR && !AKeptInNew.count(row) ? FoldCR : row->CurrencyID();
+  };
   ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
-    if (!rule.RelabelOperation(info, FoldCR, FnewCR))
+    if (info.CurrencyID != FoldCR)
       return;
+    writes[static_cast<std::size_t>(i)] = rule.RelabelOperation(info, FoldCR, FnewCR, currencyBefore(info.AccountID),
+                                                                currencyBefore(info.PortfolioCategoryID));
     // Every row the operation counts on takes the new currency with it (a hidden one the pass
     // over the shown rows left): an operation in the old main currency keeps no row behind.
     for (const QUuid& id : {info.AccountID, info.CategoryID, info.PortfolioCategoryID}) {
@@ -810,7 +829,6 @@ std::vector<bool> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOper
           rule.RowCurrency(row->CurrencyID(), FoldCR, FnewCR, false) != row->CurrencyID())
         SwitchRow(*APortfolio, *row, FnewCR);
     }
-    writes[static_cast<std::size_t>(i)] = true;
   });
   return writes;
 }

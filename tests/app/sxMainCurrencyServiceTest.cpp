@@ -1261,3 +1261,71 @@ TEST_F(MainCurrencySequenceTest, YesToACurrencyNothingValuesLeavesTheOldOneWitho
   EXPECT_LE(Own.GetRateEx(owner, "RUB"), 0);
   EXPECT_EQ(Service->RatesUnknown(), QByteArrayList{"RUB"});
 }
+
+// A dollar file whose figures were roubles all along, and a rouble wallet that paid 1 162 ₽ for an
+// expense of 14 $ (at 83): "Да" to the rouble. The wallet was in roubles already and counts its
+// own amounts now, so the expense, the saldo and the wallet read the 1 162 it paid, the payment
+// keeping its 14 $ at 83, not 14 relabelled roubles. "Нет" back to the dollar at 0,0125 counts the
+// payment's own 14 $, as every operation in the new main currency; "Да" to the euro then makes those
+// dollars euros, the rouble wallet being in a third currency (the figures the model gives).
+TEST_F(MainCurrencySequenceTest, YesAPaymentInTheOldMainCurrencyFromAWalletInTheNewCountsWhatTheWalletPaid)
+{
+  for (TsxCurrencyList* list : {&Own, &sxConstants::GlobalCurrencyList()}) {
+    list->SetDefaultOwner("USA");
+    list->SetMainCurrency(list->GetCurrency("USD"));
+  }
+  Own.GetCurrency("RUB")->SetRateEx("USA", 1 / 83.0);
+  auto* dollars = dynamic_cast<TsxPortfolioCategoryRow*>(Grids->Portfolio->RowByID(cCash));
+  ASSERT_NE(dollars, nullptr);
+  dollars->SetCurrencyID(Global("USD"));
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк RUB"), "RUB");
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpExpenses;
+  info.CategoryID = cFood;
+  info.AccountID = wallet->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = info.Sum = 14;
+  info.CurrencyRate = 1;
+  info.AccSum = 1162;
+  info.AccRate = 83;
+  TsxMoneyOperationRow* paid = Grids->Operations->AddOperation(info);
+  TsxCustomRow* saldo = Grids->Control->Saldo();
+  ASSERT_NE(saldo, nullptr);
+  const auto saldoOfMarch = [&] {
+    return saldo->GetNode(Grids->Control->Columns()->PeriodCol(false, Date(2024, 3, 3)))->Value();
+  };
+  ASSERT_NEAR(saldoOfMarch(), -14, 1e-9);
+
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(wallet->CurrencyID(), Global("RUB"));
+  EXPECT_EQ(dollars->CurrencyID(), Global("RUB"));
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencySum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).CurrencyRate, 83, 1e-9);
+  EXPECT_NEAR(Read(paid).Sum, 1162, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 1162, 1e-6);
+  EXPECT_NEAR(saldoOfMarch(), -1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::BringOut), 1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentSum), -1162, 1e-6);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencyRate, 1, 1e-12);
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 14, 1e-6);
+
+  Service->MainCurrencyChange(nullptr, "EUR", true, 1, "EUR");
+  EXPECT_EQ(wallet->CurrencyID(), Global("RUB"));
+  EXPECT_EQ(Read(paid).CurrencyID, Global("EUR"));
+  EXPECT_NEAR(Read(paid).CurrencyRate, 1, 1e-12);
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 14, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -1162, 1e-6);
+}

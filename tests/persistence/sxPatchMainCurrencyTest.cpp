@@ -248,19 +248,30 @@ TEST(MainCurrencyRule, EachAnswerAsATable)
   {
     const char* name;
     TsxMoneyOperationInfo before;
+    // The currencies its account and its holding were kept in before the change
+    QUuid account, holding;
     bool changed;
     QUuid currency;
   };
   const OperationCase operations[] = {
-    {"in the old main currency: in the new one, every number kept", Op(Rub, 1000, 1, 1000), true, Usd},
-    {"in the new one: left to count its own amount", Op(Usd, 100, 80, 8000), false, Usd},
-    {"in a third currency: left alone", Op(Eur, 100, 90, 9000), false, Eur},
-    {"naming no currency: the main one whichever it is", Op(QUuid(), 1000, 1, 1000), false, QUuid()},
+    {"in the old main currency: in the new one, every number kept", Op(Rub, 1000, 1, 1000), Rub, {}, true, Usd},
+    {"in the old main currency without an account: in the new one", Op(Rub, 1000, 1, 1000), {}, {}, true, Usd},
+    {"in the old main currency on an account in a third one: in the new one", Op(Rub, 1000, 1, 1000), Eur, {}, true,
+     Usd},
+    {"in the old main currency on an account in the new one: keeps its currency to count what the account paid",
+     Op(Rub, 1000, 1, 1000), Usd, {}, false, Rub},
+    {"the same into a holding in the new one or a third: keeps its currency", Op(Rub, 1000, 1, 1000), Usd, Eur, false,
+     Rub},
+    {"the same into a holding in the old main one: relabelled with the holding", Op(Rub, 1000, 1, 1000), Usd, Rub, true,
+     Usd},
+    {"in the new one: left to count its own amount", Op(Usd, 100, 80, 8000), Usd, {}, false, Usd},
+    {"in a third currency: left alone", Op(Eur, 100, 90, 9000), Rub, {}, false, Eur},
+    {"naming no currency: the main one whichever it is", Op(QUuid(), 1000, 1, 1000), Rub, {}, false, QUuid()},
   };
   for (const OperationCase& c : operations) {
     SCOPED_TRACE(c.name);
     TsxMoneyOperationInfo info = c.before;
-    EXPECT_EQ(yes.RelabelOperation(info, Rub, Usd), c.changed);
+    EXPECT_EQ(yes.RelabelOperation(info, Rub, Usd, c.account, c.holding), c.changed);
     EXPECT_EQ(info.CurrencyID, c.currency);
     EXPECT_DOUBLE_EQ(info.CurrencySum, c.before.CurrencySum);
     EXPECT_DOUBLE_EQ(info.CurrencyRate, c.before.CurrencyRate);
