@@ -54,8 +54,9 @@ TsxModelYearsFigures FoldAllYears(const TsxModelChart& AChart, const std::vector
 
 // --- a change of the main currency, as the model reads its rule ------------------------------
 // "Да" relabels: every row, amount and quote kept in the old main currency keeps its number,
-// now in the new one; what was in the new one already counts its own amounts at the rate 1; a
-// third currency keeps its rate's number. "Нет" converts at the typed rate r (units of the new
+// now in the new one; what was in the new one already counts its own amounts at the rate 1, and
+// an operation on an account in it what the account took, whatever its own currency (one in the
+// old main currency keeps that currency); a third currency keeps its rate's number. "Нет" converts at the typed rate r (units of the new
 // main currency per one of the old): rows keep their currencies and own amounts, every amount
 // and quote counted in the old main currency is multiplied by r, every rate too.
 
@@ -75,6 +76,7 @@ struct TsxModelCurrencyOperation
   TsxModelOperation Op;
   QByteArray Code;
   QByteArray AccountCode;
+  QByteArray HoldingCode; // the currency of its holding; empty without one
   double Own = 0;
   double Rate = 1;
   double OnAccount = 0;

@@ -6,7 +6,8 @@
 // years; a rouble deposit (money brought in and taken out, interest kept and paid to the wallet),
 // a rouble loan (received and repaid, with and without an interest part) and gold booked from a
 // wallet of their own; with dollars, a dollar deposit beside the rouble one and a repayment of
-// the loan in dollars with an interest part. The changes (to the dollar, the euro and one more
+// the loan in dollars with an interest part, and payments across the two currencies (roubles from
+// the dollar cash, dollars from the rouble cash). The changes (to the dollar, the euro and one more
 // currency the picker offers, chosen by the seed, and back; a further sequence takes every
 // offered currency in turn) are made alternately in the year view and in the all-years
 // view ("Все года"). After every change, again after a save and a fresh open, and again in the
@@ -437,7 +438,46 @@ protected:
     for (int i = 0; i < AOperations; ++i)
       ASSERT_NO_FATAL_FAILURE(AddRandom(ARandom, Year - back[ARandom() % 5]));
     ASSERT_NO_FATAL_FAILURE(AddHoldings(ARandom));
+    if (ADollars) {
+      ASSERT_NO_FATAL_FAILURE(AddCrossPayments(ARandom));
+    }
     ASSERT_NO_FATAL_FAILURE(KeepOtherYears());
+  }
+
+  // Payments across the file's two currencies, of the year shown and of the year before: roubles
+  // paid from "Наличные USD" and dollars paid from the rouble cash, each account paying its own
+  // money at a rate of the day (60 to 90 roubles a dollar). Under "Да" to the account's currency
+  // the payment counts what the account paid, whatever its own currency.
+  void AddCrossPayments(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    const QUuid roubleCash = Accounts[0], dollarCash = Accounts[2];
+    for (int i = 0; i < 4; ++i) {
+      const bool roubles = i % 2 == 0;
+      TsxCurrencyOperation o;
+      o.Op.ID = QUuid::createUuid();
+      o.Op.Type = TsxModelType::Expense;
+      o.Op.Category = roubles ? Bread : Taxi;
+      o.Op.Account = roubles ? dollarCash : roubleCash;
+      o.Op.Year = Year - i / 2;
+      o.Op.Month = 1 + pick(ARandom) % 12;
+      // Named in their currency (a day the older files' rouble operations name none on is left).
+      o.Op.Day = 1 + 3 * (pick(ARandom) % 9) + 1;
+      o.Code = roubles ? "RUB" : "USD";
+      o.AccountCode = AccountCodes[o.Op.Account];
+      const double dollar = 60 + pick(ARandom) % 31;
+      if (roubles) {
+        o.Own = o.Op.Sum = 100 + pick(ARandom) * 37 % 5000 + (pick(ARandom) % 100) / 100.0;
+        o.Rate = 1;
+        o.AccountRate = Round(1 / dollar, 1e10);
+        o.OnAccount = Round(o.Own * o.AccountRate, 100);
+      } else {
+        o.Own = 1 + pick(ARandom) % 60 + (pick(ARandom) % 100) / 100.0;
+        o.Rate = o.AccountRate = dollar;
+        o.Op.Sum = o.OnAccount = Round(o.Own * dollar, 100);
+      }
+      ASSERT_NO_FATAL_FAILURE(AddOperation(o));
+    }
   }
 
   // The rows: two categories of expenses (bread, taxis), two of incomes (a bonus, gifts); the rouble
@@ -740,7 +780,7 @@ protected:
     o.Op.Type = TsxModelType::Expense;
     o.Op.Category = LoanInterest;
     o.Code = "USD";
-    o.AccountCode = "RUB";
+    o.AccountCode = o.HoldingCode = "RUB";
     o.Own = interest;
     o.Rate = o.AccountRate = rate;
     o.Op.Sum = o.OnAccount = interest * rate;
@@ -1666,9 +1706,10 @@ struct TsxRoundTrip
 };
 
 const TsxRoundTrip cRoundTrips[] = {
-  // "Да" back: the roubles count their own amounts again; so do the dollars, named roubles now.
-  {false, true, false, 0.0125, 3.75, 1, 300, 1, 50, 4500, 90},
-  {false, true, true, 0.0125, 3.75, 1, 300, 1, 50, 4500, 90},
+  // "Да" back: the roubles count their own amounts again; the dollars, taken by the rouble cash,
+  // what the cash took, keeping their 50 $ at 90.
+  {false, true, false, 0.0125, 3.75, 1, 300, 90, 4500, 4500, 90},
+  {false, true, true, 0.0125, 3.75, 1, 300, 90, 4500, 4500, 90},
   // "Да" there makes the roubles dollars; "Нет" back converts them at 80.
   {true, false, false, 1, 300, 80, 24000, 80, 4000, 4500, 90},
   {true, false, true, 1, 300, 80, 24000, 80, 4000, 4500, 90},
