@@ -154,6 +154,10 @@ void ChangeOperations(std::vector<TsxModelCurrencyOperation>& AOperations, const
       // counts its own amounts, so what the account took is the operation's main amount.
       o.Rate = o.AccountRate;
       o.Op.Sum = o.OnAccount;
+    } else if (!AChange.Relabel && o.OnHolding != 0 && o.HoldingCode == AChange.To) {
+      // Converted, a transfer into a holding in the new main currency counts what it took.
+      o.Rate = o.HoldingRate;
+      o.Op.Sum = o.OnHolding;
     } else if (AChange.Relabel) {
       // A third currency under "Да": its own amount, rate and main amount keep their numbers.
       continue;

@@ -69,8 +69,9 @@ struct TsxModelChange
 };
 
 // An operation with its currencies: its record (Op.Sum in the main currency), its own currency
-// and amount in it, its rate (units of the main currency per unit of its own), and what its
-// account took in the account's currency at AccountRate account units per unit of its own.
+// and amount in it, its rate (units of the main currency per unit of its own), what its
+// account took in the account's currency at AccountRate account units per unit of its own, and
+// for a transfer what its holding took in the holding's currency at HoldingRate.
 struct TsxModelCurrencyOperation
 {
   TsxModelOperation Op;
@@ -81,6 +82,8 @@ struct TsxModelCurrencyOperation
   double Rate = 1;
   double OnAccount = 0;
   double AccountRate = 1;
+  double OnHolding = 0; // a transfer's; 0 when the model does not follow its holding side
+  double HoldingRate = 1;
   bool Unrounded = false; // a repayment's interest part: its own amount at the rate as it is
 };
 
