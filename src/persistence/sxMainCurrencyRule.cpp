@@ -48,11 +48,24 @@ bool TsxMainCurrencyRule::RelabelOperation(TsxMoneyOperationInfo& AInfo, const Q
                                            const QUuid& ANewMain, const QUuid& AAccountCurrency,
                                            const QUuid& AHoldingCurrency) const
 {
-  if (AOldMain.isNull() || AInfo.CurrencyID != AOldMain || AOldMain == ANewMain)
+  // One naming no currency was in the old main one, as every amount of its file.
+  const bool named = !AInfo.CurrencyID.isNull();
+  if (AOldMain.isNull() || (named && AInfo.CurrencyID != AOldMain) || AOldMain == ANewMain)
     return false;
   // The account paid in the new main currency all along: what it paid is what the operation
-  // counts, in its own currency at the rate the account paid.
-  if (!ANewMain.isNull() && AAccountCurrency == ANewMain && AHoldingCurrency != AOldMain)
+  // counts, in its own currency at the rate the account paid. One the account took nothing of
+  // has nothing of it to count and is relabelled with the file, or it would stay in the old
+  // main currency at the rate 1, one of it worth one of the new.
+  if (!ANewMain.isNull() && AAccountCurrency == ANewMain && AHoldingCurrency != AOldMain &&
+      !sxFloatRoutines::IsZeroFloat(AInfo.AccSum) && !sxFloatRoutines::IsZeroFloat(AInfo.Sum)) {
+    // Naming none it would read as the new main currency from now on: it names the old one.
+    if (named)
+      return false;
+    AInfo.CurrencyID = AOldMain;
+    return true;
+  }
+  // Naming none, it means the main currency whichever it is, the new one now.
+  if (!named)
     return false;
   AInfo.CurrencyID = ANewMain;
   return true;

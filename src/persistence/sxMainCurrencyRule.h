@@ -82,7 +82,9 @@ public:
   // or the main table and the account, which counts its own amounts at the rate 1 now, would
   // disagree (14 $ paid with 1 162 ₽ read as 14 ₽). Each side of a transfer counts by its own
   // row: one into a holding that was in the old main currency is relabelled with that holding,
-  // whose own amount is the operation's own, the account keeping what it paid.
+  // whose own amount is the operation's own, the account keeping what it paid. One the account
+  // took nothing of is relabelled. One naming no currency stays so (the main one, whichever it
+  // is), but on such an account names the old main currency. AInfo.CurrencyID holds what to write.
   bool RelabelOperation(TsxMoneyOperationInfo& AInfo, const QUuid& AOldMain, const QUuid& ANewMain,
                         const QUuid& AAccountCurrency, const QUuid& AHoldingCurrency) const;
 

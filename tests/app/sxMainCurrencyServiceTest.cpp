@@ -1329,3 +1329,91 @@ TEST_F(MainCurrencySequenceTest, YesAPaymentInTheOldMainCurrencyFromAWalletInThe
   EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 14, 1e-6);
   EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -1162, 1e-6);
 }
+
+// The same payment of 14 $ from the rouble wallet in a dollar file, but stored naming no currency
+// (an operation without one is in the main currency of its file, the dollar here). "Да" to the
+// rouble must not let it read as roubles from then on: it names the dollar it was paid in and
+// counts what the wallet paid, and "Нет" back to the dollar at 0,0125 counts its own 14 $.
+TEST_F(MainCurrencySequenceTest, YesAPaymentNamingNoCurrencyFromAWalletInTheNewKeepsTheOldMainOne)
+{
+  for (TsxCurrencyList* list : {&Own, &sxConstants::GlobalCurrencyList()}) {
+    list->SetDefaultOwner("USA");
+    list->SetMainCurrency(list->GetCurrency("USD"));
+  }
+  Own.GetCurrency("RUB")->SetRateEx("USA", 1 / 83.0);
+  auto* dollars = dynamic_cast<TsxPortfolioCategoryRow*>(Grids->Portfolio->RowByID(cCash));
+  ASSERT_NE(dollars, nullptr);
+  dollars->SetCurrencyID(Global("USD"));
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк RUB"), "RUB");
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpExpenses;
+  info.CategoryID = cFood;
+  info.AccountID = wallet->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencySum = info.Sum = 14;
+  info.CurrencyRate = 1;
+  info.AccSum = 1162;
+  info.AccRate = 83;
+  TsxMoneyOperationRow* paid = Grids->Operations->AddOperation(info);
+  ASSERT_TRUE(Read(paid).CurrencyID.isNull());
+
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencySum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).CurrencyRate, 83, 1e-9);
+  EXPECT_NEAR(Read(paid).Sum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -1162, 1e-6);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencyRate, 1, 1e-12);
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 14, 1e-6);
+}
+
+// A rouble file, a dollar card and payments in roubles from it that the card took nothing of
+// (0,01 ₽ is 0,000125 $, kept as 0; or a record without the card's side). "Да" to the dollar:
+// there is nothing the card paid to count, so the payment is relabelled with the file (every
+// number kept, now dollars) and is never left in roubles at the rate 1, where one rouble would be
+// worth a dollar; the main table and the card agree as they did before.
+TEST_F(MainCurrencySequenceTest, YesAPaymentTheCardTookNothingOfIsRelabelled)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 80);
+  TsxPortfolioCategoryRow* card =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Карта USD"), "USD");
+  struct Case
+  {
+    const char* Name;
+    double Own;
+  } cases[] = {{"a payment of 0,01 ₽", 0.01}, {"a payment of 1 000 ₽ without the card's side", 1000}};
+  std::vector<TsxMoneyOperationRow*> rows;
+  double total = 0;
+  for (const Case& c : cases) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MOT::mtpExpenses;
+    info.CategoryID = cFood;
+    info.AccountID = card->ID();
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = Global("RUB");
+    info.CurrencySum = info.Sum = c.Own;
+    info.CurrencyRate = 1;
+    info.AccSum = 0;
+    info.AccRate = 0.0125;
+    rows.push_back(Grids->Operations->AddOperation(info));
+    total += c.Own;
+  }
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const TsxMoneyOperationInfo got = Read(rows[i]);
+    EXPECT_EQ(got.CurrencyID, Global("USD"));
+    EXPECT_NEAR(got.CurrencySum, cases[i].Own, 1e-9);
+    EXPECT_NEAR(got.CurrencyRate, 1, 1e-12);
+    EXPECT_NEAR(got.Sum, cases[i].Own, 1e-9);
+  }
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), total, 1e-6);
+}

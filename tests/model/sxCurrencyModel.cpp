@@ -136,9 +136,9 @@ void ChangeOperations(std::vector<TsxModelCurrencyOperation>& AOperations, const
     // operation on it in the old main currency is no relabelled amount but a payment in that
     // currency, and keeps it (the branch of the account below counts what the account took).
     // Into a holding of the old main currency it is relabelled with the holding, whose own amount
-    // it is.
-    const bool paidInNewMain =
-      AChange.Relabel && o.Code == AChange.From && o.AccountCode == AChange.To && o.HoldingCode != AChange.From;
+    // it is; one the account took nothing of, with nothing of it to count, with the file.
+    const bool paidInNewMain = AChange.Relabel && o.Code == AChange.From && o.AccountCode == AChange.To &&
+                               o.HoldingCode != AChange.From && o.OnAccount != 0 && o.Op.Sum != 0;
     if (!paidInNewMain)
       o.Code = CurrencyAfter(o.Code, AChange);
     o.AccountCode = CurrencyAfter(o.AccountCode, AChange);

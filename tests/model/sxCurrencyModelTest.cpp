@@ -135,6 +135,17 @@ TEST(CurrencyModelOperations, APaymentInTheOldMainCurrencyFromAnAccountInTheNewO
   ChangeOperations(ops, {"USD", "RUB", true, 0});
   EXPECT_EQ(ops[0].Code, "RUB");
   EXPECT_DOUBLE_EQ(ops[0].Op.Sum, 14);
+  // A kopeck a dollar card took nothing of (0,01 ₽ at 0,0125 is 0,000125 $, kept as 0) has nothing
+  // of the card's to count: relabelled with the file, 0,01 $, not left a rouble at 1 $.
+  TsxModelCurrencyOperation kopeck = Op("RUB", 0.01, 1);
+  kopeck.AccountCode = "USD";
+  kopeck.AccountRate = 0.0125;
+  kopeck.OnAccount = 0;
+  ops = {kopeck};
+  ChangeOperations(ops, {"RUB", "USD", true, 0});
+  EXPECT_EQ(ops[0].Code, "USD");
+  EXPECT_DOUBLE_EQ(ops[0].Rate, 1);
+  EXPECT_DOUBLE_EQ(ops[0].Op.Sum, 0.01);
 }
 
 TEST(CurrencyModelQuotes, KeepTheirNumberUnderDaAndFollowTheRateUnderNet)

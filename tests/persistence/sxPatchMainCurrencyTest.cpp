@@ -42,6 +42,13 @@ TsxMoneyOperationInfo Op(const QUuid& ACurrency, double ACurrencySum, double ARa
   return info;
 }
 
+// The same, its account having taken AAccSum of its own currency.
+TsxMoneyOperationInfo Paid(TsxMoneyOperationInfo AInfo, double AAccSum)
+{
+  AInfo.AccSum = AAccSum;
+  return AInfo;
+}
+
 } // namespace
 
 TEST(MainCurrencyConversion, RulesInOrderWithHalfToEvenRounding)
@@ -259,11 +266,17 @@ TEST(MainCurrencyRule, EachAnswerAsATable)
     {"in the old main currency on an account in a third one: in the new one", Op(Rub, 1000, 1, 1000), Eur, {}, true,
      Usd},
     {"in the old main currency on an account in the new one: keeps its currency to count what the account paid",
-     Op(Rub, 1000, 1, 1000), Usd, {}, false, Rub},
-    {"the same into a holding in the new one or a third: keeps its currency", Op(Rub, 1000, 1, 1000), Usd, Eur, false,
-     Rub},
-    {"the same into a holding in the old main one: relabelled with the holding", Op(Rub, 1000, 1, 1000), Usd, Rub, true,
-     Usd},
+     Paid(Op(Rub, 1000, 1, 1000), 12.5), Usd, {}, false, Rub},
+    {"the same into a holding in the new one or a third: keeps its currency", Paid(Op(Rub, 1000, 1, 1000), 12.5), Usd,
+     Eur, false, Rub},
+    {"the same into a holding in the old main one: relabelled with the holding", Paid(Op(Rub, 1000, 1, 1000), 12.5), Usd,
+     Rub, true, Usd},
+    {"the same the account took nothing of (0,01 ₽ is 0,000125 $): relabelled, never 1 ₽ = 1 $", Op(Rub, 0.01, 1, 0.01),
+     Usd, {}, true, Usd},
+    {"the same naming no currency: names the old main one, not to read as the new one", Paid(Op({}, 1000, 1, 1000), 12.5),
+     Usd, {}, true, Rub},
+    {"the same naming none into a holding in the old main one: the main one whichever it is",
+     Paid(Op({}, 1000, 1, 1000), 12.5), Usd, Rub, false, QUuid()},
     {"in the new one: left to count its own amount", Op(Usd, 100, 80, 8000), Usd, {}, false, Usd},
     {"in a third currency: left alone", Op(Eur, 100, 90, 9000), Rub, {}, false, Eur},
     {"naming no currency: the main one whichever it is", Op(QUuid(), 1000, 1, 1000), Rub, {}, false, QUuid()},
