@@ -52,20 +52,23 @@ bool TsxMainCurrencyRule::RelabelOperation(TsxMoneyOperationInfo& AInfo, const Q
   const bool named = !AInfo.CurrencyID.isNull();
   if (AOldMain.isNull() || (named && AInfo.CurrencyID != AOldMain) || AOldMain == ANewMain)
     return false;
-  // The account paid in the new main currency all along: what it paid is what the operation
-  // counts, in its own currency at the rate the account paid. One the account took nothing of
-  // has nothing of it to count and is relabelled with the file, or it would stay in the old
-  // main currency at the rate 1, one of it worth one of the new.
-  if (!ANewMain.isNull() && AAccountCurrency == ANewMain && AHoldingCurrency != AOldMain &&
-      !sxFloatRoutines::IsZeroFloat(AInfo.AccSum) && !sxFloatRoutines::IsZeroFloat(AInfo.Sum)) {
-    // Naming none it would read as the new main currency from now on: it names the old one.
+  // Paid by an account in the new main currency all along. One the account took nothing of has
+  // nothing of it to count and is relabelled with the file, or it would stay in the old main
+  // currency at the rate 1, one of it worth one of the new.
+  const bool paidInNew = !ANewMain.isNull() && AAccountCurrency == ANewMain &&
+                         !sxFloatRoutines::IsZeroFloat(AInfo.AccSum) && !sxFloatRoutines::IsZeroFloat(AInfo.Sum);
+  // What the account paid is what the operation counts, in its own currency at the rate the
+  // account paid. Naming none it would read as the new main currency from now on: it names the
+  // old one.
+  if (paidInNew && AHoldingCurrency != AOldMain) {
     if (named)
       return false;
     AInfo.CurrencyID = AOldMain;
     return true;
   }
-  // Naming none, it means the main currency whichever it is, the new one now.
-  if (!named)
+  // Naming none, it means the main currency whichever it is, the new one now; but one relabelled
+  // with its holding names it, or it would be read by the account that paid it.
+  if (!named && !paidInNew)
     return false;
   AInfo.CurrencyID = ANewMain;
   return true;

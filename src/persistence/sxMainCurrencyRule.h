@@ -84,7 +84,8 @@ public:
   // row: one into a holding that was in the old main currency is relabelled with that holding,
   // whose own amount is the operation's own, the account keeping what it paid. One the account
   // took nothing of is relabelled. One naming no currency stays so (the main one, whichever it
-  // is), but on such an account names the old main currency. AInfo.CurrencyID holds what to write.
+  // is), but one such an account paid names the currency it counts in from now on: the old main
+  // one, or the new one with a holding it is relabelled with. AInfo.CurrencyID holds what to write.
   bool RelabelOperation(TsxMoneyOperationInfo& AInfo, const QUuid& AOldMain, const QUuid& ANewMain,
                         const QUuid& AAccountCurrency, const QUuid& AHoldingCurrency) const;
 

@@ -813,7 +813,8 @@ std::vector<QUuid> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOpe
     if (rule.RelabelOperation(info, FoldCR, FnewCR, currencyBefore(info.AccountID),
                               currencyBefore(info.PortfolioCategoryID)))
       writes[static_cast<std::size_t>(i)] = info.CurrencyID;
-    if (!named)
+    // One naming none and left so counts on no row of the old main currency's: no row to switch.
+    if (!named && info.CurrencyID != FnewCR)
       return;
     // Every row the operation counts on takes the new currency with it (a hidden one the pass
     // over the shown rows left): an operation in the old main currency keeps no row behind.

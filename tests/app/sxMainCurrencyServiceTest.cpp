@@ -1417,3 +1417,45 @@ TEST_F(MainCurrencySequenceTest, YesAPaymentTheCardTookNothingOfIsRelabelled)
   }
   EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), total, 1e-6);
 }
+
+// A rouble file: 100 $ from the dollar wallet into the rouble deposit (8 000 ₽), once naming the
+// rouble and once naming no currency (the main one of its file). "Да" to the dollar relabels
+// both with the deposit, whose own 8 000 they are: the one naming none reads as the named one,
+// never as the 100 the wallet paid at 0,0125 a unit of the main currency it names.
+TEST_F(MainCurrencySequenceTest, YesATransferNamingNoCurrencyIntoAHoldingOfTheOldMainOneReadsAsTheNamedOne)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 80);
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк USD"), "USD");
+  TsxPortfolioCategoryRow* deposit =
+    AddHolding(Grids->Portfolio->Investments()->Deposits(), "D1", QStringLiteral("Вклад"), "RUB");
+  std::vector<TsxMoneyOperationRow*> rows;
+  for (const bool named : {true, false}) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MOT::mtpPortfolioIncPos;
+    info.CategoryID = Movement();
+    info.AccountID = wallet->ID();
+    info.PortfolioCategoryID = deposit->ID();
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = named ? Global("RUB") : QUuid();
+    info.CurrencySum = info.Sum = info.TransferSum = 8000;
+    info.CurrencyRate = info.TransferRate = 1;
+    info.AccSum = 100;
+    info.AccRate = 0.0125;
+    rows.push_back(Grids->Operations->AddOperation(info));
+  }
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  EXPECT_EQ(deposit->CurrencyID(), Global("USD"));
+  const TsxMoneyOperationInfo named = Read(rows[0]), unnamed = Read(rows[1]);
+  EXPECT_EQ(named.CurrencyID, Global("USD"));
+  EXPECT_TRUE(unnamed.CurrencyID.isNull() || unnamed.CurrencyID == Global("USD"));
+  for (const TsxMoneyOperationInfo& got : {named, unnamed}) {
+    EXPECT_NEAR(got.CurrencySum, 8000, 1e-9);
+    EXPECT_NEAR(got.CurrencyRate, 1, 1e-12);
+    EXPECT_NEAR(got.Sum, 8000, 1e-9);
+    EXPECT_NEAR(got.AccSum, 100, 1e-9);
+  }
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -200, 1e-6);
+  EXPECT_NEAR(Value(deposit, &PCols::CurrentAmount), 16000, 1e-6);
+}
