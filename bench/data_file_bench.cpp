@@ -49,7 +49,8 @@
 //   data_file_bench --benchmark_filter='BM_OpenDataFile/150000'
 // Under callgrind, the measured part of BM_OpenDataFile, BM_OpenDataFileFirstPaint (to the
 // paint), BM_YearSwitch, BM_PastYearEdit, BM_SaveDataFile, BM_CtrlSWindowPart (the window's part
-// and the worker's until the end is applied) and BM_DocumentBound (every pass) alone is counted with
+// and the worker's until the end is applied), BM_ChangeMainCurrency (the change with its save and
+// re-open) and BM_DocumentBound (every pass) alone is counted with
 //   valgrind --tool=callgrind --instr-atstart=no data_file_bench --benchmark_filter='BM_YearSwitch/150000'
 
 #include "sxBenchSandbox.h"
@@ -661,7 +662,9 @@ void BM_ChangeMainCurrency(benchmark::State& AState)
       return 0;
     });
     AState.ResumeTiming();
+    SX_BENCH_COUNT_START();
     currency->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+    SX_BENCH_COUNT_STOP();
     AState.PauseTiming();
     TsxSafeFileSaver::SetFaultFunc(nullptr);
     AState.counters["peak_bytes"] = PeakResidentBytes();

@@ -45,9 +45,30 @@ std::optional<double> TsxMainCurrencyRule::CurrencyRate(TsxCurrencyRole ARole, d
 }
 
 bool TsxMainCurrencyRule::RelabelOperation(TsxMoneyOperationInfo& AInfo, const QUuid& AOldMain,
-                                           const QUuid& ANewMain) const
+                                           const QUuid& ANewMain, const QUuid& AAccountCurrency,
+                                           const QUuid& AHoldingCurrency) const
 {
-  if (AOldMain.isNull() || AInfo.CurrencyID != AOldMain || AOldMain == ANewMain)
+  // One naming no currency was in the old main one, as every amount of its file.
+  const bool named = !AInfo.CurrencyID.isNull();
+  if (AOldMain.isNull() || (named && AInfo.CurrencyID != AOldMain) || AOldMain == ANewMain)
+    return false;
+  // Paid by an account in the new main currency all along. One the account took nothing of has
+  // nothing of it to count and is relabelled with the file, or it would stay in the old main
+  // currency at the rate 1, one of it worth one of the new.
+  const bool paidInNew = !ANewMain.isNull() && AAccountCurrency == ANewMain &&
+                         !sxFloatRoutines::IsZeroFloat(AInfo.AccSum) && !sxFloatRoutines::IsZeroFloat(AInfo.Sum);
+  // What the account paid is what the operation counts, in its own currency at the rate the
+  // account paid. Naming none it would read as the new main currency from now on: it names the
+  // old one.
+  if (paidInNew && AHoldingCurrency != AOldMain) {
+    if (named)
+      return false;
+    AInfo.CurrencyID = AOldMain;
+    return true;
+  }
+  // Naming none, it means the main currency whichever it is, the new one now; but one relabelled
+  // with its holding names it, or it would be read by the account that paid it.
+  if (!named && !paidInNew)
     return false;
   AInfo.CurrencyID = ANewMain;
   return true;

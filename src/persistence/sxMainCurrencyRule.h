@@ -9,8 +9,10 @@
 //
 // "Да" (relabel): the figures were in M1 all along. Every row kept in M0 becomes a row in M1 with
 // the same numbers, whatever its kind and however it is counted; every amount counted in M0 keeps
-// its number, now in M1; rows already in M1 count their own amounts at the rate 1; third
-// currencies keep their rates and their operations; quotes keep their numbers. Afterwards M1 is
+// its number, now in M1; rows already in M1 count their own amounts at the rate 1, and so does an
+// operation on an account already in M1, whatever its own currency (the old main one included:
+// it keeps that currency and its own amount at the rate the account paid); third currencies keep
+// their rates and their operations; quotes keep their numbers. Afterwards M1 is
 // worth 1 and M0 one over what the file held M1 to be worth.
 //
 // "Нет" (convert at the typed rate r, units of M1 per one M0): rows keep their currencies and own
@@ -73,8 +75,19 @@ public:
   std::optional<double> CurrencyRate(TsxCurrencyRole ARole, double AOldRate, double AOldRateOfNewMain) const;
 
   // A relabelled operation: one in the old main currency becomes one in the new with every number
-  // kept. True when the record changed.
-  bool RelabelOperation(TsxMoneyOperationInfo& AInfo, const QUuid& AOldMain, const QUuid& ANewMain) const;
+  // kept. True when the record changed. AAccountCurrency, AHoldingCurrency: the currencies its
+  // account and its holding were kept in before the change (null for a side it does not have).
+  // One whose account was in the new main currency already keeps its currency and its own amount,
+  // as one in a third currency does: it counts what the account took (sxCountWhatTheAccountTook),
+  // or the main table and the account, which counts its own amounts at the rate 1 now, would
+  // disagree (14 $ paid with 1 162 ₽ read as 14 ₽). Each side of a transfer counts by its own
+  // row: one into a holding that was in the old main currency is relabelled with that holding,
+  // whose own amount is the operation's own, the account keeping what it paid. One the account
+  // took nothing of is relabelled. One naming no currency stays so (the main one, whichever it
+  // is), but one such an account paid names the currency it counts in from now on: the old main
+  // one, or the new one with a holding it is relabelled with. AInfo.CurrencyID holds what to write.
+  bool RelabelOperation(TsxMoneyOperationInfo& AInfo, const QUuid& AOldMain, const QUuid& ANewMain,
+                        const QUuid& AAccountCurrency, const QUuid& AHoldingCurrency) const;
 
 private:
   TsxMainCurrencyAnswer FAnswer;

@@ -114,16 +114,6 @@ void ForEachStoredOperation(TsxCustomMoneyOperationsGrid& AGrid, int ACount, TVi
   }
 }
 
-// The same for every stored operation of a grid that has a currency.
-template <typename TVisit>
-void ForEachOperationWithCurrency(TsxCustomMoneyOperationsGrid& AGrid, TVisit&& AVisit)
-{
-  ForEachStoredOperation(AGrid, AGrid.RowListCount(), [&](int i, TsxMoneyOperationInfo& info) {
-    if (!info.CurrencyID.isNull())
-      AVisit(i, info);
-  });
-}
-
 // The incoming values of a holding that a conversion scales by its rate.
 std::array<const TsxVisualCol*, 11> IncomingColumns(const TsxPortfolioControlGridColumns& AColumns)
 {
@@ -739,11 +729,19 @@ bool TsxPatcher_ReplaceMainCurrency::ApplyMainCurrencyChange(const TsxPatchTarge
       if (row && row->CurrencyID() == FoldCR && Belongs(row, metals))
         metalsKeptInOld.insert(row);
     }
+    // The rows kept in the new currency before any is switched: an operation on an account among
+    // them counts what the account took, whatever its own currency.
+    std::set<const TsxCustomRow*> keptInNew;
+    for (int r = 0; portfolio && r < portfolio->RowListCount(); ++r) {
+      const auto* row = dynamic_cast<const TsxMoneyCategoryRow*>(portfolio->GetRow(r));
+      if (row && row->CurrencyID() == FnewCR)
+        keptInNew.insert(row);
+    }
     RelabelPortfolio(portfolio);
     // Every row takes its currency before any operation is written or bound anew: what an
     // operation counts follows the currencies of all its rows, whichever operation switched them.
-    const std::vector<bool> currentWrites = RelabelRows(current, portfolio);
-    const std::vector<bool> historyWrites = RelabelRows(history, portfolio);
+    const std::vector<QUuid> currentWrites = RelabelRows(current, portfolio, keptInNew);
+    const std::vector<QUuid> historyWrites = RelabelRows(history, portfolio, keptInNew);
     RelabelOperations(current, currentWrites, portfolio, binder, *rebound);
     RelabelOperations(history, historyWrites, portfolio, binder, *rebound);
     // What was in the new currency before counts its own amount now that it is the main one,
@@ -791,16 +789,32 @@ void TsxPatcher_ReplaceMainCurrency::RelabelPortfolio(TsxPortfolioControl* APort
   }
 }
 
-std::vector<bool> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOperationsGrid* AGrid,
-                                                              TsxPortfolioControl* APortfolio)
+std::vector<QUuid> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOperationsGrid* AGrid,
+                                                              TsxPortfolioControl* APortfolio,
+                                                              const std::set<const TsxCustomRow*>& AKeptInNew)
 {
-  std::vector<bool> writes;
+  std::vector<QUuid> writes;
   if (!AGrid)
     return writes;
-  writes.resize(static_cast<std::size_t>(AGrid->RowListCount()), false);
+  writes.resize(static_cast<std::size_t>(AGrid->RowListCount()));
   const TsxMainCurrencyRule rule(TsxMainCurrencyAnswer::mcaRelabel, 1);
-  ForEachOperationWithCurrency(*AGrid, [&](int i, TsxMoneyOperationInfo& info) {
-    if (!rule.RelabelOperation(info, FoldCR, FnewCR))
+  // What a row was kept in before the change: a row in the new currency now was switched from
+  // the old one, unless it was kept in the new one already.
+  const auto currencyBefore = [&](const QUuid& AID) {
+    const TsxMoneyCategoryRow* row = CurrencyRow(APortfolio, AID);
+    if (!row)
+      return QUuid();
+    return row->CurrencyID() == FnewCR && !AKeptInNew.count(row) ? FoldCR : row->CurrencyID();
+  };
+  ForEachStoredOperation(*AGrid, AGrid->RowListCount(), [&](int i, TsxMoneyOperationInfo& info) {
+    if (!info.CurrencyID.isNull() && info.CurrencyID != FoldCR)
+      return;
+    const bool named = !info.CurrencyID.isNull();
+    if (rule.RelabelOperation(info, FoldCR, FnewCR, currencyBefore(info.AccountID),
+                              currencyBefore(info.PortfolioCategoryID)))
+      writes[static_cast<std::size_t>(i)] = info.CurrencyID;
+    // One naming none and left so counts on no row of the old main currency's: no row to switch.
+    if (!named && info.CurrencyID != FnewCR)
       return;
     // Every row the operation counts on takes the new currency with it (a hidden one the pass
     // over the shown rows left): an operation in the old main currency keeps no row behind.
@@ -810,13 +824,12 @@ std::vector<bool> TsxPatcher_ReplaceMainCurrency::RelabelRows(TsxCustomMoneyOper
           rule.RowCurrency(row->CurrencyID(), FoldCR, FnewCR, false) != row->CurrencyID())
         SwitchRow(*APortfolio, *row, FnewCR);
     }
-    writes[static_cast<std::size_t>(i)] = true;
   });
   return writes;
 }
 
 void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid,
-                                                       const std::vector<bool>& AWrites,
+                                                       const std::vector<QUuid>& AWrites,
                                                        TsxPortfolioControl* APortfolio, TsxBinderMoneyCoOps* ABinder,
                                                        std::vector<std::pair<TsxCustomMoneyOperations*, int>>& ARebound)
 {
@@ -831,9 +844,9 @@ void TsxPatcher_ReplaceMainCurrency::RelabelOperations(TsxCustomMoneyOperationsG
   };
   // Last row first: a row an operation's binding drops moves only the rows already done.
   ForEachStoredOperation(*AGrid, static_cast<int>(AWrites.size()), [&](int i, TsxMoneyOperationInfo& info) {
-    if (AWrites[static_cast<std::size_t>(i)]) {
+    if (const QUuid& currency = AWrites[static_cast<std::size_t>(i)]; !currency.isNull()) {
       const TsxMoneyOperationInfo old = info;
-      info.CurrencyID = FnewCR;
+      info.CurrencyID = currency;
       SetOperation(*AGrid, i, old, info);
     } else if (ABinder && operations && (affected(info.AccountID) || affected(info.PortfolioCategoryID))) {
       // Not written, so not bound anew by a write: its amounts stay, the cells they count in

@@ -188,12 +188,15 @@ protected:
 
 private:
   void RelabelPortfolio(TsxPortfolioControl* APortfolio);
-  // Every operation in the old main currency is one in the new, and every row it counts on is
-  // switched with it; answers, by row index, the operations to be written in the new currency.
-  std::vector<bool> RelabelRows(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControl* APortfolio);
+  // Every operation in the old main currency is one in the new (but one on an account AKeptInNew
+  // holds: the rows kept in the new currency before the change), and every row it counts on is
+  // switched with it; answers, by row index, the currency each operation to be written takes
+  // (null for one not written).
+  std::vector<QUuid> RelabelRows(TsxCustomMoneyOperationsGrid* AGrid, TsxPortfolioControl* APortfolio,
+                                 const std::set<const TsxCustomRow*>& AKeptInNew);
   // Writes the operations AWrites marks in the new currency; every other operation on a row
   // in the old or the new main currency is bound anew and noted in ARebound.
-  void RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid, const std::vector<bool>& AWrites,
+  void RelabelOperations(TsxCustomMoneyOperationsGrid* AGrid, const std::vector<QUuid>& AWrites,
                          TsxPortfolioControl* APortfolio, TsxBinderMoneyCoOps* ABinder,
                          std::vector<std::pair<TsxCustomMoneyOperations*, int>>& ARebound);
   // The row is kept in ACurrencyID from now on: its title loses the old code, an account its

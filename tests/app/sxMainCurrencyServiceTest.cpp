@@ -1244,3 +1244,201 @@ TEST_F(MainCurrencySequenceTest, YesToACurrencyNothingValuesLeavesTheOldOneWitho
   EXPECT_LE(Own.GetRateEx(owner, "RUB"), 0);
   EXPECT_EQ(Service->RatesUnknown(), QByteArrayList{"RUB"});
 }
+
+// A dollar file whose figures were roubles all along, and a rouble wallet that paid 1 162 ₽ for an
+// expense of 14 $ (at 83): "Да" to the rouble. The wallet was in roubles already and counts its
+// own amounts now, so the expense, the saldo and the wallet read the 1 162 it paid, the payment
+// keeping its 14 $ at 83, not 14 relabelled roubles. "Нет" back to the dollar at 0,0125 counts the
+// payment's own 14 $, as every operation in the new main currency; "Да" to the euro then makes those
+// dollars euros, the rouble wallet being in a third currency (the figures the model gives).
+TEST_F(MainCurrencySequenceTest, YesAPaymentInTheOldMainCurrencyFromAWalletInTheNewCountsWhatTheWalletPaid)
+{
+  for (TsxCurrencyList* list : {&Own, &sxConstants::GlobalCurrencyList()}) {
+    list->SetDefaultOwner("USA");
+    list->SetMainCurrency(list->GetCurrency("USD"));
+  }
+  Own.GetCurrency("RUB")->SetRateEx("USA", 1 / 83.0);
+  auto* dollars = dynamic_cast<TsxPortfolioCategoryRow*>(Grids->Portfolio->RowByID(cCash));
+  ASSERT_NE(dollars, nullptr);
+  dollars->SetCurrencyID(Global("USD"));
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк RUB"), "RUB");
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpExpenses;
+  info.CategoryID = cFood;
+  info.AccountID = wallet->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencyID = Global("USD");
+  info.CurrencySum = info.Sum = 14;
+  info.CurrencyRate = 1;
+  info.AccSum = 1162;
+  info.AccRate = 83;
+  TsxMoneyOperationRow* paid = Grids->Operations->AddOperation(info);
+  TsxCustomRow* saldo = Grids->Control->Saldo();
+  ASSERT_NE(saldo, nullptr);
+  const auto saldoOfMarch = [&] {
+    return saldo->GetNode(Grids->Control->Columns()->PeriodCol(false, Date(2024, 3, 3)))->Value();
+  };
+  ASSERT_NEAR(saldoOfMarch(), -14, 1e-9);
+
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(wallet->CurrencyID(), Global("RUB"));
+  EXPECT_EQ(dollars->CurrencyID(), Global("RUB"));
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencySum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).CurrencyRate, 83, 1e-9);
+  EXPECT_NEAR(Read(paid).Sum, 1162, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 1162, 1e-6);
+  EXPECT_NEAR(saldoOfMarch(), -1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::BringOut), 1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentSum), -1162, 1e-6);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencyRate, 1, 1e-12);
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 14, 1e-6);
+
+  Service->MainCurrencyChange(nullptr, "EUR", true, 1, "EUR");
+  EXPECT_EQ(wallet->CurrencyID(), Global("RUB"));
+  EXPECT_EQ(Read(paid).CurrencyID, Global("EUR"));
+  EXPECT_NEAR(Read(paid).CurrencyRate, 1, 1e-12);
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).AccSum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 14, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -1162, 1e-6);
+}
+
+// The same payment of 14 $ from the rouble wallet in a dollar file, but stored naming no currency
+// (an operation without one is in the main currency of its file, the dollar here). "Да" to the
+// rouble must not let it read as roubles from then on: it names the dollar it was paid in and
+// counts what the wallet paid, and "Нет" back to the dollar at 0,0125 counts its own 14 $.
+TEST_F(MainCurrencySequenceTest, YesAPaymentNamingNoCurrencyFromAWalletInTheNewKeepsTheOldMainOne)
+{
+  for (TsxCurrencyList* list : {&Own, &sxConstants::GlobalCurrencyList()}) {
+    list->SetDefaultOwner("USA");
+    list->SetMainCurrency(list->GetCurrency("USD"));
+  }
+  Own.GetCurrency("RUB")->SetRateEx("USA", 1 / 83.0);
+  auto* dollars = dynamic_cast<TsxPortfolioCategoryRow*>(Grids->Portfolio->RowByID(cCash));
+  ASSERT_NE(dollars, nullptr);
+  dollars->SetCurrencyID(Global("USD"));
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк RUB"), "RUB");
+  TsxMoneyOperationInfo info;
+  info.OperationID = QUuid::createUuid();
+  info.OperationType = MOT::mtpExpenses;
+  info.CategoryID = cFood;
+  info.AccountID = wallet->ID();
+  info.OperationDate = Date(2024, 3, 3);
+  info.CurrencySum = info.Sum = 14;
+  info.CurrencyRate = 1;
+  info.AccSum = 1162;
+  info.AccRate = 83;
+  TsxMoneyOperationRow* paid = Grids->Operations->AddOperation(info);
+  ASSERT_TRUE(Read(paid).CurrencyID.isNull());
+
+  Service->MainCurrencyChange(nullptr, "RUB", true, 1, "RUS");
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencySum, 14, 1e-9);
+  EXPECT_NEAR(Read(paid).CurrencyRate, 83, 1e-9);
+  EXPECT_NEAR(Read(paid).Sum, 1162, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 1162, 1e-6);
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -1162, 1e-6);
+
+  Service->MainCurrencyChange(nullptr, "USD", false, 0.0125, "USA");
+  EXPECT_EQ(Read(paid).CurrencyID, Global("USD"));
+  EXPECT_NEAR(Read(paid).CurrencyRate, 1, 1e-12);
+  EXPECT_NEAR(Read(paid).Sum, 14, 1e-9);
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), 14, 1e-6);
+}
+
+// A rouble file, a dollar card and payments in roubles from it that the card took nothing of
+// (0,01 ₽ is 0,000125 $, kept as 0; or a record without the card's side). "Да" to the dollar:
+// there is nothing the card paid to count, so the payment is relabelled with the file (every
+// number kept, now dollars) and is never left in roubles at the rate 1, where one rouble would be
+// worth a dollar; the main table and the card agree as they did before.
+TEST_F(MainCurrencySequenceTest, YesAPaymentTheCardTookNothingOfIsRelabelled)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 80);
+  TsxPortfolioCategoryRow* card =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Карта USD"), "USD");
+  struct Case
+  {
+    const char* Name;
+    double Own;
+  } cases[] = {{"a payment of 0,01 ₽", 0.01}, {"a payment of 1 000 ₽ without the card's side", 1000}};
+  std::vector<TsxMoneyOperationRow*> rows;
+  double total = 0;
+  for (const Case& c : cases) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MOT::mtpExpenses;
+    info.CategoryID = cFood;
+    info.AccountID = card->ID();
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = Global("RUB");
+    info.CurrencySum = info.Sum = c.Own;
+    info.CurrencyRate = 1;
+    info.AccSum = 0;
+    info.AccRate = 0.0125;
+    rows.push_back(Grids->Operations->AddOperation(info));
+    total += c.Own;
+  }
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const TsxMoneyOperationInfo got = Read(rows[i]);
+    EXPECT_EQ(got.CurrencyID, Global("USD"));
+    EXPECT_NEAR(got.CurrencySum, cases[i].Own, 1e-9);
+    EXPECT_NEAR(got.CurrencyRate, 1, 1e-12);
+    EXPECT_NEAR(got.Sum, cases[i].Own, 1e-9);
+  }
+  EXPECT_NEAR(Grids->Cell(cFood, false, Date(2024, 3, 3))->Value(), total, 1e-6);
+}
+
+// A rouble file: 100 $ from the dollar wallet into the rouble deposit (8 000 ₽), once naming the
+// rouble and once naming no currency (the main one of its file). "Да" to the dollar relabels
+// both with the deposit, whose own 8 000 they are: the one naming none reads as the named one,
+// never as the 100 the wallet paid at 0,0125 a unit of the main currency it names.
+TEST_F(MainCurrencySequenceTest, YesATransferNamingNoCurrencyIntoAHoldingOfTheOldMainOneReadsAsTheNamedOne)
+{
+  Own.GetCurrency("USD")->SetRateEx("RUS", 80);
+  TsxPortfolioCategoryRow* wallet =
+    AddHolding(Grids->Portfolio->AccountCurrents()->Cash(), "C2", QStringLiteral("Кошелёк USD"), "USD");
+  TsxPortfolioCategoryRow* deposit =
+    AddHolding(Grids->Portfolio->Investments()->Deposits(), "D1", QStringLiteral("Вклад"), "RUB");
+  std::vector<TsxMoneyOperationRow*> rows;
+  for (const bool named : {true, false}) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = MOT::mtpPortfolioIncPos;
+    info.CategoryID = Movement();
+    info.AccountID = wallet->ID();
+    info.PortfolioCategoryID = deposit->ID();
+    info.OperationDate = Date(2024, 3, 3);
+    info.CurrencyID = named ? Global("RUB") : QUuid();
+    info.CurrencySum = info.Sum = info.TransferSum = 8000;
+    info.CurrencyRate = info.TransferRate = 1;
+    info.AccSum = 100;
+    info.AccRate = 0.0125;
+    rows.push_back(Grids->Operations->AddOperation(info));
+  }
+  Service->MainCurrencyChange(nullptr, "USD", true, 1, "USA");
+  EXPECT_EQ(deposit->CurrencyID(), Global("USD"));
+  const TsxMoneyOperationInfo named = Read(rows[0]), unnamed = Read(rows[1]);
+  EXPECT_EQ(named.CurrencyID, Global("USD"));
+  EXPECT_TRUE(unnamed.CurrencyID.isNull() || unnamed.CurrencyID == Global("USD"));
+  for (const TsxMoneyOperationInfo& got : {named, unnamed}) {
+    EXPECT_NEAR(got.CurrencySum, 8000, 1e-9);
+    EXPECT_NEAR(got.CurrencyRate, 1, 1e-12);
+    EXPECT_NEAR(got.Sum, 8000, 1e-9);
+    EXPECT_NEAR(got.AccSum, 100, 1e-9);
+  }
+  EXPECT_NEAR(Value(wallet, &PCols::CurrentAmount), -200, 1e-6);
+  EXPECT_NEAR(Value(deposit, &PCols::CurrentAmount), 16000, 1e-6);
+}

@@ -132,8 +132,17 @@ QByteArray CurrencyAfter(const QByteArray& ACode, const TsxModelChange& AChange)
 void ChangeOperations(std::vector<TsxModelCurrencyOperation>& AOperations, const TsxModelChange& AChange)
 {
   for (TsxModelCurrencyOperation& o : AOperations) {
-    o.Code = CurrencyAfter(o.Code, AChange);
+    // Under "Да" an account that was in the new main currency already paid in it all along: an
+    // operation on it in the old main currency is no relabelled amount but a payment in that
+    // currency, and keeps it (the branch of the account below counts what the account took).
+    // Into a holding of the old main currency it is relabelled with the holding, whose own amount
+    // it is; one the account took nothing of, with nothing of it to count, with the file.
+    const bool paidInNewMain = AChange.Relabel && o.Code == AChange.From && o.AccountCode == AChange.To &&
+                               o.HoldingCode != AChange.From && o.OnAccount != 0 && o.Op.Sum != 0;
+    if (!paidInNewMain)
+      o.Code = CurrencyAfter(o.Code, AChange);
     o.AccountCode = CurrencyAfter(o.AccountCode, AChange);
+    o.HoldingCode = CurrencyAfter(o.HoldingCode, AChange);
     if (o.Code == AChange.To) {
       // In the new main currency (relabelled into it or there already): its own amount at 1.
       o.Rate = 1;
@@ -145,6 +154,10 @@ void ChangeOperations(std::vector<TsxModelCurrencyOperation>& AOperations, const
       // counts its own amounts, so what the account took is the operation's main amount.
       o.Rate = o.AccountRate;
       o.Op.Sum = o.OnAccount;
+    } else if (!AChange.Relabel && o.OnHolding != 0 && o.HoldingCode == AChange.To) {
+      // Converted, a transfer into a holding in the new main currency counts what it took.
+      o.Rate = o.HoldingRate;
+      o.Op.Sum = o.OnHolding;
     } else if (AChange.Relabel) {
       // A third currency under "Да": its own amount, rate and main amount keep their numbers.
       continue;

@@ -54,8 +54,9 @@ TsxModelYearsFigures FoldAllYears(const TsxModelChart& AChart, const std::vector
 
 // --- a change of the main currency, as the model reads its rule ------------------------------
 // "Да" relabels: every row, amount and quote kept in the old main currency keeps its number,
-// now in the new one; what was in the new one already counts its own amounts at the rate 1; a
-// third currency keeps its rate's number. "Нет" converts at the typed rate r (units of the new
+// now in the new one; what was in the new one already counts its own amounts at the rate 1, and
+// an operation on an account in it what the account took, whatever its own currency (one in the
+// old main currency keeps that currency); a third currency keeps its rate's number. "Нет" converts at the typed rate r (units of the new
 // main currency per one of the old): rows keep their currencies and own amounts, every amount
 // and quote counted in the old main currency is multiplied by r, every rate too.
 
@@ -68,17 +69,21 @@ struct TsxModelChange
 };
 
 // An operation with its currencies: its record (Op.Sum in the main currency), its own currency
-// and amount in it, its rate (units of the main currency per unit of its own), and what its
-// account took in the account's currency at AccountRate account units per unit of its own.
+// and amount in it, its rate (units of the main currency per unit of its own), what its
+// account took in the account's currency at AccountRate account units per unit of its own, and
+// for a transfer what its holding took in the holding's currency at HoldingRate.
 struct TsxModelCurrencyOperation
 {
   TsxModelOperation Op;
   QByteArray Code;
   QByteArray AccountCode;
+  QByteArray HoldingCode; // the currency of its holding; empty without one
   double Own = 0;
   double Rate = 1;
   double OnAccount = 0;
   double AccountRate = 1;
+  double OnHolding = 0; // a transfer's; 0 when the model does not follow its holding side
+  double HoldingRate = 1;
   bool Unrounded = false; // a repayment's interest part: its own amount at the rate as it is
 };
 

@@ -102,6 +102,52 @@ TEST(CurrencyModelOperations, FollowEachAnswerByHand)
   EXPECT_DOUBLE_EQ(yes[2].Op.Sum, 72000);
 }
 
+// A dollar file, a rouble wallet paying 1 162 ₽ for 14 $ (at 83): "Да" to the rouble counts what
+// the wallet paid, the payment keeping its dollars; "Нет" back to the dollar at 0,0125 its own 14 $;
+// "Да" to the euro makes them euros, the wallet's roubles a third currency.
+TEST(CurrencyModelOperations, APaymentInTheOldMainCurrencyFromAnAccountInTheNewOne)
+{
+  TsxModelCurrencyOperation paid = Op("USD", 14, 1);
+  paid.AccountCode = "RUB";
+  paid.OnAccount = 1162;
+  paid.AccountRate = 83;
+  std::vector<TsxModelCurrencyOperation> ops = {paid};
+  ChangeOperations(ops, {"USD", "RUB", true, 0});
+  EXPECT_EQ(ops[0].Code, "USD");
+  EXPECT_EQ(ops[0].AccountCode, "RUB");
+  EXPECT_DOUBLE_EQ(ops[0].Rate, 83);
+  EXPECT_DOUBLE_EQ(ops[0].Op.Sum, 1162);
+  ChangeOperations(ops, {"RUB", "USD", false, 0.0125});
+  EXPECT_EQ(ops[0].Code, "USD");
+  EXPECT_DOUBLE_EQ(ops[0].Rate, 1);
+  EXPECT_DOUBLE_EQ(ops[0].Op.Sum, 14);
+  ChangeOperations(ops, {"USD", "EUR", true, 0});
+  EXPECT_EQ(ops[0].Code, "EUR");
+  EXPECT_EQ(ops[0].AccountCode, "RUB");
+  EXPECT_DOUBLE_EQ(ops[0].Rate, 1);
+  EXPECT_DOUBLE_EQ(ops[0].Op.Sum, 14);
+  EXPECT_DOUBLE_EQ(ops[0].OnAccount, 1162);
+  // The same payment from a dollar account (relabelled with the file) is 14 roubles, every number kept.
+  TsxModelCurrencyOperation own = Op("USD", 14, 1);
+  own.AccountCode = "USD";
+  own.OnAccount = 14;
+  ops = {own};
+  ChangeOperations(ops, {"USD", "RUB", true, 0});
+  EXPECT_EQ(ops[0].Code, "RUB");
+  EXPECT_DOUBLE_EQ(ops[0].Op.Sum, 14);
+  // A kopeck a dollar card took nothing of (0,01 ₽ at 0,0125 is 0,000125 $, kept as 0) has nothing
+  // of the card's to count: relabelled with the file, 0,01 $, not left a rouble at 1 $.
+  TsxModelCurrencyOperation kopeck = Op("RUB", 0.01, 1);
+  kopeck.AccountCode = "USD";
+  kopeck.AccountRate = 0.0125;
+  kopeck.OnAccount = 0;
+  ops = {kopeck};
+  ChangeOperations(ops, {"RUB", "USD", true, 0});
+  EXPECT_EQ(ops[0].Code, "USD");
+  EXPECT_DOUBLE_EQ(ops[0].Rate, 1);
+  EXPECT_DOUBLE_EQ(ops[0].Op.Sum, 0.01);
+}
+
 TEST(CurrencyModelQuotes, KeepTheirNumberUnderDaAndFollowTheRateUnderNet)
 {
   EXPECT_EQ(QuoteAfter(1604.53, {"RUB", "USD", true, 0}), 1604.53);

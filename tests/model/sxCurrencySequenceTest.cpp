@@ -1,27 +1,28 @@
-// Seeded sequences of changes of the main currency made the way the settings page makes them:
-// the page's own call (its owner included) to the main currency service over the real money
-// pages and their data file. The file holds rouble accounts, for half the seeds a dollar account
-// ("Наличные USD") too, incomes and expenses of the year shown, of the two years before and of
-// one year before the years the all-years view shows, and the totals the file keeps for those
-// years; a rouble deposit (money brought in and taken out, interest kept and paid to the wallet),
-// a rouble loan (received and repaid, with and without an interest part) and gold booked from a
-// wallet of their own; with dollars, a dollar deposit beside the rouble one and a repayment of
-// the loan in dollars with an interest part. The changes (to the dollar, the euro and one more
-// currency the picker offers, chosen by the seed, and back; a further sequence takes every
-// offered currency in turn) are made alternately in the year view and in the all-years
-// view ("Все года"). After every change, again after a save and a fresh open, and again in the
-// other view, every figure of the main table (the year view with its "По всем годам" from the
-// kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
-// (both "сумма" columns, the rates, the gold's and the fund's prices and yields, "Текущие
-// счета") and of the deposit's and the loan's tabs (the deposit's balance at each year's end in
-// the all-years view) and the deposits' group header equals the independent model's, which
-// follows each answer by its own reading of the rule (sxCurrencyModel.h): under "Да" every row
-// in the old main currency takes the new one's name, the fund and a deposit beside one in the new
-// currency too, and quotes keep their numbers; every holding keeps its own amounts. Every fresh
-// open is silent (no note of totals replaced, nothing to save) and every row an operation points
-// to is there; rouble-only data that went there and back comes back to the kopeck. The seeds
-// answer freely, and walk through the dollar, the euro and the Canadian dollar with work not yet
-// saved; expenses carry tags. TALLYRA_CURRENCY_SEEDS adds seeds.
+// Seeded sequences of changes of the main currency made the way the settings page makes them: the
+// page's own call (its owner included) to the main currency service over the real money pages and
+// their data file. The file holds rouble accounts, for half the seeds a dollar account ("Наличные
+// USD") too, incomes and expenses of the year shown, of the two years before and of one year before
+// the years the all-years view shows, and the totals the file keeps for those years; a rouble
+// deposit (money brought in and taken out, interest kept and paid to the wallet), a rouble loan
+// (received and repaid, with and without an interest part) and gold booked from a wallet of their
+// own; with dollars, a dollar deposit beside the rouble one and a repayment of the loan in dollars
+// with an interest part, and payments across the two currencies (roubles from the dollar cash,
+// dollars from the rouble cash) and transfers between the two cash accounts. The changes (to the
+// dollar, the euro and one more currency the picker offers, chosen by the seed, and back; a further
+// sequence takes every offered currency in turn) are made alternately in the year view and in the
+// all-years view ("Все года"). After every change, again after a save and a fresh open, and again
+// in the other view, every figure of the main table (the year view with its "По всем годам" from
+// the kept years; the all-years view with each year, "Итого" and "По всем годам"), of the portfolio
+// (both "сумма" columns, the rates, the gold's and the fund's prices and yields, "Текущие счета")
+// and of the deposit's and the loan's tabs (the deposit's balance at each year's end in the
+// all-years view) and the deposits' group header equals the independent model's, which follows each
+// answer by its own reading of the rule (sxCurrencyModel.h): under "Да" every row in the old main
+// currency takes the new one's name, the fund and a deposit beside one in the new currency too, and
+// quotes keep their numbers; every holding keeps its own amounts. Every fresh open is silent (no
+// note of totals replaced, nothing to save) and every row an operation points to is there;
+// rouble-only data that went there and back comes back to the kopeck. The seeds answer freely, and
+// walk through the dollar, the euro and the Canadian dollar with work not yet saved; expenses carry
+// tags. TALLYRA_CURRENCY_SEEDS adds seeds.
 
 #include "sxCurrencyModel.h"
 #include "sxHoldingTabsModel.h"
@@ -110,12 +111,24 @@ double Round(double AValue, double AScale)
 // An operation as the model keeps it, with its currencies (see sxCurrencyModel.h).
 using TsxCurrencyOperation = TsxModelCurrencyOperation;
 
-// The model's records of the operations in the main currency, and in their accounts' own.
-std::vector<TsxModelOperation> InMain(const std::vector<TsxCurrencyOperation>& AOperations)
+// The model's records of the operations in the main currency, and in their accounts' own. With
+// the main currency AMain, a transfer between accounts of two currencies counts in the main
+// currency on each side apart: the holding in the main currency what it took, which is its own
+// amount, the account and a holding in another currency the operation's amount in the main one.
+std::vector<TsxModelOperation> InMain(const std::vector<TsxCurrencyOperation>& AOperations,
+                                      const QByteArray& AMain = QByteArray())
 {
   std::vector<TsxModelOperation> result;
-  for (const TsxCurrencyOperation& o : AOperations)
+  for (const TsxCurrencyOperation& o : AOperations) {
     result.push_back(o.Op);
+    if (!AMain.isEmpty() && o.Op.Type == TsxModelType::Transfer && o.OnHolding != 0) {
+      result.back().Holding = QUuid();
+      result.push_back(o.Op);
+      result.back().Account = QUuid();
+      if (o.HoldingCode == AMain)
+        result.back().Sum = o.OnHolding;
+    }
+  }
   return result;
 }
 std::vector<TsxModelOperation> OnAccounts(const std::vector<TsxCurrencyOperation>& AOperations)
@@ -124,6 +137,13 @@ std::vector<TsxModelOperation> OnAccounts(const std::vector<TsxCurrencyOperation
   for (const TsxCurrencyOperation& o : AOperations) {
     result.push_back(o.Op);
     result.back().Sum = o.OnAccount;
+    // A transfer between accounts of two currencies: each side moves its own money.
+    if (o.Op.Type == TsxModelType::Transfer && o.OnHolding != 0) {
+      result.back().Holding = QUuid();
+      result.push_back(o.Op);
+      result.back().Account = QUuid();
+      result.back().Sum = o.OnHolding;
+    }
   }
   return result;
 }
@@ -437,7 +457,90 @@ protected:
     for (int i = 0; i < AOperations; ++i)
       ASSERT_NO_FATAL_FAILURE(AddRandom(ARandom, Year - back[ARandom() % 5]));
     ASSERT_NO_FATAL_FAILURE(AddHoldings(ARandom));
+    if (ADollars) {
+      ASSERT_NO_FATAL_FAILURE(AddCrossPayments(ARandom));
+    }
     ASSERT_NO_FATAL_FAILURE(KeepOtherYears());
+  }
+
+  // Payments across the file's two currencies, of the year shown and of the year before: roubles
+  // paid from "Наличные USD" and dollars paid from the rouble cash, each account paying its own
+  // money at a rate of the day (60 to 90 roubles a dollar), and transfers between the two. Under
+  // "Да" to the account's currency a payment counts what the account paid, whatever its own
+  // currency; each side of a transfer keeps what it moved.
+  void AddCrossPayments(std::mt19937& ARandom)
+  {
+    std::uniform_int_distribution<int> pick(0, 99);
+    const QUuid roubleCash = Accounts[0], dollarCash = Accounts[2];
+    for (int i = 0; i < 4; ++i) {
+      const bool roubles = i % 2 == 0;
+      TsxCurrencyOperation o;
+      o.Op.ID = QUuid::createUuid();
+      o.Op.Type = TsxModelType::Expense;
+      o.Op.Category = roubles ? Bread : Taxi;
+      o.Op.Account = roubles ? dollarCash : roubleCash;
+      o.Op.Year = Year - i / 2;
+      o.Op.Month = 1 + pick(ARandom) % 12;
+      // Named in their currency (a day the older files' rouble operations name none on is left).
+      o.Op.Day = 1 + 3 * (pick(ARandom) % 9) + 1;
+      o.Code = roubles ? "RUB" : "USD";
+      o.AccountCode = AccountCodes[o.Op.Account];
+      const double dollar = 60 + pick(ARandom) % 31;
+      if (roubles) {
+        o.Own = o.Op.Sum = 100 + pick(ARandom) * 37 % 5000 + (pick(ARandom) % 100) / 100.0;
+        o.Rate = 1;
+        o.AccountRate = Round(1 / dollar, 1e10);
+        o.OnAccount = Round(o.Own * o.AccountRate, 100);
+      } else {
+        o.Own = 1 + pick(ARandom) % 60 + (pick(ARandom) % 100) / 100.0;
+        o.Rate = o.AccountRate = dollar;
+        o.Op.Sum = o.OnAccount = Round(o.Own * dollar, 100);
+      }
+      ASSERT_NO_FATAL_FAILURE(AddOperation(o));
+    }
+    // Transfers between the two, of the year shown: roubles from the rouble cash into the dollar
+    // one and dollars back, each side moving its own money.
+    for (int i = 0; i < 2; ++i) {
+      const bool roubles = i == 0;
+      TsxCurrencyOperation o;
+      o.Op.ID = QUuid::createUuid();
+      o.Op.Type = TsxModelType::Transfer;
+      o.Op.Category = MovementCash;
+      o.Op.Account = roubles ? roubleCash : dollarCash;
+      o.Op.Holding = roubles ? dollarCash : roubleCash;
+      o.Op.Year = Year;
+      o.Op.Month = 1 + pick(ARandom) % 12;
+      o.Op.Day = 1 + pick(ARandom) % 28;
+      o.Code = o.AccountCode = AccountCodes[o.Op.Account];
+      o.HoldingCode = AccountCodes[o.Op.Holding];
+      const double dollar = 60 + pick(ARandom) % 31;
+      if (roubles) {
+        o.Own = o.OnAccount = o.Op.Sum = 600 + pick(ARandom) * 41 % 6000 + (pick(ARandom) % 100) / 100.0;
+        o.Rate = o.AccountRate = 1;
+        o.HoldingRate = Round(1 / dollar, 1e10);
+        o.OnHolding = Round(o.Own * o.HoldingRate, 100);
+      } else {
+        o.Own = o.OnAccount = 1 + pick(ARandom) % 40 + (pick(ARandom) % 100) / 100.0;
+        o.Rate = o.AccountRate = o.HoldingRate = dollar;
+        o.Op.Sum = o.OnHolding = Round(o.Own * dollar, 100);
+      }
+      TsxMoneyOperationInfo info;
+      info.OperationID = o.Op.ID;
+      info.OperationType = MOT::mtpPortfolioIncPos;
+      info.CategoryID = MovementCash;
+      info.AccountID = o.Op.Account;
+      info.PortfolioCategoryID = o.Op.Holding;
+      info.OperationDate = Date(o.Op.Year, o.Op.Month, o.Op.Day);
+      info.CurrencyID = Currency(o.Code);
+      info.CurrencySum = info.AccSum = o.Own;
+      info.CurrencyRate = o.Rate;
+      info.AccRate = 1;
+      info.TransferSum = o.OnHolding;
+      info.TransferRate = o.HoldingRate;
+      info.Sum = o.Op.Sum;
+      Pages->Operations()->NewOperationRequest(info);
+      Ops.push_back(o);
+    }
   }
 
   // The rows: two categories of expenses (bread, taxis), two of incomes (a bonus, gifts); the rouble
@@ -740,7 +843,7 @@ protected:
     o.Op.Type = TsxModelType::Expense;
     o.Op.Category = LoanInterest;
     o.Code = "USD";
-    o.AccountCode = "RUB";
+    o.AccountCode = o.HoldingCode = "RUB";
     o.Own = interest;
     o.Rate = o.AccountRate = rate;
     o.Op.Sum = o.OnAccount = interest * rate;
@@ -1046,7 +1149,7 @@ protected:
       else if (shown == 41)
         out << "  ...\n";
     };
-    const std::vector<TsxModelOperation> main = InMain(Ops);
+    const std::vector<TsxModelOperation> main = InMain(Ops, Main);
     const TsxModelFigures model = FoldWithKeptYears(Chart, main, Year, YearTotals(Chart, main));
     TsxMoneyControl* control = Pages->MoneyControl();
     const auto name = [&](const QUuid& AID) {
@@ -1666,9 +1769,10 @@ struct TsxRoundTrip
 };
 
 const TsxRoundTrip cRoundTrips[] = {
-  // "Да" back: the roubles count their own amounts again; so do the dollars, named roubles now.
-  {false, true, false, 0.0125, 3.75, 1, 300, 1, 50, 4500, 90},
-  {false, true, true, 0.0125, 3.75, 1, 300, 1, 50, 4500, 90},
+  // "Да" back: the roubles count their own amounts again; the dollars, taken by the rouble cash,
+  // what the cash took, keeping their 50 $ at 90.
+  {false, true, false, 0.0125, 3.75, 1, 300, 90, 4500, 4500, 90},
+  {false, true, true, 0.0125, 3.75, 1, 300, 90, 4500, 4500, 90},
   // "Да" there makes the roubles dollars; "Нет" back converts them at 80.
   {true, false, false, 1, 300, 80, 24000, 80, 4000, 4500, 90},
   {true, false, true, 1, 300, 80, 24000, 80, 4000, 4500, 90},

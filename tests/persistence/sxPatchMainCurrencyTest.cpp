@@ -42,6 +42,13 @@ TsxMoneyOperationInfo Op(const QUuid& ACurrency, double ACurrencySum, double ARa
   return info;
 }
 
+// The same, its account having taken AAccSum of its own currency.
+TsxMoneyOperationInfo Paid(TsxMoneyOperationInfo AInfo, double AAccSum)
+{
+  AInfo.AccSum = AAccSum;
+  return AInfo;
+}
+
 } // namespace
 
 TEST(MainCurrencyConversion, RulesInOrderWithHalfToEvenRounding)
@@ -248,19 +255,36 @@ TEST(MainCurrencyRule, EachAnswerAsATable)
   {
     const char* name;
     TsxMoneyOperationInfo before;
+    // The currencies its account and its holding were kept in before the change
+    QUuid account, holding;
     bool changed;
     QUuid currency;
   };
   const OperationCase operations[] = {
-    {"in the old main currency: in the new one, every number kept", Op(Rub, 1000, 1, 1000), true, Usd},
-    {"in the new one: left to count its own amount", Op(Usd, 100, 80, 8000), false, Usd},
-    {"in a third currency: left alone", Op(Eur, 100, 90, 9000), false, Eur},
-    {"naming no currency: the main one whichever it is", Op(QUuid(), 1000, 1, 1000), false, QUuid()},
+    {"in the old main currency: in the new one, every number kept", Op(Rub, 1000, 1, 1000), Rub, {}, true, Usd},
+    {"in the old main currency without an account: in the new one", Op(Rub, 1000, 1, 1000), {}, {}, true, Usd},
+    {"in the old main currency on an account in a third one: in the new one", Op(Rub, 1000, 1, 1000), Eur, {}, true,
+     Usd},
+    {"in the old main currency on an account in the new one: keeps its currency to count what the account paid",
+     Paid(Op(Rub, 1000, 1, 1000), 12.5), Usd, {}, false, Rub},
+    {"the same into a holding in the new one or a third: keeps its currency", Paid(Op(Rub, 1000, 1, 1000), 12.5), Usd,
+     Eur, false, Rub},
+    {"the same into a holding in the old main one: relabelled with the holding", Paid(Op(Rub, 1000, 1, 1000), 12.5), Usd,
+     Rub, true, Usd},
+    {"the same the account took nothing of (0,01 ₽ is 0,000125 $): relabelled, never 1 ₽ = 1 $", Op(Rub, 0.01, 1, 0.01),
+     Usd, {}, true, Usd},
+    {"the same naming no currency: names the old main one, not to read as the new one", Paid(Op({}, 1000, 1, 1000), 12.5),
+     Usd, {}, true, Rub},
+    {"the same naming none into a holding in the old main one: relabelled with the holding, naming it",
+     Paid(Op({}, 1000, 1, 1000), 12.5), Usd, Rub, true, Usd},
+    {"in the new one: left to count its own amount", Op(Usd, 100, 80, 8000), Usd, {}, false, Usd},
+    {"in a third currency: left alone", Op(Eur, 100, 90, 9000), Rub, {}, false, Eur},
+    {"naming no currency: the main one whichever it is", Op(QUuid(), 1000, 1, 1000), Rub, {}, false, QUuid()},
   };
   for (const OperationCase& c : operations) {
     SCOPED_TRACE(c.name);
     TsxMoneyOperationInfo info = c.before;
-    EXPECT_EQ(yes.RelabelOperation(info, Rub, Usd), c.changed);
+    EXPECT_EQ(yes.RelabelOperation(info, Rub, Usd, c.account, c.holding), c.changed);
     EXPECT_EQ(info.CurrencyID, c.currency);
     EXPECT_DOUBLE_EQ(info.CurrencySum, c.before.CurrencySum);
     EXPECT_DOUBLE_EQ(info.CurrencyRate, c.before.CurrencyRate);
