@@ -14,6 +14,7 @@
 #include "ui/sxStartupProbe.h"
 #include "ui/sxTestProbe.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,14 @@ int main(int argc, char** argv)
                                                         [form = mainForm.get()] { return !form->Starting(); });
     if (probe && TsxStartupProbe::LoadedAsked())
       probe->ReportWhenLoaded(
+        [pages = mainForm->Pages()](std::function<void()> AStep) { pages->WhenHistoryLoaded(std::move(AStep)); });
+    if (probe && TsxStartupProbe::YearSwitchAsked())
+      probe->ReportYearSwitch(
+        [form = mainForm.get()] {
+          // The year before the one shown, chosen in the year list.
+          const int year = form->Pages()->MoneyControl()->Year();
+          form->SelectYearByIndex(form->YearCombo()->findText(QString::number(year - 1)));
+        },
         [pages = mainForm->Pages()](std::function<void()> AStep) { pages->WhenHistoryLoaded(std::move(AStep)); });
     if (probe && TsxStartupProbe::TabSwitchAsked())
       probe->ReportTabSwitch(TsxStartupProbe::SwitchTargetOf(mainForm->Pages()));
