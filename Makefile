@@ -78,9 +78,11 @@ bench: build
 # peak resident size, opening ten years of operations (the data files are made once, kept in
 # $(BUILD_DIR)/bench/open-data). OPEN_COUNTS chooses the sizes, RUNS the runs of each;
 # OPEN_TABS=20 opens files whose settings hold 20 saved tabs, OPEN_LOADED=1 also measures the
-# point where everything (the past years too) has loaded; OPEN_TAB_SWITCH=1 instead times a real
-# Ctrl+Shift+Tab to a saved category tab ("Расходы", the largest, and a kind of expense) until the
-# tab has painted its whole list, pressed right after the first paint and once everything loaded.
+# point where everything (the past years too) has loaded, OPEN_YEAR_SWITCH=1 then also a choice of
+# the year before in the year list until everything has loaded again; OPEN_TAB_SWITCH=1 instead
+# times a real Ctrl+Shift+Tab to a saved category tab ("Расходы", the largest, and a kind of
+# expense) until the tab has painted its whole list, pressed right after the first paint and once
+# everything loaded.
 OPEN_COUNTS ?= 150000 15000
 bench-open: build
 	@for n in $(OPEN_COUNTS); do BUILD_DIR=$(BUILD_DIR) bench/program_open.sh $$n || exit 1; done
