@@ -71,8 +71,12 @@ install: configure
 	    data/Tallyra.desktop.in > "$(DESTDIR)$(PREFIX)/share/applications/Tallyra.desktop"
 	chmod 644 "$(DESTDIR)$(PREFIX)/share/applications/Tallyra.desktop"
 
+# Every benchmark, then the instruction counts of the data file's figures beside their times
+# (callgrind, the measured parts alone; several minutes): BENCH_COUNTS=0 leaves the counts out.
+BENCH_COUNTS ?= 1
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@[ "$(BENCH_COUNTS)" = 0 ] || BUILD_DIR=$(BUILD_DIR) bench/count_figures.sh
 
 # The real program under a virtual display: the time to the first painted main table and the
 # peak resident size, opening ten years of operations (the data files are made once, kept in
