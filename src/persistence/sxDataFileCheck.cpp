@@ -14,7 +14,7 @@
 
 namespace sxDataFileCheck {
 
-void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument)
+void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument, bool AData)
 {
   TsxTreeGrid* const grids[] = {APages.Tags(),       APages.Portfolio(),
                                 APages.MoneyControl(), APages.Operations(),
@@ -24,7 +24,7 @@ void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument
     if (!loader)
       continue;
     try {
-      loader->CheckDocument(ADocument);
+      loader->CheckDocument(ADocument, AData);
     } catch (const EsxFileCorrupt& E) {
       sxNotificator::Error<EsxDataModificationError>(
         QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.\r\n%1\r\n"
