@@ -61,9 +61,12 @@ int main(int argc, char** argv)
     if (probe && TsxStartupProbe::YearSwitchAsked())
       probe->ReportYearSwitch(
         [form = mainForm.get()] {
-          // The year before the one shown, chosen in the year list.
-          const int year = form->Pages()->MoneyControl()->Year();
-          form->SelectYearByIndex(form->YearCombo()->findText(QString::number(year - 1)));
+          // The year before the one shown, chosen in the year list; none in the all-years view
+          // or before the list's first year.
+          bool isYear = false;
+          const int year = form->YearCombo()->currentText().toInt(&isYear);
+          const int index = isYear ? form->YearCombo()->findText(QString::number(year - 1)) : -1;
+          return index >= 0 && form->SelectYearByIndex(index) == index;
         },
         [pages = mainForm->Pages()](std::function<void()> AStep) { pages->WhenHistoryLoaded(std::move(AStep)); });
     if (probe && TsxStartupProbe::TabSwitchAsked())

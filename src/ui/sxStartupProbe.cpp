@@ -180,7 +180,7 @@ bool TsxStartupProbe::YearSwitchAsked()
   return EnvironmentSwitch("TALLYRA_REPORT_YEAR_SWITCH");
 }
 
-void TsxStartupProbe::ReportYearSwitch(std::function<void()> ASwitch, TsxWhenLoaded AWhenLoaded)
+void TsxStartupProbe::ReportYearSwitch(std::function<bool()> ASwitch, TsxWhenLoaded AWhenLoaded)
 {
   FYearSwitch = std::move(ASwitch);
   FYearSwitchLoaded = std::move(AWhenLoaded);
@@ -191,11 +191,22 @@ QString TsxStartupProbe::YearSwitchReportLine(qint64 AMs, qint64 APeakKb)
   return QStringLiteral("year-switch-ms=%1 year-switch-peak-rss-kb=%2").arg(AMs).arg(APeakKb);
 }
 
+QString TsxStartupProbe::NoYearSwitchReportLine()
+{
+  return QStringLiteral("year-switch-none: no year before the one shown to choose");
+}
+
 void TsxStartupProbe::SwitchYear()
 {
   FYearSwitched = true;
   const qint64 started = MonotonicMs();
-  FYearSwitch();
+  if (!FYearSwitch()) {
+    // Nothing was switched: a time told now would be read as a switch's.
+    std::printf("%s\n", qPrintable(NoYearSwitchReportLine()));
+    std::fflush(stdout);
+    AfterLastLine();
+    return;
+  }
   // The report comes after whatever the switch's load queued, as the loaded line does.
   FYearSwitchLoaded([self = QPointer<TsxStartupProbe>(this), started] {
     if (TsxStartupProbe* probe = self.data())

@@ -71,11 +71,14 @@ public:
 
   // After the last line asked for (before any tab switch), ASwitch chooses another year and
   // AWhenLoaded runs its step once everything of it has loaded: then the year switch's line.
-  void ReportYearSwitch(std::function<void()> ASwitch, TsxWhenLoaded AWhenLoaded);
+  // A switch that finds no year to choose answers false: its line says so, and no time is told.
+  void ReportYearSwitch(std::function<bool()> ASwitch, TsxWhenLoaded AWhenLoaded);
   static bool YearSwitchAsked();
   bool YearSwitchReported() const { return FYearSwitchReported; }
   // The year switch's line.
   static QString YearSwitchReportLine(qint64 AMs, qint64 APeakKb);
+  // The line of a year switch that found no year to choose.
+  static QString NoYearSwitchReportLine();
 
   // The age at ANowMs of an input event stamped AEventTime by the X server (milliseconds of the
   // system's monotonic clock, wrapping at 32 bits); none when the stamp cannot be of the last
@@ -127,7 +130,7 @@ private:
   qint64 FSwitchEndMs = -1; // the end of the tab's whole paint
   qint64 FInputWaitMs = -1;
   // The year switch: how it is made, how its end is waited for, whether it was made
-  std::function<void()> FYearSwitch;
+  std::function<bool()> FYearSwitch;
   TsxWhenLoaded FYearSwitchLoaded;
   bool FYearSwitched = false;
   bool FYearSwitchReported = false;

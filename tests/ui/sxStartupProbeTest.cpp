@@ -116,7 +116,11 @@ TEST(sxStartupProbe, SwitchesTheYearOnceEverythingHasLoadedAndReportsItOnceThatY
   std::function<void()> rest, yearRest;
   int switches = 0;
   probe.ReportWhenLoaded([&rest](std::function<void()> AStep) { rest = std::move(AStep); });
-  probe.ReportYearSwitch([&switches] { ++switches; },
+  probe.ReportYearSwitch(
+    [&switches] {
+      ++switches;
+      return true;
+    },
                          [&yearRest](std::function<void()> AStep) { yearRest = std::move(AStep); });
   QCoreApplication::processEvents();
   table.repaint();
@@ -136,6 +140,33 @@ TEST(sxStartupProbe, SwitchesTheYearOnceEverythingHasLoadedAndReportsItOnceThatY
   QCoreApplication::processEvents();
   EXPECT_TRUE(probe.YearSwitchReported());
   EXPECT_EQ(switches, 1) << "one switch";
+}
+
+// With no year to choose (the all-years view, the list's first year) no switch is timed: the
+// line says so instead of telling the time of a switch that was never made.
+TEST(sxStartupProbe, AYearSwitchThatFindsNoYearToChooseIsToldAsNone)
+{
+  TsxWinGraphicControl table;
+  table.resize(200, 100);
+  table.show();
+  TsxStartupProbe probe(&table, {}, false);
+  bool waited = false;
+  probe.ReportYearSwitch([] { return false; },
+                         [&waited](std::function<void()> AStep) {
+                           waited = true;
+                           AStep();
+                         });
+  testing::internal::CaptureStdout();
+  QCoreApplication::processEvents();
+  table.repaint();
+  for (int i = 0; i < 4; ++i)
+    QCoreApplication::processEvents();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(probe.Reported());
+  EXPECT_FALSE(waited) << "nothing loads after a switch not made";
+  EXPECT_FALSE(probe.YearSwitchReported());
+  EXPECT_EQ(out.find("year-switch-ms="), std::string::npos) << out;
+  EXPECT_NE(out.find(TsxStartupProbe::NoYearSwitchReportLine().toStdString()), std::string::npos) << out;
 }
 
 TEST(sxStartupProbe, TheAgeOfAnInputEventFromTheStampTheXServerGaveIt)
