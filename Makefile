@@ -71,16 +71,22 @@ install: configure
 	    data/Tallyra.desktop.in > "$(DESTDIR)$(PREFIX)/share/applications/Tallyra.desktop"
 	chmod 644 "$(DESTDIR)$(PREFIX)/share/applications/Tallyra.desktop"
 
+# Every benchmark, then the instruction counts of the data file's figures beside their times
+# (callgrind, the measured parts alone; several minutes): BENCH_COUNTS=0 leaves the counts out.
+BENCH_COUNTS ?= 1
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@[ "$(BENCH_COUNTS)" = 0 ] || BUILD_DIR=$(BUILD_DIR) bench/count_figures.sh
 
 # The real program under a virtual display: the time to the first painted main table and the
 # peak resident size, opening ten years of operations (the data files are made once, kept in
 # $(BUILD_DIR)/bench/open-data). OPEN_COUNTS chooses the sizes, RUNS the runs of each;
 # OPEN_TABS=20 opens files whose settings hold 20 saved tabs, OPEN_LOADED=1 also measures the
-# point where everything (the past years too) has loaded; OPEN_TAB_SWITCH=1 instead times a real
-# Ctrl+Shift+Tab to a saved category tab ("Расходы", the largest, and a kind of expense) until the
-# tab has painted its whole list, pressed right after the first paint and once everything loaded.
+# point where everything (the past years too) has loaded, OPEN_YEAR_SWITCH=1 then also a choice of
+# the year before in the year list until everything has loaded again; OPEN_TAB_SWITCH=1 instead
+# times a real Ctrl+Shift+Tab to a saved category tab ("Расходы", the largest, and a kind of
+# expense) until the tab has painted its whole list, pressed right after the first paint and once
+# everything loaded.
 OPEN_COUNTS ?= 150000 15000
 bench-open: build
 	@for n in $(OPEN_COUNTS); do BUILD_DIR=$(BUILD_DIR) bench/program_open.sh $$n || exit 1; done

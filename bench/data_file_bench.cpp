@@ -7,15 +7,19 @@
 //     rows and cells of the grids (row_pool_bytes, node_pool_bytes) and the rest of the heap
 //     (heap_bytes, the document among them: the links between totals, texts and indexes);
 //   BM_SaveDataFile/N: one edit (an operation deleted) after that open, then the save of header, configuration and
-//     data through the safe save, flushed to disk;
+//     data through the safe save, flushed to disk; peak_bytes is the open's peak, save_peak_bytes
+//     the save's own (the kernel's peak forgotten before it), save_rise_bytes how far that went
+//     above the resident size the save started from, rss_after_bytes what it leaves resident;
 //   BM_CtrlSWindowPart/N: the same edit and save as the window's Ctrl+S makes it: the time is the
 //     window thread's part (the handler returns once the grids are in the document and its
 //     checks made; the printing, encoding and safe save go on on a thread of their own),
 //     written_ms the time until the end was applied on the window thread, longest_stall_ms the
 //     longest the window's thread answered nothing meanwhile (a timer's turns, every 5 ms),
-//     window_cpu_ms the processor time of the window's thread in the handler and process_cpu_ms
+//     window_cpu_ms the processor time of the window's thread in the handler (window_kernel_ms of
+//     it the kernel's, window_page_faults the pages it faulted in meanwhile) and process_cpu_ms
 //     that of the whole process from the handler to the end applied. BM_SaveDataFile is the
-//     whole save on the window's thread, as the close's "Да" makes it (process_cpu_ms the same);
+//     whole save on the window's thread, as the close's "Да" makes it (process_cpu_ms the same; the
+//     peak counters of both alike);
 //   BM_OpenDataFileFirstPaint/N: the same open with the past years left for after the first
 //     paint, as the program opens it: the time before the paint, the past years' load after it,
 //     and what the resident size is made of at the paint (first_*) and with every year loaded;
@@ -443,6 +447,29 @@ double ThreadCpuMs()
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The peak of a save alone: the kernel forgets the process's peak resident size (the open's)
+// before it, so that the peak read after it is the save's own. Returns the resident size the
+// save started from.
+double ForgetPeak()
+{
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+  return ResidentBytes();
+}
+
+// The save's counters: its own peak (save_peak_bytes; peak_bytes is the open's before it), how
+// far above the resident size it started from that went (save_rise_bytes), and the resident
+// size it leaves (rss_after_bytes).
+void CountSavePeak(benchmark::State& AState, double AStartBytes)
+{
+  const double peak = PeakResidentBytes();
+  AState.counters["save_peak_bytes"] = peak;
+  AState.counters["save_rise_bytes"] = peak - AStartBytes;
+  AState.counters["rss_after_bytes"] = ResidentBytes();
+}
+
 void BM_SaveDataFile(benchmark::State& AState)
 {
   const int n = static_cast<int>(AState.range(0));
@@ -468,13 +495,15 @@ void BM_SaveDataFile(benchmark::State& AState)
       AState.SkipWithError("the edit was refused");
       return;
     }
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    const double before = ForgetPeak();
     AState.ResumeTiming();
     const double cpuBefore = ProcessCpuMs();
     SX_BENCH_COUNT_START();
     open.Manager->Save(AllParts);
     SX_BENCH_COUNT_STOP();
     AState.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
-    AState.counters["peak_bytes"] = PeakResidentBytes();
+    CountSavePeak(AState, before);
   }
 }
 BENCHMARK(BM_SaveDataFile)->Arg(150000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -506,13 +535,25 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
     dataFile->SetOnSaveFailed([&failed](const std::exception&) { failed = true; });
     QElapsedTimer clock;
     clock.start();
+    AState.counters["peak_bytes"] = PeakResidentBytes();
+    const double before = ForgetPeak();
     const double cpuBefore = ProcessCpuMs();
     const double windowBefore = ThreadCpuMs();
+    rusage windowUsage{};
+    getrusage(RUSAGE_THREAD, &windowUsage);
+    const long faultsBefore = windowUsage.ru_minflt + windowUsage.ru_majflt;
+    const double kernelBefore =
+      static_cast<double>(windowUsage.ru_stime.tv_sec) * 1e3 + windowUsage.ru_stime.tv_usec / 1e3;
     AState.ResumeTiming();
     SX_BENCH_COUNT_START();
     open.Manager->StartSave(AllParts);
     AState.PauseTiming();
     AState.counters["window_cpu_ms"] = ThreadCpuMs() - windowBefore;
+    getrusage(RUSAGE_THREAD, &windowUsage);
+    AState.counters["window_kernel_ms"] =
+      static_cast<double>(windowUsage.ru_stime.tv_sec) * 1e3 + windowUsage.ru_stime.tv_usec / 1e3 - kernelBefore;
+    AState.counters["window_page_faults"] =
+      static_cast<double>(windowUsage.ru_minflt + windowUsage.ru_majflt - faultsBefore);
     // The window's thread goes on serving its events until the end comes back.
     qint64 lastTurn = clock.nsecsElapsed(), longestGap = 0;
     QTimer ticker;
@@ -532,7 +573,7 @@ void BM_CtrlSWindowPart(benchmark::State& AState)
     AState.counters["written_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     AState.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
     AState.counters["longest_stall_ms"] = static_cast<double>(longestGap) / 1e6;
-    AState.counters["peak_bytes"] = PeakResidentBytes();
+    CountSavePeak(AState, before);
     if (failed)
       AState.SkipWithError("the save failed");
     AState.ResumeTiming();

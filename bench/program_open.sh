@@ -19,6 +19,9 @@
 # which the program restores before its first paint.
 # OPEN_LOADED=1 also waits, after the first paint, for what loads after it (the past years) and
 # prints the time and the peak resident size by then; the processor time then covers that too.
+# OPEN_YEAR_SWITCH=1 also, once everything has loaded, chooses the year before the one shown as the
+# year list chooses it, and prints the time from that choice until everything has loaded again
+# and the peak resident size by then (the program ends after it).
 # OPEN_TAB_SWITCH=1 measures a switch to a category tab instead, on the same operations with one
 # tab left open (kept in BUILD_DIR/bench/open-data/COUNT-switch-TAB): "Расходы" (every expense of
 # the shown year, the largest category tab of the file) and the first kind of expense. After the
@@ -42,6 +45,7 @@ MAKER="$BUILD_DIR/bench/make_data_file"
 OPEN_TABS=${OPEN_TABS:-0}
 OPEN_LOADED=${OPEN_LOADED:-0}
 OPEN_TAB_SWITCH=${OPEN_TAB_SWITCH:-0}
+OPEN_YEAR_SWITCH=${OPEN_YEAR_SWITCH:-0}
 FRAGMENTED=${FRAGMENTED:-0}
 FRAGMENTER="$BUILD_DIR/bench/fragment_memory"
 case "$OPEN_TABS" in ''|*[!0-9]*) echo "program_open: OPEN_TABS must be a number" >&2; exit 1 ;; esac
@@ -56,6 +60,12 @@ if [ "$OPEN_TABS" -gt 0 ]; then
 fi
 LOADED_ENV=""
 [ "$OPEN_LOADED" = 1 ] && LOADED_ENV=TALLYRA_REPORT_LOADED=1
+YEAR_ENV=""
+if [ "$OPEN_YEAR_SWITCH" = 1 ]; then
+  [ "$OPEN_TAB_SWITCH" = 1 ] && { echo "program_open: OPEN_YEAR_SWITCH and OPEN_TAB_SWITCH go in runs of their own" >&2; exit 1; }
+  LOADED_ENV=TALLYRA_REPORT_LOADED=1
+  YEAR_ENV=TALLYRA_REPORT_YEAR_SWITCH=1
+fi
 FILE_NAME=iCurrentUserData.idt
 TIMEOUT_S=${TIMEOUT_S:-120}
 
@@ -128,9 +138,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 SWITCH_AFTER=""
 open_once() { # run name, settle|check
   local home="$WORK/home-$1" out="$WORK/out-$1" started pid deadline code before after sent=""
-  local switch_env="" loaded_env=$LOADED_ENV
+  local switch_env="" loaded_env=$LOADED_ENV year_env=""
   [ -n "$SWITCH_AFTER" ] && switch_env=TALLYRA_REPORT_TAB_SWITCH=1
   [ "$2" = settle ] && loaded_env=TALLYRA_REPORT_LOADED=1
+  [ "$2" = settle ] || year_env=$YEAR_ENV
   mkdir -p "$home/Documents/TallyraFiles"
   mkdir -m 700 "$home/.runtime"
   cp "$DATA/$FILE_NAME" "$home/Documents/TallyraFiles/"
@@ -138,7 +149,7 @@ open_once() { # run name, settle|check
   : >"$out"
   started=$(now_ms)
   env -i PATH="$PATH" HOME="$home" DISPLAY=":$DISPLAY_NUMBER" LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 $loaded_env $switch_env ${OPEN_ENV:-} \
+    XDG_RUNTIME_DIR="$home/.runtime" TALLYRA_REPORT_FIRST_PAINT=1 TALLYRA_EXIT_AFTER_FIRST_PAINT=1 $loaded_env $switch_env $year_env ${OPEN_ENV:-} \
     /usr/bin/time -v -o "$WORK/time-$1" "$PROGRAM" >"$out" 2>"$WORK/err-$1" &
   pid=$!
   SEEN=""; SWITCH_SEEN=""
@@ -159,8 +170,9 @@ open_once() { # run name, settle|check
   LINE=$(grep -m1 '^first-paint-ms=' "$out" || true)
   LOADED_LINE=$(grep -m1 '^loaded-ms=' "$out" || true)
   SWITCH_LINE=$(grep -m1 '^tab-switch-ms=' "$out" || true)
+  YEAR_LINE=$(grep -m1 '^year-switch-ms=' "$out" || true)
   if [ -z "$LINE" ] || [ "$code" != 0 ] || { [ -n "$loaded_env" ] && [ -z "$LOADED_LINE" ]; } ||
-    { [ -n "$SWITCH_AFTER" ] && [ -z "$SWITCH_LINE" ]; }; then
+    { [ -n "$SWITCH_AFTER" ] && [ -z "$SWITCH_LINE" ]; } || { [ -n "$year_env" ] && [ -z "$YEAR_LINE" ]; }; then
     echo "program_open: run $1 failed (exit code $code)" >&2
     cat "$out" "$WORK/err-$1" >&2
     tail -n 20 "$home/Documents/TallyraFiles/AppLog.txt" >&2 2>/dev/null || true
@@ -176,7 +188,8 @@ open_once() { # run name, settle|check
   if [ "$2" = settle ]; then
     cp "$home/Documents/TallyraFiles/$FILE_NAME" "$DATA/$FILE_NAME"
     touch "$DATA/settled-loaded"
-  elif [ "$before" != "$after" ]; then
+  # A year chosen is kept in the file's settings: a run that switches the year may write it.
+  elif [ "$before" != "$after" ] && [ -z "$year_env" ]; then
     echo "program_open: the data file was written" >&2
     exit 1
   fi
@@ -196,6 +209,7 @@ fragment() { # [MB]
 }
 figure() { sed -E "s/.*$1=(-?[0-9]+).*/\1/" <<<"$LINE"; }
 loaded_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$LOADED_LINE"; }
+year_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$YEAR_LINE"; }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 switch_figure() { sed -E "s/.*(^| )$1=(-?[0-9]+).*/\2/" <<<"$SWITCH_LINE"; }
@@ -238,7 +252,7 @@ if [ ! -f "$DATA/settled-loaded" ]; then
     "$(figure first-paint-ms)" "$(figure peak-rss-kb)"
 fi
 
-paint_ms=(); seen_ms=(); peak_kb=(); time_kb=(); cpu_ms=(); loaded_ms=(); loaded_kb=()
+paint_ms=(); seen_ms=(); peak_kb=(); time_kb=(); cpu_ms=(); loaded_ms=(); loaded_kb=(); year_ms=(); year_kb=()
 fragment
 for run in $(seq "$RUNS"); do
   fragment "${FRAGMENT_TOPUP_MB:-1024}"
@@ -252,6 +266,11 @@ for run in $(seq "$RUNS"); do
     loaded_ms+=("$lms"); loaded_kb+=("$lkb")
     printf '       everything loaded %5d ms, peak RSS %6d kB\n' "$lms" "$lkb"
   fi
+  if [ -n "$YEAR_ENV" ]; then
+    yms=$(year_figure year-switch-ms); ykb=$(year_figure year-switch-peak-rss-kb)
+    year_ms+=("$yms"); year_kb+=("$ykb")
+    printf '       the year before, everything loaded again %5d ms after the choice, peak RSS %6d kB\n' "$yms" "$ykb"
+  fi
 done
 
 m_paint=$(median "${paint_ms[@]}"); m_seen=$(median "${seen_ms[@]}")
@@ -262,4 +281,8 @@ printf 'median of %d runs, %d operations: first paint %d ms (slowest %d ms; scri
 if [ -n "$LOADED_ENV" ]; then
   printf 'median of %d runs, %d operations: everything loaded %d ms, peak RSS %d MB\n' \
     "$RUNS" "$COUNT" "$(median "${loaded_ms[@]}")" "$(($(median "${loaded_kb[@]}") / 1024))"
+fi
+if [ -n "$YEAR_ENV" ]; then
+  printf 'median of %d runs, %d operations: year switch %d ms, peak RSS %d MB\n' \
+    "$RUNS" "$COUNT" "$(median "${year_ms[@]}")" "$(($(median "${year_kb[@]}") / 1024))"
 fi

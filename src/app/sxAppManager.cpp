@@ -451,7 +451,9 @@ void TsxCustomAppManager::StoreConfigDocument(const QString& AFileName)
   if (pugi::xml_node moneyConfig = root.child("MoneyControlConfig"))
     while (pugi::xml_node legacy = moneyConfig.child(appConfig.constData()))
       moneyConfig.remove_child(legacy);
-  TsxAppManagerLoader::SaveToFile(document, AFileName);
+  // Only the program's settings changed (a document wrapped in the new root counts as changed
+  // throughout).
+  TsxFiles::SaveSettingsTo(document, AFileName);
 }
 
 void TsxCustomAppManager::ConfigSaveRequired()

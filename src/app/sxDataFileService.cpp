@@ -57,8 +57,11 @@ TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager)
       [this](const pugi::xml_document& ADocument, const QString& AFilePathName) {
         IsxDataFilePages* pages = PagesOrNull();
         TsxMoneyPages* grids = pages && pages->ConfigLoadOK() ? pages->PatchTarget() : nullptr;
+        // A write of the settings and header alone (the year chosen, a column's width) checks
+        // them, not the data sections written again as the file holds them.
         if (grids && QFileInfo(AFilePathName).absoluteFilePath() == QFileInfo(DataFilePathName()).absoluteFilePath())
-          sxDataFileCheck::CheckBeforeWrite(*grids, ADocument);
+          sxDataFileCheck::CheckBeforeWrite(*grids, ADocument,
+                                            TsxFiles::ChangedBeyondSettings(&ADocument, AFilePathName));
       })),
     FSaveInFlight(std::make_unique<TsxBackgroundSave>())
 {

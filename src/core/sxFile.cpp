@@ -101,8 +101,12 @@ bool TsxFile::Load()
   FSource.reset();
   FNeedReload = true;
   FNeedFlush = false;
+  ++FChanges;
+  FChangesOnDisk.reset();
   const bool loaded = TsxCustomDataFileLoader::LoadFrom(*FData, FFilePathName, FSource);
   FNeedReload = !loaded;
+  if (loaded)
+    FChangesOnDisk = FChanges;
   return loaded;
 }
 
@@ -111,6 +115,7 @@ void TsxFile::Save()
   const TsxDocumentSourceScope source(FData.get(), FSource);
   TsxCustomDataFileLoader::SaveTo(*FData, FFilePathName);
   FNeedFlush = false;
+  FChangesOnDisk = FChanges;
   ReopenWhenReplaced();
 }
 
@@ -277,6 +282,25 @@ bool TsxFiles::LoadFrom(TsxXMLDocument& AXMLData, const QString& AFilePathName)
 
 void TsxFiles::SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName)
 {
+  SaveTo(AXMLData, AFilePathName, false);
+}
+
+void TsxFiles::SaveSettingsTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName)
+{
+  SaveTo(AXMLData, AFilePathName, true);
+}
+
+bool TsxFiles::ChangedBeyondSettings(const pugi::xml_document* ADocument, const QString& AFilePathName)
+{
+  const int index = IndexOfFile(AFilePathName);
+  if (index < 0 || !ADocument)
+    return true;
+  const TsxFile& file = GetFiles(index);
+  return file.Data().get() != ADocument || file.ChangedBeyondSettings();
+}
+
+void TsxFiles::SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName, bool ASettingsOnly)
+{
   if (!AXMLData)
     sxNotificator::Error<EsxFileOperationError>(
       QStringLiteral("Нет документа для записи в файл \"%1\"").arg(AFilePathName));
@@ -289,6 +313,8 @@ void TsxFiles::SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathNa
   // Another document in the entry's place was not parsed from the entry's source.
   if (file.FData != AXMLData)
     file.FSource.reset();
+  if (!ASettingsOnly || file.FData != AXMLData)
+    ++file.FChanges;
   file.FData = AXMLData;
   file.FNeedFlush = true;
 }
@@ -305,6 +331,8 @@ void TsxFiles::StartAnew(const QString& AFilePathName)
   file.FSource.reset();
   file.FNeedReload = false;
   file.FNeedFlush = true;
+  ++file.FChanges;
+  file.FChangesOnDisk.reset();
 }
 
 TsxDocumentSourcePtr TsxFiles::SourceOf(const pugi::xml_document* ADocument)
@@ -332,7 +360,7 @@ std::vector<TsxTakenWrite> TsxFiles::TakeWrites()
   for (int i = Count() - 1; i >= 0; --i) {
     const TsxFile& file = GetFiles(i);
     if (file.NeedFlush())
-      writes.push_back({file.FilePathName(), file.Data(), file.PrepareSave()});
+      writes.push_back({file.FilePathName(), file.Data(), file.PrepareSave(), file.FChanges});
   }
   // Every write is made ready before any entry lets go of its changes.
   for (const TsxTakenWrite& write : writes)
@@ -346,9 +374,14 @@ void TsxFiles::TakenWriteEnded(const TsxTakenWrite& AWrite, bool AWritten)
   if (index < 0)
     return;
   TsxFile& file = GetFiles(index);
-  if (AWritten)
+  if (AWritten) {
+    // The file holds what the document held when the write was taken.
+    if (file.FData == AWrite.Document)
+      file.FChangesOnDisk = AWrite.Changes;
+    else
+      file.FChangesOnDisk.reset();
     file.ReopenWhenReplaced();
-  else if (file.FData == AWrite.Document)
+  } else if (file.FData == AWrite.Document)
     file.FNeedFlush = true;
 }
 
@@ -372,6 +405,8 @@ TsxDocumentDraft::TsxDocumentDraft(const QString& AFilePathName) : FFilePathName
   FOwnSource = file.FSource;
   FOwnNeedReload = file.FNeedReload;
   FOwnNeedFlush = file.FNeedFlush;
+  FOwnChanges = file.FChanges;
+  FOwnChangesOnDisk = file.FChangesOnDisk;
   auto draft = sxNewXMLDocument();
   if (FOwnData)
     draft->reset(*FOwnData);
@@ -390,6 +425,8 @@ TsxDocumentDraft::~TsxDocumentDraft()
   file->FSource = FOwnSource;
   file->FNeedReload = FOwnNeedReload;
   file->FNeedFlush = FOwnNeedFlush;
+  file->FChanges = FOwnChanges;
+  file->FChangesOnDisk = FOwnChangesOnDisk;
 }
 
 TsxFile* TsxDocumentDraft::Entry() const

@@ -13,8 +13,10 @@
 #include "core/sxSingleton.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -120,6 +122,9 @@ public:
   const TsxDocumentSourcePtr& Source() const { return FSource; }
   bool NeedReload() const { return FNeedReload; }
   bool NeedFlush() const { return FNeedFlush; }
+  // Whether the document may hold, beside settings (TsxFiles::SaveSettingsTo), anything its file
+  // did not hold when it was read or last written.
+  bool ChangedBeyondSettings() const { return !FChangesOnDisk || *FChangesOnDisk != FChanges; }
   bool Locked() const { return FLocked; }
   // The read handle while the file is held; reopened when the file was replaced meanwhile.
   THandle Handle();
@@ -141,6 +146,10 @@ private:
   TsxDocumentSourcePtr FSource;
   bool FNeedReload = true;
   bool FNeedFlush = false;
+  // Every change of the document but settings counts one; the count the file held when it was
+  // read or last written, none while that is not known.
+  std::uint64_t FChanges = 0;
+  std::optional<std::uint64_t> FChangesOnDisk;
   // the program's hold on the file
   bool FLocked = false;
   THandle HFile = sxPlatformFiles::sxInvalidHandle;
@@ -170,6 +179,8 @@ private:
   TsxDocumentSourcePtr FOwnSource;
   bool FOwnNeedReload = true;
   bool FOwnNeedFlush = false;
+  std::uint64_t FOwnChanges = 0;
+  std::optional<std::uint64_t> FOwnChangesOnDisk;
 };
 
 // A write of a registered file taken out of the registry (TsxFiles::TakeWrites): its checks are
@@ -182,6 +193,8 @@ struct TsxTakenWrite
   // the entry's document the bytes were made from
   TsxXMLDocument Document;
   std::function<void()> Write;
+  // the entry's count of changes the bytes hold
+  std::uint64_t Changes = 0;
 };
 
 class TsxFileItem
@@ -220,6 +233,14 @@ public:
   // Makes the caller's document the cached one and marks it changed; nothing is written until
   // FlushBuffers.
   static void SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName);
+  // SaveTo for a writer that changed nothing of the cached document but its settings (which
+  // are checked whenever the document is written): the rest still counts as what the file
+  // holds. Another document put in the entry's place counts as changed throughout.
+  static void SaveSettingsTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName);
+  // Whether ADocument may hold anything beside settings that the path's file did not hold when
+  // it was read or last written: true unless it is the path's cached document and every change
+  // of it since was put in by SaveSettingsTo.
+  static bool ChangedBeyondSettings(const pugi::xml_document* ADocument, const QString& AFilePathName);
   // The path's entry holds an empty document, marked changed, without reading the file: the
   // next FlushBuffers writes what was put into it over whatever the file holds.
   static void StartAnew(const QString& AFilePathName);
@@ -242,6 +263,7 @@ public:
 private:
   friend class TsxSingleton<TsxFiles>;
   TsxFiles() = default;
+  static void SaveTo(const TsxXMLDocument& AXMLData, const QString& AFilePathName, bool ASettingsOnly);
 
   std::vector<std::unique_ptr<TsxFileItem>> FItems;
 };

@@ -20,6 +20,11 @@ void TsxCustomXMLLoader::SaveDocument(const TsxXMLDocument& ADocument, const QSt
   TsxFiles::SaveTo(ADocument, AFileName);
 }
 
+void TsxCustomXMLLoader::SaveSettingsDocument(const TsxXMLDocument& ADocument, const QString& AFileName)
+{
+  TsxFiles::SaveSettingsTo(ADocument, AFileName);
+}
+
 void TsxCustomXMLLoader::InitFileData(bool ANew)
 {
   FFileData.reset();

@@ -22,6 +22,8 @@ public:
   // What the file registry answers: true when loaded, false when the file does not exist.
   virtual bool LoadDocument(TsxXMLDocument& ADocument, const QString& AFileName);
   virtual void SaveDocument(const TsxXMLDocument& ADocument, const QString& AFileName);
+  // SaveDocument for a writer that changed only the settings of the cached document.
+  virtual void SaveSettingsDocument(const TsxXMLDocument& ADocument, const QString& AFileName);
   // The version of the loader's format.
   virtual QByteArray GetParserVersion() const = 0;
 

@@ -14,7 +14,7 @@
 
 namespace sxDataFileCheck {
 
-void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument)
+void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument, bool AData)
 {
   TsxTreeGrid* const grids[] = {APages.Tags(),       APages.Portfolio(),
                                 APages.MoneyControl(), APages.Operations(),
@@ -24,7 +24,10 @@ void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument
     if (!loader)
       continue;
     try {
-      loader->CheckDocument(ADocument);
+      // Which stored totals a load reads follows the years shown, a setting: totals the load
+      // passed over for the year shown are read once another year is written as the one to
+      // show. They are few, and checked at every write.
+      loader->CheckDocument(ADocument, AData || grid == APages.MoneyControl());
     } catch (const EsxFileCorrupt& E) {
       sxNotificator::Error<EsxDataModificationError>(
         QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.\r\n%1\r\n"

@@ -10,7 +10,10 @@ class TsxMoneyPages;
 namespace sxDataFileCheck {
 
 // Raises EsxDataModificationError, naming the holding or the operation and its field, when a
-// load of ADocument would refuse a value of one of the pages' grids.
-void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument);
+// load of ADocument would refuse a value of one of the pages' grids. Without AData only the
+// settings are checked: the data sections are known to hold what the file holds, which its
+// load accepted or a checked save wrote, and a write of them again adds nothing to refuse.
+// The stored totals are checked always: which of them a load reads follows the settings.
+void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument, bool AData = true);
 
 } // namespace sxDataFileCheck

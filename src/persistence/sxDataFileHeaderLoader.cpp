@@ -125,6 +125,7 @@ void TsxDataFileHeaderLoader::SaveHeader(const QString& AFileName)
   if (!appVersion)
     appVersion = root.append_attribute(cAppVersionName);
   appVersion.set_value(versionText(FProgramVersion).toUtf8().constData());
-  TsxFiles::SaveTo(document, AFileName);
+  // Only the header changed (a document wrapped in the new root counts as changed throughout).
+  TsxFiles::SaveSettingsTo(document, AFileName);
   FFileData = document;
 }

@@ -396,7 +396,7 @@ void TsxTreeGridLoader::CheckConfig(const pugi::xml_node& AConfig)
   CheckConfigBody(AConfig);
 }
 
-void TsxTreeGridLoader::CheckDocument(const pugi::xml_document& ADocument)
+void TsxTreeGridLoader::CheckDocument(const pugi::xml_document& ADocument, bool AData)
 {
   TsxItemsLockGuard gridItems(*FGrid);
   TsxItemsLockGuard items(*this);
@@ -404,6 +404,8 @@ void TsxTreeGridLoader::CheckDocument(const pugi::xml_document& ADocument)
   FReadingSection = QString::fromLatin1(ConfigSectionName);
   if (const pugi::xml_node config = FindConfigIn(ADocument))
     CheckConfig(config);
+  if (!AData)
+    return;
   FReadingSection = QString::fromLatin1(DataSectionName);
   if (const pugi::xml_node data = FindDataIn(ADocument))
     CheckDataBody(data);
@@ -1026,7 +1028,9 @@ void TsxTreeGridLoader::SaveConfigDocument(const QString& AFileName)
   if (!MergeConfigInto(*document, config))
     return;
   EnsureSection(*document, ConfigSectionName).append_copy(config);
-  SaveDocument(document, AFileName);
+  // Only the settings section changed: the rest of the document still counts as what the file
+  // holds (the settings are checked at every write).
+  SaveSettingsDocument(document, AFileName);
 }
 
 void TsxTreeGridLoader::WriteDataInto(const QString& AFileName)

@@ -58,7 +58,8 @@ public:
   // Checks ADocument as a load of it would check the grid's configuration and data, against the
   // grid as it is now, changing neither: raises EsxFileCorrupt for a value the load would
   // refuse. A save runs it before the document replaces the file.
-  void CheckDocument(const pugi::xml_document& ADocument);
+  // Without AData, the configuration alone (the data sections hold what the file holds).
+  void CheckDocument(const pugi::xml_document& ADocument, bool AData = true);
 
   // --- what the loader does with rows, columns and titles ---
   bool SaveTitle() const { return FSaveTitle; }

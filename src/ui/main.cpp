@@ -14,6 +14,7 @@
 #include "ui/sxStartupProbe.h"
 #include "ui/sxTestProbe.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,17 @@ int main(int argc, char** argv)
                                                         [form = mainForm.get()] { return !form->Starting(); });
     if (probe && TsxStartupProbe::LoadedAsked())
       probe->ReportWhenLoaded(
+        [pages = mainForm->Pages()](std::function<void()> AStep) { pages->WhenHistoryLoaded(std::move(AStep)); });
+    if (probe && TsxStartupProbe::YearSwitchAsked())
+      probe->ReportYearSwitch(
+        [form = mainForm.get()] {
+          // The year before the one shown, chosen in the year list; none in the all-years view
+          // or before the list's first year.
+          bool isYear = false;
+          const int year = form->YearCombo()->currentText().toInt(&isYear);
+          const int index = isYear ? form->YearCombo()->findText(QString::number(year - 1)) : -1;
+          return index >= 0 && form->SelectYearByIndex(index) == index;
+        },
         [pages = mainForm->Pages()](std::function<void()> AStep) { pages->WhenHistoryLoaded(std::move(AStep)); });
     if (probe && TsxStartupProbe::TabSwitchAsked())
       probe->ReportTabSwitch(TsxStartupProbe::SwitchTargetOf(mainForm->Pages()));

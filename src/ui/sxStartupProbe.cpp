@@ -175,8 +175,62 @@ QString TsxStartupProbe::TabSwitchReportLine(qint64 AMs, qint64 AInputWaitMs, co
   return QStringLiteral("tab-switch-ms=%1 input-wait-ms=%2 %3").arg(AMs).arg(AInputWaitMs).arg(ADescription);
 }
 
+bool TsxStartupProbe::YearSwitchAsked()
+{
+  return EnvironmentSwitch("TALLYRA_REPORT_YEAR_SWITCH");
+}
+
+void TsxStartupProbe::ReportYearSwitch(std::function<bool()> ASwitch, TsxWhenLoaded AWhenLoaded)
+{
+  FYearSwitch = std::move(ASwitch);
+  FYearSwitchLoaded = std::move(AWhenLoaded);
+}
+
+QString TsxStartupProbe::YearSwitchReportLine(qint64 AMs, qint64 APeakKb)
+{
+  return QStringLiteral("year-switch-ms=%1 year-switch-peak-rss-kb=%2").arg(AMs).arg(APeakKb);
+}
+
+QString TsxStartupProbe::NoYearSwitchReportLine()
+{
+  return QStringLiteral("year-switch-none: no year before the one shown to choose");
+}
+
+void TsxStartupProbe::SwitchYear()
+{
+  FYearSwitched = true;
+  const qint64 started = MonotonicMs();
+  if (!FYearSwitch()) {
+    // Nothing was switched: a time told now would be read as a switch's.
+    std::printf("%s\n", qPrintable(NoYearSwitchReportLine()));
+    std::fflush(stdout);
+    AfterLastLine();
+    return;
+  }
+  // The report comes after whatever the switch's load queued, as the loaded line does.
+  FYearSwitchLoaded([self = QPointer<TsxStartupProbe>(this), started] {
+    if (TsxStartupProbe* probe = self.data())
+      QMetaObject::invokeMethod(
+        probe,
+        [probe, started] {
+          const qint64 ms = MonotonicMs() - started;
+          probe->FYearSwitchReported = true;
+          std::printf("%s\n", qPrintable(YearSwitchReportLine(ms, Measure().second)));
+          std::fflush(stdout);
+          probe->AfterLastLine();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void TsxStartupProbe::AfterLastLine()
 {
+  if (FYearSwitch && !FYearSwitched) {
+    // A turn of the event loop first: the switch is made as the year list's own handler makes it.
+    QMetaObject::invokeMethod(
+      this, [this] { SwitchYear(); }, Qt::QueuedConnection);
+    return;
+  }
   if (FSwitchTarget) {
     // Every input of the program passes the application: the first key press or click after
     // this is the switch.

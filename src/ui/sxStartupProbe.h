@@ -13,6 +13,12 @@
 //                                     that input, as the X server stamped it, to the tab's first
 //                                     whole paint with every operation of its list delivered; the
 //                                     exit, if asked, waits for it
+//   TALLYRA_REPORT_YEAR_SWITCH=1      after the last of the lines before it, choose the year before
+//                                     the one shown, as the year list chooses it, and report the
+//                                     time from that choice until everything has loaded again,
+//                                     with the peak resident size by then (the year chosen is
+//                                     kept in the file's settings, as the year list keeps it);
+//                                     the exit, if asked, waits for it
 
 #include <QByteArray>
 #include <QObject>
@@ -63,6 +69,17 @@ public:
   static bool TabSwitchAsked();
   bool SwitchReported() const { return FSwitchReported; }
 
+  // After the last line asked for (before any tab switch), ASwitch chooses another year and
+  // AWhenLoaded runs its step once everything of it has loaded: then the year switch's line.
+  // A switch that finds no year to choose answers false: its line says so, and no time is told.
+  void ReportYearSwitch(std::function<bool()> ASwitch, TsxWhenLoaded AWhenLoaded);
+  static bool YearSwitchAsked();
+  bool YearSwitchReported() const { return FYearSwitchReported; }
+  // The year switch's line.
+  static QString YearSwitchReportLine(qint64 AMs, qint64 APeakKb);
+  // The line of a year switch that found no year to choose.
+  static QString NoYearSwitchReportLine();
+
   // The age at ANowMs of an input event stamped AEventTime by the X server (milliseconds of the
   // system's monotonic clock, wrapping at 32 bits); none when the stamp cannot be of the last
   // minute (no stamp, or another clock).
@@ -90,6 +107,7 @@ private:
   // The last line asked for is out: wait for the switch, or end when asked.
   void AfterLastLine();
   void ReportSwitch();
+  void SwitchYear();
   // Milliseconds of the monotonic clock.
   static qint64 MonotonicMs();
   // The age of the process in ms and its peak resident size in kB, -1 for one not read.
@@ -111,4 +129,9 @@ private:
   qint64 FSwitchStartMs = 0;
   qint64 FSwitchEndMs = -1; // the end of the tab's whole paint
   qint64 FInputWaitMs = -1;
+  // The year switch: how it is made, how its end is waited for, whether it was made
+  std::function<bool()> FYearSwitch;
+  TsxWhenLoaded FYearSwitchLoaded;
+  bool FYearSwitched = false;
+  bool FYearSwitchReported = false;
 };

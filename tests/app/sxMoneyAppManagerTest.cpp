@@ -1713,6 +1713,68 @@ TEST_F(MoneyAppManagerTest, TwoAccountsOfOneCodeAreToldOnceAndKeptUnderCodesOfTh
   }
 }
 
+// A stored total the year shown passes over (its operations count instead) that no number
+// reads from: the start takes the file. After a switch to another year a write of the settings
+// alone would have the next start read that total, and refuse the file: the write is refused
+// instead, or the file it leaves opens again.
+TEST_F(MoneyAppManagerTest, ASettingsWriteAfterAYearSwitchLeavesAFileTheNextStartOpens)
+{
+  QString path;
+  int year = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveFileWithAPastExpense(path, year));
+  pugi::xml_document doc;
+  ASSERT_NO_FATAL_FAILURE(ReadDocument(path, doc));
+  pugi::xml_node temporal = doc.select_node("//OperationsSummary/TemporalData").node();
+  ASSERT_TRUE(temporal);
+  pugi::xml_node category;
+  {
+    Open();
+    StartAsTheProgram();
+    PaintAndLoadThePastYears();
+    ASSERT_TRUE(Pages->DataLoadOK());
+    const QByteArray id =
+      Pages->MoneyControl()->Expenses()->Kind(0)->ID().toString(QUuid::WithBraces).toUpper().toLatin1();
+    Close();
+    TsxFiles::Clear();
+    category = temporal.append_child("Category");
+    category.append_attribute("ID") = id.constData();
+  }
+  pugi::xml_node shown = category.append_child("TotalsOfYear");
+  shown.append_attribute("Year") = year;
+  shown.append_attribute("FactValue") = "12abc";
+  shown.append_attribute("PlanValue") = "0";
+  const QByteArray written = WriteDocument(path, doc);
+  Open();
+  StartAsTheProgram();
+  PaintAndLoadThePastYears();
+  ASSERT_TRUE(Pages->DataLoadOK()) << "the year shown reads its total from its operations";
+  Accounting()->SetSelectedYear(year - 1);
+  QCoreApplication::processEvents();
+  bool refused = false;
+  try {
+    Manager->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
+    Manager->FlushDataCache();
+  } catch (const std::exception& E) {
+    // told where raised
+    refused = true;
+    EXPECT_TRUE(QString::fromUtf8(E.what()).contains(QStringLiteral("не сохранён"))) << E.what();
+  }
+  Close();
+  // The close tries the refused write again, refused again, and leaves the file as it is.
+  if (refused)
+    TsxFiles::DiscardFile(path);
+  TsxFiles::Clear();
+  if (refused) {
+    EXPECT_EQ(sxTest::ReadFile(path), written);
+  }
+  Open();
+  StartAsTheProgram();
+  PaintAndLoadThePastYears();
+  EXPECT_TRUE(Pages->DataLoadOK()) << (refused ? "refused" : "written");
+  Close();
+  TsxFiles::Clear();
+}
+
 // A past year's stored total that its operations contradict: told at the start, then the save
 // fails for want of room, then the user's next step and a fresh start. The file holds the old
 // whole state or the new one; either way the figure follows the operations, and the note comes

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <sstream>
 #include <cstdio>
 #include <sys/fsuid.h>
@@ -42,6 +43,8 @@ public:
   }
   void SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const override
   {
+    if (FailSaves())
+      sxNotificator::Error<EsxFileOperationError>(QStringLiteral("Диск переполнен: ") + AFilePathName);
     Journal() << QFileInfo(AFilePathName).fileName() + QLatin1Char('@') + QString::fromLatin1(FName);
     AXMLData.save_file(QFile::encodeName(AFilePathName).constData(), "", pugi::format_raw);
   }
@@ -56,6 +59,13 @@ public:
     std::ostringstream out;
     AXMLData.save(out, "", pugi::format_raw);
     AStream.write(QByteArray::fromStdString(out.str()));
+  }
+
+  // Every write fails while it is set.
+  static bool& FailSaves()
+  {
+    static bool fail = false;
+    return fail;
   }
 
   static QStringList& Journal()
@@ -77,6 +87,7 @@ protected:
   void SetUp() override
   {
     TsxTestXMLLoader::Journal().clear();
+    TsxTestXMLLoader::FailSaves() = false;
     for (const TsxTestXMLLoader* loader : {&FXml, &FSpecial, &FSecure, &FLaterXml})
       ASSERT_TRUE(sxClassRegistry::RegisterClass(*loader));
   }
@@ -202,6 +213,110 @@ TEST_F(FileRegistry, SaveToLeavesTheDiskUntouchedUntilFlush)
 
   TsxFiles::FlushBuffers();
   EXPECT_EQ(TsxTestXMLLoader::Journal().size(), 2) << "nothing is written twice";
+}
+
+// Whether a cached document may hold anything but settings its file did not hold when it was
+// read or last written: a write of settings alone skips checking the rest on that answer, so
+// every change but settings, and every write that did not reach the disk, must keep it true.
+TEST_F(FileRegistry, ADocumentCountsAsItsFileButForSettingsOnlyUntilAnythingElseChanges)
+{
+  const QString file = path(QStringLiteral("data.idt"));
+  sxTest::WriteFile(file, "<root><settings/><data/></root>");
+  TsxXMLDocument document;
+  const auto changed = [&] { return TsxFiles::ChangedBeyondSettings(document.get(), file); };
+  const auto flush = [] { TsxFiles::FlushBuffers(); };
+  const struct
+  {
+    const char* step;
+    std::function<void()> run;
+    bool changed;
+  } steps[] = {
+    {"not read yet", [] {}, true},
+    {"read from its file", [&] { ASSERT_TRUE(TsxFiles::LoadFrom(document, file)); }, false},
+    {"settings put in",
+     [&] {
+       document->document_element().child("settings").append_attribute("Year") = 2025;
+       TsxFiles::SaveSettingsTo(document, file);
+     },
+     false},
+    {"settings written", flush, false},
+    {"data put in",
+     [&] {
+       document->document_element().child("data").append_child("Operation");
+       TsxFiles::SaveTo(document, file);
+     },
+     true},
+    {"settings put in after the data", [&] { TsxFiles::SaveSettingsTo(document, file); }, true},
+    {"a write that failed",
+     [&] {
+       TsxTestXMLLoader::FailSaves() = true;
+       EXPECT_THROW(flush(), EsxFileOperationError);
+       TsxTestXMLLoader::FailSaves() = false;
+     },
+     true},
+    {"written", flush, false},
+    {"another document put in by a settings writer",
+     [&] {
+       document = sxNewXMLDocument();
+       document->append_child("root");
+       TsxFiles::SaveSettingsTo(document, file);
+     },
+     true},
+    {"that one written", flush, false},
+    {"data put in while its write is on the way",
+     [&] {
+       TsxFiles::SaveSettingsTo(document, file);
+       std::vector<TsxTakenWrite> writes = TsxFiles::TakeWrites();
+       ASSERT_EQ(writes.size(), 1u);
+       TsxFiles::SaveTo(document, file);
+       writes[0].Write();
+       TsxFiles::TakenWriteEnded(writes[0], true);
+     },
+     true},
+    {"a taken write that went through",
+     [&] {
+       std::vector<TsxTakenWrite> writes = TsxFiles::TakeWrites();
+       ASSERT_EQ(writes.size(), 1u);
+       writes[0].Write();
+       TsxFiles::TakenWriteEnded(writes[0], true);
+     },
+     false},
+    {"data put into a draft, which then ends",
+     [&] {
+       {
+         const TsxDocumentDraft draft(file);
+         TsxXMLDocument drafted;
+         ASSERT_TRUE(TsxFiles::LoadFrom(drafted, file));
+         TsxFiles::SaveTo(drafted, file);
+         EXPECT_TRUE(TsxFiles::ChangedBeyondSettings(drafted.get(), file));
+       }
+       ASSERT_TRUE(TsxFiles::LoadFrom(document, file));
+     },
+     false},
+    {"started anew",
+     [&] {
+       TsxFiles::StartAnew(file);
+       ASSERT_TRUE(TsxFiles::LoadFrom(document, file));
+     },
+     true},
+    {"read again after the entry went",
+     [&] {
+       document->append_child("root");
+       flush();
+       ASSERT_TRUE(TsxFiles::DiscardFile(file));
+       ASSERT_TRUE(TsxFiles::LoadFrom(document, file));
+     },
+     false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.run();
+    EXPECT_EQ(changed(), s.changed);
+  }
+  const TsxXMLDocument stranger = sxNewXMLDocument();
+  EXPECT_TRUE(TsxFiles::ChangedBeyondSettings(stranger.get(), file)) << "a document the entry does not hold";
+  EXPECT_TRUE(TsxFiles::ChangedBeyondSettings(document.get(), path(QStringLiteral("never.idt"))))
+    << "a path without its entry";
 }
 
 TEST_F(FileRegistry, UnregisterAndDisposeWritePendingChanges)

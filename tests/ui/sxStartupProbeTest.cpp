@@ -105,6 +105,70 @@ TEST(sxStartupProbe, ReportsTheLoadedPointOnlyOnceTheRestHasLoaded)
   EXPECT_TRUE(probe.LoadedReported());
 }
 
+TEST(sxStartupProbe, SwitchesTheYearOnceEverythingHasLoadedAndReportsItOnceThatYearHasLoaded)
+{
+  EXPECT_EQ(TsxStartupProbe::YearSwitchReportLine(5300, 330000),
+            QStringLiteral("year-switch-ms=5300 year-switch-peak-rss-kb=330000"));
+  TsxWinGraphicControl table;
+  table.resize(200, 100);
+  table.show();
+  TsxStartupProbe probe(&table, {}, false);
+  std::function<void()> rest, yearRest;
+  int switches = 0;
+  probe.ReportWhenLoaded([&rest](std::function<void()> AStep) { rest = std::move(AStep); });
+  probe.ReportYearSwitch(
+    [&switches] {
+      ++switches;
+      return true;
+    },
+                         [&yearRest](std::function<void()> AStep) { yearRest = std::move(AStep); });
+  QCoreApplication::processEvents();
+  table.repaint();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(probe.Reported());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(switches, 0) << "the year is chosen only once everything has loaded";
+  rest();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(probe.LoadedReported());
+  EXPECT_EQ(switches, 1);
+  ASSERT_TRUE(yearRest) << "the switch asks to hear when the chosen year has loaded";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(probe.YearSwitchReported()) << "the chosen year is still loading";
+  yearRest();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(probe.YearSwitchReported());
+  EXPECT_EQ(switches, 1) << "one switch";
+}
+
+// With no year to choose (the all-years view, the list's first year) no switch is timed: the
+// line says so instead of telling the time of a switch that was never made.
+TEST(sxStartupProbe, AYearSwitchThatFindsNoYearToChooseIsToldAsNone)
+{
+  TsxWinGraphicControl table;
+  table.resize(200, 100);
+  table.show();
+  TsxStartupProbe probe(&table, {}, false);
+  bool waited = false;
+  probe.ReportYearSwitch([] { return false; },
+                         [&waited](std::function<void()> AStep) {
+                           waited = true;
+                           AStep();
+                         });
+  testing::internal::CaptureStdout();
+  QCoreApplication::processEvents();
+  table.repaint();
+  for (int i = 0; i < 4; ++i)
+    QCoreApplication::processEvents();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(probe.Reported());
+  EXPECT_FALSE(waited) << "nothing loads after a switch not made";
+  EXPECT_FALSE(probe.YearSwitchReported());
+  EXPECT_EQ(out.find("year-switch-ms="), std::string::npos) << out;
+  EXPECT_NE(out.find(TsxStartupProbe::NoYearSwitchReportLine().toStdString()), std::string::npos) << out;
+}
+
 TEST(sxStartupProbe, TheAgeOfAnInputEventFromTheStampTheXServerGaveIt)
 {
   struct Case
