@@ -81,9 +81,9 @@ QString OperationText(const pugi::xml_node& AOperation)
 {
   TsxTreeGridLoader::RaiseCorrupt(
     SectionName,
-    QStringLiteral("год %1, %2: атрибут \"%3\" записан дважды в элементе \"%4\"")
+    QStringLiteral("год %1, %2: %3")
       .arg(AYear)
-      .arg(OperationText(AOperation), QString::fromUtf8(AAttribute), QString::fromUtf8(AOperation.name())));
+      .arg(OperationText(AOperation), sxXMLAttributes::WrittenTwicePhrase(AOperation, AAttribute)));
 }
 
 // The names of an operation's attributes that its reader knows, as met: each adds its bit to

@@ -36,16 +36,26 @@ pugi::xml_attribute FirstWrittenTwice(const pugi::xml_node& AElement)
   return pugi::xml_attribute();
 }
 
+QString WrittenTwicePhrase(const pugi::xml_node& AElement, const char* AName)
+{
+  return QStringLiteral("атрибут \"%1\" записан дважды в элементе \"%2\"")
+    .arg(QString::fromUtf8(AName), QString::fromUtf8(AElement.name()));
+}
+
+namespace {
+
+// The phrase, with the element's first attribute and its value, which tell which element it is.
 QString WrittenTwiceText(const pugi::xml_node& AElement, const char* AName)
 {
-  QString text = QStringLiteral("атрибут \"%1\" записан дважды в элементе \"%2\"")
-                   .arg(QString::fromUtf8(AName), QString::fromUtf8(AElement.name()));
+  QString text = WrittenTwicePhrase(AElement, AName);
   // The first attribute names most elements ("ID", "Year", "ConfigName", "Code"), also when it
   // is the one written twice (its first copy).
   if (const pugi::xml_attribute first = AElement.first_attribute())
     text += QStringLiteral(" (%1=\"%2\")").arg(QString::fromUtf8(first.name()), QString::fromUtf8(first.value()));
   return text;
 }
+
+} // namespace
 
 void CheckWrittenOnce(const pugi::xml_document& ADocument)
 {

@@ -21,9 +21,8 @@ namespace sxXMLAttributes {
 // In time in proportion to the attributes, however many the element holds.
 pugi::xml_attribute FirstWrittenTwice(const pugi::xml_node& AElement);
 
-// What the refusal says of AElement's attribute AName written twice: the attribute, the element
-// and the element's first attribute with its value, which tells which element it is.
-QString WrittenTwiceText(const pugi::xml_node& AElement, const char* AName);
+// What a refusal says of AElement's attribute AName written twice: the attribute and the element.
+QString WrittenTwicePhrase(const pugi::xml_node& AElement, const char* AName);
 
 // Raises EsxFileCorrupt, naming the section of the file (the element under the root it stands
 // in), the element and the attribute, when an element of ADocument holds an attribute twice;
