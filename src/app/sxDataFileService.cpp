@@ -65,6 +65,12 @@ TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager)
       })),
     FSaveInFlight(std::make_unique<TsxBackgroundSave>())
 {
+  // A Ctrl+S may build a cached document's nodes on its thread: whatever reads that document
+  // meanwhile waits for the save's end.
+  TsxFiles::SetBeforeRead([this](const pugi::xml_document& ADocument) {
+    if (TsxDeferredBuilds::Unbuilt(ADocument))
+      FinishSaveInFlight();
+  });
 }
 
 TsxDataFileService::~TsxDataFileService()
@@ -72,6 +78,7 @@ TsxDataFileService::~TsxDataFileService()
   // A save in flight ends with the service, its end applied while the pages are still there;
   // the window that would tell of a failure may be gone (the failure is logged where raised).
   FOnSaveFailed = nullptr;
+  TsxFiles::SetBeforeRead(nullptr);
   try {
     FinishSaveInFlight();
   } catch (...) {

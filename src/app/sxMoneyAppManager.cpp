@@ -25,6 +25,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxSimpleXMLFileLoader.h"
 
 #include <memory>
 #include <vector>
@@ -374,6 +375,9 @@ void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
   // The marks as they stand now come back unless the file is written; a change made while it
   // is written marks the grids again by itself, and that mark stays.
   auto marks = std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
+  // The grids' values are taken now; the operations' nodes may be built where the file is
+  // written (built here by the scope's end when no write took them).
+  const TsxDeferredBuilds::TsxScope deferred;
   SaveIntoCache(*dataFile, AParts);
   try {
     dataFile->BeginFlushDataCache([marks](bool AWritten) {

@@ -266,12 +266,34 @@ sxPlatformFiles::THandle TsxFiles::FileHandle(const QString& AFilePathName)
   return index < 0 ? sxPlatformFiles::sxInvalidHandle : GetFiles(index).Handle();
 }
 
+namespace {
+
+std::function<void(const pugi::xml_document&)>& beforeRead()
+{
+  static std::function<void(const pugi::xml_document&)> gate;
+  return gate;
+}
+
+} // namespace
+
+void TsxFiles::SetBeforeRead(std::function<void(const pugi::xml_document&)> AGate)
+{
+  beforeRead() = std::move(AGate);
+}
+
 bool TsxFiles::LoadFrom(TsxXMLDocument& AXMLData, const QString& AFilePathName)
 {
   const int index = RegisterFile(AFilePathName);
   if (index < 0)
     return false;
-  TsxFile& file = GetFiles(index);
+  if (const TsxXMLDocument& cached = GetFiles(index).Data(); cached && beforeRead())
+    beforeRead()(*cached);
+  // The gate may have applied a save's end, which drops a document not written: it is read
+  // again.
+  const int entry = RegisterFile(AFilePathName);
+  if (entry < 0)
+    return false;
+  TsxFile& file = GetFiles(entry);
   bool loaded = true;
   if (file.NeedReload())
     loaded = file.Load();

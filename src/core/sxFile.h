@@ -259,6 +259,9 @@ public:
   static void TakenWriteEnded(const TsxTakenWrite& AWrite, bool AWritten);
   // FlushBuffers, then drops every entry.
   static void Clear();
+  // Called with a cached document before LoadFrom hands it to a reader: the reader waits there
+  // for a write that may still be changing it elsewhere. Null for none.
+  static void SetBeforeRead(std::function<void(const pugi::xml_document&)> AGate);
 
 private:
   friend class TsxSingleton<TsxFiles>;

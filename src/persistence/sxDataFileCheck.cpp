@@ -29,12 +29,17 @@ void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument
       // show. They are few, and checked at every write.
       loader->CheckDocument(ADocument, AData || grid == APages.MoneyControl());
     } catch (const EsxFileCorrupt& E) {
-      sxNotificator::Error<EsxDataModificationError>(
-        QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.\r\n%1\r\n"
-                       "Исправьте значение и сохраните снова.")
-          .arg(E.Message()));
+      RefuseWrite(E);
     }
   }
+}
+
+void RefuseWrite(const EsxFileCorrupt& AFound)
+{
+  sxNotificator::Error<EsxDataModificationError>(
+    QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.\r\n%1\r\n"
+                   "Исправьте значение и сохраните снова.")
+      .arg(AFound.Message()));
 }
 
 } // namespace sxDataFileCheck

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+class EsxFileCorrupt;
 class TsxMoneyPages;
 
 namespace sxDataFileCheck {
@@ -15,5 +16,7 @@ namespace sxDataFileCheck {
 // load accepted or a checked save wrote, and a write of them again adds nothing to refuse.
 // The stored totals are checked always: which of them a load reads follows the settings.
 void CheckBeforeWrite(TsxMoneyPages& APages, const pugi::xml_document& ADocument, bool AData = true);
+// Raises that refusal for what a grid's check found.
+[[noreturn]] void RefuseWrite(const EsxFileCorrupt& AFound);
 
 } // namespace sxDataFileCheck

@@ -8,7 +8,9 @@
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxOperationLinks.h"
+#include "persistence/sxDataFileCheck.h"
 #include "persistence/sxReleasedPeriods.h"
+#include "persistence/sxSimpleXMLFileLoader.h"
 #include "persistence/sxXMLAttributes.h"
 #include "persistence/sxXMLValues.h"
 
@@ -998,109 +1000,240 @@ void TsxMoneyOperationsLoader::WriteDataBody(pugi::xml_node AData)
   }
 }
 
-void TsxMoneyOperationsLoader::WritePeriod(pugi::xml_node AData, int AYear)
+namespace {
+
+// The values an "Operation" is written from, taken from the grid's row: only those written, so
+// that a year's copy held while the file is written stays small.
+struct TsxOperationValues
+{
+  QUuid OperationID;
+  QUuid AccountID;
+  QUuid PortfolioCategoryID;
+  QUuid CurrencyID;
+  QUuid ChequeID;
+  QString Comment;
+  QString ExternalIDInfo;
+  QByteArray Tags;
+  double Sum = 0;
+  double AccSum = 0;
+  double TransferSum = 0;
+  double UnitQuantity = 0;
+  double CurrencySum = 0;
+  double AccRate = 0;
+  double AccCommissSums = 0;
+  double AccChargeSums = 0;
+  double TransferCommissSums = 0;
+  double TransferRate = 0;
+  double UnitPrice = 0;
+  double CurrencyRate = 0;
+  double InvestResult = 0;
+  double CommissCurrencySum = 0;
+  double CommissPercent = 0;
+  double ChargeCurrencySum = 0;
+  std::int64_t DateCreate = 0;
+  std::int32_t InternalIndex = 0;
+  std::int16_t Day = 0;
+  std::int16_t Month = 0;
+  TsxMoneyOperationType OperationType = TsxMoneyOperationType::mtpUnknown;
+  TsxCommissCalcType CommissCalcType = TsxCommissCalcType::cmtNone;
+  bool IsPlan = false;
+};
+
+} // namespace
+
+struct TsxMoneyOperationsLoader::TsxYearValues
+{
+  int Year = 0;
+  QByteArray ParserVersion;
+  std::vector<QUuid> Categories;
+  std::vector<std::vector<TsxOperationValues>> Operations; // per category
+  // the kept elements of the year's refused operations (null for none)
+  std::unique_ptr<pugi::xml_document> Refused;
+};
+
+namespace {
+
+void WriteOperationValues(pugi::xml_node ACategory, const TsxOperationValues& AValues)
+{
+  pugi::xml_node e = ACategory.append_child("Operation");
+  SetInt(e, "Day", AValues.Day);
+  SetInt(e, "Month", AValues.Month);
+  if (!AValues.Comment.isEmpty())
+    SetText(e, "Comment", AValues.Comment.toUtf8().constData());
+  if (AValues.IsPlan)
+    SetText(e, "IsPlan", "true");
+  SetFloat(e, "Fact", AValues.Sum);
+  SetFloat(e, "AccSum", AValues.AccSum);
+  SetFloat(e, "TransferSum", AValues.TransferSum);
+  SetGUID(e, "OperationID", AValues.OperationID);
+  if (!AValues.Tags.isEmpty())
+    SetText(e, "TagList", AValues.Tags.constData());
+  if (AValues.OperationType != TsxMoneyOperationType::mtpUnknown)
+    SetInt(e, "OperationType", static_cast<int>(AValues.OperationType));
+  if (!AValues.AccountID.isNull())
+    SetGUID(e, "AccountID", AValues.AccountID);
+  if (!AValues.PortfolioCategoryID.isNull())
+    SetGUID(e, "PortfolioCategoryID", AValues.PortfolioCategoryID);
+  if (!AValues.CurrencyID.isNull())
+    SetGUID(e, "CurrencyID", AValues.CurrencyID);
+  if (!AValues.ChequeID.isNull())
+    SetGUID(e, "ChequeID", AValues.ChequeID);
+  if (!AValues.ExternalIDInfo.isEmpty())
+    SetText(e, "ExternalIDInfo", AValues.ExternalIDInfo.toUtf8().constData());
+  if (AValues.UnitQuantity != 0)
+    SetFloat(e, "UnitQuantity", AValues.UnitQuantity);
+  if (AValues.CurrencySum != 0)
+    SetFloat(e, "CurrencySum", AValues.CurrencySum);
+  if (AValues.AccRate != 0)
+    SetFloat(e, "AccRate", AValues.AccRate);
+  if (AValues.AccCommissSums != 0)
+    SetFloat(e, "AccCommissSums", AValues.AccCommissSums);
+  if (AValues.AccChargeSums != 0)
+    SetFloat(e, "AccChargeSums", AValues.AccChargeSums);
+  if (AValues.TransferCommissSums != 0)
+    SetFloat(e, "TransferCommissSum", AValues.TransferCommissSums);
+  if (AValues.TransferRate != 0)
+    SetFloat(e, "TransferRate", AValues.TransferRate);
+  if (AValues.UnitPrice > 0)
+    SetFloat(e, "UnitPrice", AValues.UnitPrice);
+  if (AValues.CurrencyRate > 0)
+    SetFloat(e, "CurrencyRate", AValues.CurrencyRate);
+  if (AValues.InvestResult != 0)
+    SetFloat(e, "InvestResult", AValues.InvestResult);
+  if (AValues.CommissCalcType != TsxCommissCalcType::cmtNone &&
+      (AValues.CommissCurrencySum > 0 || AValues.CommissPercent > 0)) {
+    SetInt(e, "CommissCalcType", static_cast<int>(AValues.CommissCalcType));
+    if (AValues.CommissCurrencySum > 0)
+      SetFloat(e, "CommissSum", AValues.CommissCurrencySum);
+    if (AValues.CommissPercent > 0)
+      SetFloat(e, "CommissPercent", AValues.CommissPercent);
+  }
+  if (AValues.ChargeCurrencySum > 0)
+    SetFloat(e, "ChargeSum", AValues.ChargeCurrencySum);
+  if (AValues.InternalIndex != 0)
+    SetInt(e, "InternalIndex", AValues.InternalIndex);
+  if (AValues.DateCreate != 0)
+    SetInt(e, "DateCreate", AValues.DateCreate);
+}
+
+} // namespace
+
+namespace {
+
+void BuildPeriod(pugi::xml_node AData, int AYear, const QByteArray& AParserVersion, const std::vector<QUuid>& ACategories,
+                 const std::vector<std::vector<TsxOperationValues>>& AOperations, const pugi::xml_document* ARefused)
 {
   pugi::xml_node period = AData.append_child("Period");
   SetInt(period, "Year", AYear);
-  SetText(period, "ParserVersion", GetParserVersion().constData());
-  if (const TsxYearRows* rows = RowsOfYear(AYear))
-    for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
-      pugi::xml_node category = period.append_child("Category");
-      SetGUID(category, "ID", rows->Categories[c]);
-      for (const int r : rows->Rows[c])
-        WriteOperation(category, r, FOperations->GetOperationRows(r));
-    }
-  // Operations the grid refused on loading go back as they were read.
-  if (const auto refused = FRefused.find(AYear); refused != FRefused.end())
-    for (pugi::xml_node kept = refused->second->first_child(); kept; kept = kept.next_sibling()) {
-      const QUuid id = TextToGUID(kept.attribute("ID").value());
-      pugi::xml_node category;
-      for (pugi::xml_node node = period.first_child(); node && !category && kept.attribute("ID");
-           node = node.next_sibling())
-        if (node.attribute("ID") && TextToGUID(node.attribute("ID").value()) == id)
-          category = node;
-      if (!category) {
-        period.append_copy(kept);
-        continue;
-      }
-      for (pugi::xml_node operation = kept.first_child(); operation; operation = operation.next_sibling())
-        category.append_copy(operation);
-    }
-}
-
-void TsxMoneyOperationsLoader::WriteOperation(pugi::xml_node ACategory, int ARowIndex, TsxMoneyOperationRow* ARow)
-{
-  TsxMoneyOperationInfo info;
-  FOperations->GetOperations(ARowIndex, info);
-  pugi::xml_node e = ACategory.append_child("Operation");
-  SetInt(e, "Day", ARow->Day());
-  SetInt(e, "Month", ARow->Month());
-  if (!info.Comment.isEmpty())
-    SetText(e, "Comment", info.Comment.toUtf8().constData());
-  if (info.IsPlan)
-    SetText(e, "IsPlan", "true");
-  SetFloat(e, "Fact", info.Sum);
-  SetFloat(e, "AccSum", info.AccSum);
-  SetFloat(e, "TransferSum", info.TransferSum);
-  SetGUID(e, "OperationID", info.OperationID);
-  // Tags the repository does not know yet stay as they were stored.
-  const QByteArray tags = ARow->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(ARow).trimmed();
-  if (!tags.isEmpty())
-    SetText(e, "TagList", tags.constData());
-  if (info.OperationType != TsxMoneyOperationType::mtpUnknown)
-    SetInt(e, "OperationType", static_cast<int>(info.OperationType));
-  if (!info.AccountID.isNull())
-    SetGUID(e, "AccountID", info.AccountID);
-  if (!info.PortfolioCategoryID.isNull())
-    SetGUID(e, "PortfolioCategoryID", info.PortfolioCategoryID);
-  if (!info.CurrencyID.isNull())
-    SetGUID(e, "CurrencyID", info.CurrencyID);
-  if (!info.ChequeID.isNull())
-    SetGUID(e, "ChequeID", info.ChequeID);
-  if (!info.ExternalIDInfo.isEmpty())
-    SetText(e, "ExternalIDInfo", info.ExternalIDInfo.toUtf8().constData());
-  if (info.UnitQuantity != 0)
-    SetFloat(e, "UnitQuantity", info.UnitQuantity);
-  if (info.CurrencySum != 0)
-    SetFloat(e, "CurrencySum", info.CurrencySum);
-  if (info.AccRate != 0)
-    SetFloat(e, "AccRate", info.AccRate);
-  if (const double value = NodeValue(FOperations->MadeOperationNode(ARow, Col::AccCommissSums)); value != 0)
-    SetFloat(e, "AccCommissSums", value);
-  if (const double value = NodeValue(FOperations->MadeOperationNode(ARow, Col::AccChargeSums)); value != 0)
-    SetFloat(e, "AccChargeSums", value);
-  if (const double value = NodeValue(FOperations->MadeOperationNode(ARow, Col::TransferCommissSums)); value != 0)
-    SetFloat(e, "TransferCommissSum", value);
-  if (info.TransferRate != 0)
-    SetFloat(e, "TransferRate", info.TransferRate);
-  if (info.UnitPrice > 0)
-    SetFloat(e, "UnitPrice", info.UnitPrice);
-  if (info.CurrencyRate > 0)
-    SetFloat(e, "CurrencyRate", info.CurrencyRate);
-  if (info.InvestResult != 0)
-    SetFloat(e, "InvestResult", info.InvestResult);
-  if (info.CommissCalcType != TsxCommissCalcType::cmtNone &&
-      (info.CommissCurrencySum > 0 || info.CommissPercent > 0)) {
-    SetInt(e, "CommissCalcType", static_cast<int>(info.CommissCalcType));
-    if (info.CommissCurrencySum > 0)
-      SetFloat(e, "CommissSum", info.CommissCurrencySum);
-    if (info.CommissPercent > 0)
-      SetFloat(e, "CommissPercent", info.CommissPercent);
+  SetText(period, "ParserVersion", AParserVersion.constData());
+  for (std::size_t c = 0; c < ACategories.size(); ++c) {
+    pugi::xml_node category = period.append_child("Category");
+    SetGUID(category, "ID", ACategories[c]);
+    for (const TsxOperationValues& operation : AOperations[c])
+      WriteOperationValues(category, operation);
   }
-  if (info.ChargeCurrencySum > 0)
-    SetFloat(e, "ChargeSum", info.ChargeCurrencySum);
-  if (info.InternalIndex != 0)
-    SetInt(e, "InternalIndex", info.InternalIndex);
-  if (ARow->DateCreate() != 0)
-    SetInt(e, "DateCreate", ARow->DateCreate());
+  if (!ARefused)
+    return;
+  for (pugi::xml_node kept = ARefused->first_child(); kept; kept = kept.next_sibling()) {
+    const QUuid id = TextToGUID(kept.attribute("ID").value());
+    pugi::xml_node category;
+    for (pugi::xml_node node = period.first_child(); node && !category && kept.attribute("ID"); node = node.next_sibling())
+      if (node.attribute("ID") && TextToGUID(node.attribute("ID").value()) == id)
+        category = node;
+    if (!category) {
+      period.append_copy(kept);
+      continue;
+    }
+    for (pugi::xml_node operation = kept.first_child(); operation; operation = operation.next_sibling())
+      category.append_copy(operation);
+  }
 }
 
-void TsxMoneyOperationsLoader::WriteDataInto(const QString& AFileName)
+} // namespace
+
+bool TsxMoneyOperationsLoader::BuildsWhereWritten() const
 {
-  TsxXMLDocument document = DocumentToMergeInto(AFileName);
+  const TsxPeriodController* controller = FOperations->PeriodController();
+  return !controller || !controller->AllYearsMode();
+}
+
+std::shared_ptr<const TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeYearValues(int AYear)
+{
+  auto values = std::make_shared<TsxYearValues>();
+  values->Year = AYear;
+  values->ParserVersion = GetParserVersion();
+  if (const TsxYearRows* rows = RowsOfYear(AYear)) {
+    values->Categories = rows->Categories;
+    values->Operations.resize(rows->Categories.size());
+    TsxMoneyOperationInfo info;
+    for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
+      std::vector<TsxOperationValues>& operations = values->Operations[c];
+      operations.resize(rows->Rows[c].size());
+      for (std::size_t i = 0; i < operations.size(); ++i) {
+        const int r = rows->Rows[c][i];
+        TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
+        TsxOperationValues& operation = operations[i];
+        FOperations->GetOperations(r, info);
+        operation.OperationID = info.OperationID;
+        operation.AccountID = info.AccountID;
+        operation.PortfolioCategoryID = info.PortfolioCategoryID;
+        operation.CurrencyID = info.CurrencyID;
+        operation.ChequeID = info.ChequeID;
+        operation.Comment = info.Comment;
+        operation.ExternalIDInfo = info.ExternalIDInfo;
+        // Tags the repository does not know yet stay as they were stored.
+        operation.Tags = row->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(row).trimmed();
+        operation.Sum = info.Sum;
+        operation.AccSum = info.AccSum;
+        operation.TransferSum = info.TransferSum;
+        operation.UnitQuantity = info.UnitQuantity;
+        operation.CurrencySum = info.CurrencySum;
+        operation.AccRate = info.AccRate;
+        operation.TransferRate = info.TransferRate;
+        operation.UnitPrice = info.UnitPrice;
+        operation.CurrencyRate = info.CurrencyRate;
+        operation.InvestResult = info.InvestResult;
+        operation.CommissCurrencySum = info.CommissCurrencySum;
+        operation.CommissPercent = info.CommissPercent;
+        operation.ChargeCurrencySum = info.ChargeCurrencySum;
+        operation.InternalIndex = info.InternalIndex;
+        operation.Day = static_cast<std::int16_t>(row->Day());
+        operation.Month = static_cast<std::int16_t>(row->Month());
+        operation.OperationType = info.OperationType;
+        operation.CommissCalcType = info.CommissCalcType;
+        operation.IsPlan = info.IsPlan;
+        operation.AccCommissSums = NodeValue(FOperations->MadeOperationNode(row, Col::AccCommissSums));
+        operation.AccChargeSums = NodeValue(FOperations->MadeOperationNode(row, Col::AccChargeSums));
+        operation.TransferCommissSums = NodeValue(FOperations->MadeOperationNode(row, Col::TransferCommissSums));
+        operation.DateCreate = row->DateCreate();
+      }
+    }
+  }
+  // Operations the grid refused on loading go back as they were read.
+  if (const auto refused = FRefused.find(AYear); refused != FRefused.end() && refused->second->first_child()) {
+    values->Refused = std::make_unique<pugi::xml_document>();
+    for (pugi::xml_node kept = refused->second->first_child(); kept; kept = kept.next_sibling())
+      values->Refused->append_copy(kept);
+  }
+  return values;
+}
+
+void TsxMoneyOperationsLoader::WritePeriod(pugi::xml_node AData, int AYear)
+{
+  if (FGatheredYears) {
+    FGatheredYears->push_back(TakeYearValues(AYear));
+    return;
+  }
+  const std::shared_ptr<const TsxYearValues> year = TakeYearValues(AYear);
+  BuildPeriod(AData, year->Year, year->ParserVersion, year->Categories, year->Operations, year->Refused.get());
+}
+
+
+void TsxMoneyOperationsLoader::BuildYearsInto(pugi::xml_document& ADocument, const TsxYearValuesList& AYears, bool ACheck)
+{
   pugi::xml_node stored =
-    EnsureChild(EnsureChild(EnsureSection(*document, DataSectionName), DetailsName), TemporalDataName);
-  // The new years go after what the document holds; a write that fails takes them away again,
+    EnsureChild(EnsureChild(EnsureSection(ADocument, DataSectionName), DetailsName), TemporalDataName);
+  // The new years go after what the document holds; a build that fails takes them away again,
   // leaving the document as it was.
   struct TsxWrittenYears
   {
@@ -1115,13 +1248,39 @@ void TsxMoneyOperationsLoader::WriteDataInto(const QString& AFileName)
           Parent.remove_child(node);
     }
   } written{stored, stored.last_child()};
-  {
-    TsxItemsLockGuard gridItems(*Grid());
-    WriteDataBody(stored);
-  }
+  for (const std::shared_ptr<const TsxYearValues>& year : AYears)
+    BuildPeriod(stored, year->Year, year->ParserVersion, year->Categories, year->Operations, year->Refused.get());
   std::vector<pugi::xml_node> periods;
   for (pugi::xml_node node = written.First(); node; node = node.next_sibling())
     periods.push_back(node);
+  // Built where the file is written, the years are checked there as the checks before every
+  // write check the rest: as the next start reads them.
+  if (ACheck) {
+    TsxMoneyOperationInfo info;
+    std::int64_t stamp = 0;
+    try {
+      for (const pugi::xml_node period : periods)
+        for (pugi::xml_node category = period.first_child(); category; category = category.next_sibling()) {
+          const int year = PeriodYear(period);
+          if (!IsNamed(category, "Category")) {
+            CheckNoStrayOperation(category, period, year);
+            continue;
+          }
+          if (!category.attribute("ID"))
+            continue;
+          for (pugi::xml_node operation = category.first_child(); operation; operation = operation.next_sibling())
+            if (IsNamed(operation, "Operation")) {
+              ReadOperationValues(operation, QUuid(), year, info, stamp, true);
+              for (pugi::xml_node inner = operation.first_child(); inner; inner = inner.next_sibling())
+                CheckNoStrayOperation(inner, operation, year);
+            } else {
+              CheckNoStrayOperation(operation, category, year);
+            }
+        }
+    } catch (const EsxFileCorrupt& E) {
+      sxDataFileCheck::RefuseWrite(E);
+    }
+  }
   written.Kept = true;
   // Each new year, the last first, replaces the stored one and goes to the end: those not yet
   // placed stand together, from the first new one up to it.
@@ -1151,6 +1310,32 @@ void TsxMoneyOperationsLoader::WriteDataInto(const QString& AFileName)
       stored.append_move(period);
     else
       stored.remove_child(period);
+  }
+}
+
+void TsxMoneyOperationsLoader::WriteDataInto(const QString& AFileName)
+{
+  TsxXMLDocument document = DocumentToMergeInto(AFileName);
+  // The years' values are taken now, as the grid holds them; their nodes are built from them,
+  // here or, on a Ctrl+S, where the file is written: the window goes on meanwhile, and what the
+  // user changes then is not in this save.
+  auto years = std::make_shared<TsxYearValuesList>();
+  {
+    TsxItemsLockGuard gridItems(*Grid());
+    struct TsxGathering
+    {
+      TsxYearValuesList*& Sink;
+      ~TsxGathering() { Sink = nullptr; }
+    } gathering{FGatheredYears};
+    FGatheredYears = years.get();
+    WriteDataBody(pugi::xml_node());
+  }
+  if (!years->empty() && BuildsWhereWritten() && TsxDeferredBuilds::Allowed()) {
+    pugi::xml_document* target = document.get();
+    TsxDeferredBuilds::Add(document, AFileName,
+                           [target, years](bool ACheck) { BuildYearsInto(*target, *years, ACheck); });
+  } else {
+    BuildYearsInto(*document, *years, false);
   }
   SaveDocument(document, AFileName);
 }

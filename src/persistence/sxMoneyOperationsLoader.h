@@ -99,10 +99,12 @@ protected:
   void WriteDataInto(const QString& AFileName) override;
 
   // Adds a "Period" for the year with the grid's operations of that year (and the kept
-  // elements of refused ones) under AData.
+  // elements of refused ones) under AData; while WriteDataInto gathers the years, the year's
+  // values are only taken.
   void WritePeriod(pugi::xml_node AData, int AYear);
-  // Writes the row as an "Operation" under ACategory.
-  void WriteOperation(pugi::xml_node ACategory, int ARowIndex, TsxMoneyOperationRow* ARow);
+  // Whether the years this save writes may be built where the file is written (from values
+  // taken now): the shown year alone, not every year at once nor the past years.
+  virtual bool BuildsWhereWritten() const;
   // One save's hold on the grid's rows by year: WritePeriod collects them once, and they are
   // forgotten when the save ends, so that no later save writes the indexes of rows that have
   // moved or gone since.
@@ -119,6 +121,17 @@ protected:
   };
 
 private:
+  // The values of one year's operations as a save takes them (sxMoneyOperationsLoader.cpp).
+  struct TsxYearValues;
+  using TsxYearValuesList = std::vector<std::shared_ptr<const TsxYearValues>>;
+  std::shared_ptr<const TsxYearValues> TakeYearValues(int AYear);
+  // The years gathered while WriteDataInto runs (null: WritePeriod builds at once).
+  TsxYearValuesList* FGatheredYears = nullptr;
+  // Builds the years under the document's stored ones, each replacing its stored one; with
+  // ACheck their values are checked first as a load reads them (a refusal leaves the document
+  // as it was). Reads nothing but its arguments.
+  static void BuildYearsInto(pugi::xml_document& ADocument, const TsxYearValuesList& AYears, bool ACheck);
+
   // The rows of the grid's operations by year, each year's rows grouped by category in the
   // order the categories are first met (built once per save).
   struct TsxYearRows
@@ -198,6 +211,8 @@ protected:
   TsxCustomMoneyOperations* GridReadBefore() const override;
   // Only the years whose group row changed, each logged as "Save hyst " and the year.
   void WriteDataBody(pugi::xml_node AData) override;
+  // Past years are built at once.
+  bool BuildsWhereWritten() const override { return false; }
 };
 
 // The class objects through which the grids find these loaders.

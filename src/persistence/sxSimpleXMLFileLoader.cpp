@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -671,8 +673,181 @@ void TsxWriteCheckRegistration::CheckBeforeWrite(const pugi::xml_document& ADocu
   state.Refused.remove(&ADocument);
 }
 
+namespace {
+
+struct TsxDeferredBuild
+{
+  std::weak_ptr<pugi::xml_document> Document;
+  const pugi::xml_document* Address = nullptr;
+  QString FilePathName;
+  TsxDeferredBuilds::TsxBuild Build;
+};
+
+struct TsxDeferredBuildState
+{
+  std::mutex Lock;
+  std::vector<TsxDeferredBuild> Builds;
+  int Scopes = 0;
+  // the documents whose taken builds have not run yet, once for each take
+  std::vector<const pugi::xml_document*> Unbuilt;
+  std::function<void(const pugi::xml_document&, bool ABuilt)> BuildHook;
+};
+
+TsxDeferredBuildState& deferredBuilds()
+{
+  static auto* const state = new TsxDeferredBuildState;
+  return *state;
+}
+
+} // namespace
+
+TsxDeferredBuilds::TsxScope::TsxScope()
+{
+  const std::lock_guard lock(deferredBuilds().Lock);
+  ++deferredBuilds().Scopes;
+}
+
+TsxDeferredBuilds::TsxScope::~TsxScope()
+{
+  TsxDeferredBuildState& state = deferredBuilds();
+  std::vector<TsxDeferredBuild> left;
+  {
+    const std::lock_guard lock(state.Lock);
+    if (--state.Scopes > 0)
+      return;
+    left.swap(state.Builds);
+  }
+  // No write took them (the save stopped before): the document gets its nodes here, as a save
+  // on the spot would have given them, or, when even that fails, goes, to be read again.
+  for (TsxDeferredBuild& build : left) {
+    const std::shared_ptr<pugi::xml_document> document = build.Document.lock();
+    if (!document)
+      continue;
+    try {
+      build.Build(false);
+    } catch (...) {
+      try {
+        sxNotificator::LogCurrentException(QStringLiteral("Nodes left to the write not built (%1): ").arg(build.FilePathName));
+        TsxFiles::DiscardFile(build.FilePathName);
+      } catch (...) {
+        // logged where raised
+      }
+    }
+  }
+}
+
+bool TsxDeferredBuilds::Allowed()
+{
+  const std::lock_guard lock(deferredBuilds().Lock);
+  return deferredBuilds().Scopes > 0;
+}
+
+void TsxDeferredBuilds::Add(const TsxXMLDocument& ADocument, const QString& AFilePathName, TsxBuild ABuild)
+{
+  const std::lock_guard lock(deferredBuilds().Lock);
+  deferredBuilds().Builds.push_back({ADocument, ADocument.get(), AFilePathName, std::move(ABuild)});
+}
+
+std::vector<TsxDeferredBuilds::TsxBuild> TsxDeferredBuilds::Take(const pugi::xml_document& ADocument)
+{
+  std::vector<TsxBuild> taken;
+  TsxDeferredBuildState& state = deferredBuilds();
+  const std::lock_guard lock(state.Lock);
+  std::erase_if(state.Builds, [&](TsxDeferredBuild& ABuild) {
+    const std::shared_ptr<pugi::xml_document> document = ABuild.Document.lock();
+    if (!document)
+      return true;
+    if (ABuild.Address != &ADocument)
+      return false;
+    taken.push_back(std::move(ABuild.Build));
+    return true;
+  });
+  return taken;
+}
+
+bool TsxDeferredBuilds::Unbuilt(const pugi::xml_document& ADocument)
+{
+  TsxDeferredBuildState& state = deferredBuilds();
+  const std::lock_guard lock(state.Lock);
+  return std::find(state.Unbuilt.begin(), state.Unbuilt.end(), &ADocument) != state.Unbuilt.end();
+}
+
+void TsxDeferredBuilds::SetBuildHookForTests(std::function<void(const pugi::xml_document&, bool ABuilt)> AHook)
+{
+  TsxDeferredBuildState& state = deferredBuilds();
+  const std::lock_guard lock(state.Lock);
+  state.BuildHook = std::move(AHook);
+}
+
+namespace {
+
+// The builds a write took for its document: the document counts as unbuilt (not to be read
+// elsewhere) until they ran, or until the write that held them went without making them.
+class TsxTakenBuilds
+{
+public:
+  TsxTakenBuilds(const pugi::xml_document& ADocument, std::vector<TsxDeferredBuilds::TsxBuild> ABuilds)
+    : FDocument(&ADocument), FBuilds(std::move(ABuilds))
+  {
+    if (FBuilds.empty())
+      return;
+    const std::lock_guard lock(deferredBuilds().Lock);
+    deferredBuilds().Unbuilt.push_back(FDocument);
+    FMarked = true;
+  }
+  ~TsxTakenBuilds() { Unmark(); }
+  TsxTakenBuilds(const TsxTakenBuilds&) = delete;
+  TsxTakenBuilds& operator=(const TsxTakenBuilds&) = delete;
+
+  // Builds the nodes (checked with ACheck).
+  void Run(bool ACheck)
+  {
+    {
+      const TsxUnmark unmark{this};
+      Tell(false);
+      for (const TsxDeferredBuilds::TsxBuild& build : FBuilds)
+        build(ACheck);
+    }
+    Tell(true);
+  }
+
+private:
+  struct TsxUnmark
+  {
+    TsxTakenBuilds* Builds;
+    ~TsxUnmark() { Builds->Unmark(); }
+  };
+  void Tell(bool ABuilt) const
+  {
+    std::function<void(const pugi::xml_document&, bool)> hook;
+    {
+      const std::lock_guard lock(deferredBuilds().Lock);
+      hook = deferredBuilds().BuildHook;
+    }
+    if (hook)
+      hook(*FDocument, ABuilt);
+  }
+  void Unmark()
+  {
+    if (!FMarked)
+      return;
+    FMarked = false;
+    TsxDeferredBuildState& state = deferredBuilds();
+    const std::lock_guard lock(state.Lock);
+    if (const auto found = std::find(state.Unbuilt.begin(), state.Unbuilt.end(), FDocument); found != state.Unbuilt.end())
+      state.Unbuilt.erase(found);
+  }
+
+  const pugi::xml_document* FDocument;
+  std::vector<TsxDeferredBuilds::TsxBuild> FBuilds;
+  bool FMarked = false;
+};
+
+} // namespace
+
 void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const
 {
+  TsxTakenBuilds(AXMLData, TsxDeferredBuilds::Take(AXMLData)).Run(false);
   // Nothing is written that the next load would refuse.
   TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
   // Encode first: a failure there never touches the disk.
@@ -682,16 +857,23 @@ void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, cons
 std::function<void()> TsxSimpleXMLFileLoader::PrepareSaveToFile(const pugi::xml_document& AXMLData,
                                                                 const QString& AFilePathName) const
 {
-  TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
-  if (!EncodesOnAnyThread())
+  auto builds = std::make_shared<TsxTakenBuilds>(AXMLData, TsxDeferredBuilds::Take(AXMLData));
+  if (!EncodesOnAnyThread()) {
+    builds->Run(false);
+    TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
     return [encoded = EncodeDocument(AXMLData), AFilePathName] { WriteEncoded(AFilePathName, encoded); };
+  }
+  // The nodes left to the write are built and checked where it runs; the checks here judge the
+  // rest of the document.
+  TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
   // The document is printed where the write runs, piece by piece into the encoder as SaveToFile
   // prints it: its text is never held whole. The source of its released parts goes along, for
   // a scope is the thread's own.
   TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
   if (!source)
     source = TsxFiles::SourceOf(&AXMLData);
-  return [this, document = &AXMLData, source = std::move(source), AFilePathName] {
+  return [this, document = &AXMLData, source = std::move(source), AFilePathName, builds = std::move(builds)] {
+    builds->Run(true);
     const TsxDocumentSourceScope scope(document, source);
     WriteEncoded(AFilePathName, EncodeDocument(*document));
   };

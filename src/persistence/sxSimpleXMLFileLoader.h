@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
 
 // The XML text does not parse; the file counts as corrupt.
 SX_DECLARE_EXCEPTION(EsxXMLParseError, EsxFileCorrupt)
@@ -34,6 +35,39 @@ public:
 
 private:
   TsxWriteCheck FCheck;
+};
+
+// Nodes a save leaves to be built where the document is written. While a scope lives (the
+// window's Ctrl+S, up to the moment its write is taken), a loader may hand over the building of
+// its part of a cached document, from values it copied at that moment: the write that prints the
+// document builds them first (on the save's thread), a write on the spot builds them before its
+// checks, and the scope builds, as it ends, those no write took.
+class TsxDeferredBuilds
+{
+public:
+  // Builds the nodes; when the write is left to the save's thread it checks them too, as the
+  // write's checks would (it raises to refuse the write).
+  using TsxBuild = std::function<void(bool ACheck)>;
+  class TsxScope
+  {
+  public:
+    TsxScope();
+    ~TsxScope();
+    TsxScope(const TsxScope&) = delete;
+    TsxScope& operator=(const TsxScope&) = delete;
+  };
+  // Whether a scope lives (only the thread that opened it asks).
+  static bool Allowed();
+  // Hands over the building for the cached document of AFilePathName.
+  static void Add(const TsxXMLDocument& ADocument, const QString& AFilePathName, TsxBuild ABuild);
+  // The builds handed over for the document, in their order (nothing when none).
+  static std::vector<TsxBuild> Take(const pugi::xml_document& ADocument);
+  // Whether builds taken for the document have not run yet: it is not to be read until the
+  // save printing it ended.
+  static bool Unbuilt(const pugi::xml_document& ADocument);
+  // Tests: called on the thread that prints a document, before its nodes are built (ABuilt
+  // false) and once they are built, before they are printed.
+  static void SetBuildHookForTests(std::function<void(const pugi::xml_document&, bool ABuilt)> AHook);
 };
 
 class TsxSimpleXMLFileLoader : public TsxCustomDataFileLoader

@@ -27,6 +27,7 @@
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxSimpleXMLFileLoader.h"
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 
@@ -899,11 +900,21 @@ enum class TsxRaceStep
   rsClose,
 };
 
+// When the step begins: as the save's thread is about to build the document's nodes, once it
+// built them and before it prints them, once it printed them, or at once.
+enum class TsxRaceStage
+{
+  rgBuilding,
+  rgBuilt,
+  rgPrinted,
+  rgRacing,
+};
+
 struct TsxRaceRow
 {
   const char* Name;
   TsxRaceStep Step;
-  bool Parked;
+  TsxRaceStage Stage;
 };
 
 class RaceStepTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxRaceRow>
@@ -948,20 +959,28 @@ std::vector<TsxRaceRow> RaceRows()
                {"PastYearTyping", TsxRaceStep::rsPastYearTyping},
                {"NewFile", TsxRaceStep::rsNewFile},
                {"Close", TsxRaceStep::rsClose}};
-  for (const bool parked : {true, false})
-    for (const auto& step : steps) {
-      rows.push_back({KeptName(std::string(parked ? "Parked_" : "Racing_") + step.Name), step.Step, parked});
-    }
+  const struct
+  {
+    const char* Name;
+    TsxRaceStage Stage;
+  } stages[] = {{"Building_", TsxRaceStage::rgBuilding},
+                {"Built_", TsxRaceStage::rgBuilt}, {"Parked_", TsxRaceStage::rgPrinted}, {"Racing_", TsxRaceStage::rgRacing}};
+  for (const auto& stage : stages)
+    for (const auto& step : steps)
+      rows.push_back({KeptName(std::string(stage.Name) + step.Name), step.Step, stage.Stage});
   return rows;
 }
 
 } // namespace
 
 // Whatever the window does while a Ctrl+S is in flight, the document the save prints stays as it
-// was until the save's end: a step that changes it waits for the end first. The write is held
-// once printed (Parked: the step begins only then; Racing: at once, so that a thread checker sees
-// the step beside the printing) and let go after a while; there the printed document is read
-// again, nodes and text.
+// was built on the save's thread until the save's end: a step that changes it, or reads it, waits
+// for the end first. The save is held as it is about to build the document's nodes (Building),
+// once they are built (Built: before the printing) or once they are printed (Parked), the step
+// beginning then (Racing: at once, so that a thread checker sees the step beside the building and
+// the printing), and let go after a while;
+// at the write the printed document is read again, nodes and text, and compared with the
+// document as it was built.
 TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
 {
   const TsxRaceRow& row = GetParam();
@@ -973,11 +992,35 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
     [](TsxDataFileService*, const QString&, int& AAnswer) { AAnswer = IDNO; });
   std::mutex lock;
   std::condition_variable changed;
-  bool held = false, letGo = false, checked = false;
+  bool held = false, letGo = false, checked = false, built = false;
   std::string before;
   TsxXMLDocument printed;
   std::optional<bool> same;
   const std::thread::id window = std::this_thread::get_id();
+  bool building = false, stepEnded = false, stepEndedFirst = false;
+  TsxDeferredBuilds::SetBuildHookForTests([&](const pugi::xml_document& ADocument, bool ABuilt) {
+    if (std::this_thread::get_id() == window)
+      return;
+    std::unique_lock guard(lock);
+    if (!ABuilt) {
+      if (building)
+        return;
+      building = true;
+      if (row.Stage != TsxRaceStage::rgBuilding)
+        return;
+    } else {
+      if (built)
+        return;
+      built = true;
+      stepEndedFirst = stepEnded;
+      before = DocumentText(ADocument);
+      if (row.Stage != TsxRaceStage::rgBuilt)
+        return;
+    }
+    held = true;
+    changed.notify_all();
+    changed.wait_for(guard, std::chrono::seconds(5), [&] { return letGo; });
+  });
   TsxSafeFileSaver::SetFaultFunc([&](TsxSafeSaveStep AStep) {
     if (AStep != TsxSafeSaveStep::sssWrite || std::this_thread::get_id() == window)
       return 0;
@@ -988,7 +1031,7 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
     held = true;
     changed.notify_all();
     changed.wait_for(guard, std::chrono::seconds(5), [&] { return letGo; });
-    same = printed && DocumentText(*printed) == before;
+    same = printed && built && DocumentText(*printed) == before;
     return 0;
   });
   Manager->StartSave(cAllParts);
@@ -997,8 +1040,7 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
     const int index = TsxFiles::IndexOfFile(Path());
     ASSERT_GE(index, 0);
     printed = TsxFiles::GetFiles(index).Data();
-    before = DocumentText(*printed);
-    if (row.Parked)
+    if (row.Stage != TsxRaceStage::rgRacing)
       changed.wait_for(guard, std::chrono::seconds(5), [&] { return held; });
   }
   std::thread letGoLater([&] {
@@ -1034,10 +1076,22 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
   case TsxRaceStep::rsNewFile: Manager->CreateNewFile(); break;
   case TsxRaceStep::rsClose: CloseWindow(true); break;
   }
+  {
+    const std::lock_guard guard(lock);
+    stepEnded = true;
+  }
   letGoLater.join();
   if (row.Step != TsxRaceStep::rsClose)
     ServeUntilSaved();
   TsxSafeFileSaver::SetFaultFunc(nullptr);
+  TsxDeferredBuilds::SetBuildHookForTests(nullptr);
+  // A step that reads or changes the document, begun while the save's thread builds it, ends
+  // after the build (the typing and the hourly copy of the file on disk leave it alone).
+  const bool touchesDocument = row.Step != TsxRaceStep::rsTyping && row.Step != TsxRaceStep::rsPastYearTyping &&
+                               row.Step != TsxRaceStep::rsHourlyBackup;
+  if (row.Stage == TsxRaceStage::rgBuilding && touchesDocument) {
+    EXPECT_FALSE(stepEndedFirst) << "the step went on while the save's thread was building the document";
+  }
   ASSERT_TRUE(same.has_value());
   EXPECT_TRUE(*same) << "the step changed the document the save printed before the save ended";
   EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
@@ -1045,3 +1099,110 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RaceStepTest, testing::ValuesIn(RaceRows()), TsxRowName());
+
+namespace {
+
+// What the user does while a Ctrl+S builds the shown year's operations on its thread: type an
+// operation, delete one, switch the year (answering "Нет" to saving), close ("Да").
+enum class TsxBuildEdit
+{
+  beTyping,
+  beDeleting,
+  beYearSwitch,
+  beClose,
+};
+
+struct TsxBuildEditRow
+{
+  const char* Name;
+  TsxBuildEdit Edit;
+  // whether the work is marked unsaved once the save ended, and what a fresh start shows after
+  // a close "Да"
+  bool Unsaved;
+  double Told;
+};
+
+class BuildEditTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxBuildEditRow>
+{};
+
+const TsxBuildEditRow cBuildEditRows[] = {
+  {"Typing", TsxBuildEdit::beTyping, true, 330},
+  {"Deleting", TsxBuildEdit::beDeleting, true, 25},
+  {"YearSwitch", TsxBuildEdit::beYearSwitch, false, 325},
+  {"Close", TsxBuildEdit::beClose, false, 325},
+};
+
+} // namespace
+
+// The save writes the operations as they stood at the Ctrl+S, whatever the user does while its
+// thread builds them: an edit made meanwhile is not in the file, stays marked unsaved and goes
+// in with the next save; a step that reads the data again waits for the save's end.
+TEST_P(BuildEditTest, AnEditWhileTheSaveBuildsTheYearIsNotInItAndStaysUnsaved)
+{
+  const TsxBuildEditRow& row = GetParam();
+  AddExpense(25);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false, letGo = false, unbuilt = false;
+  const std::thread::id window = std::this_thread::get_id();
+  TsxDeferredBuilds::SetBuildHookForTests([&](const pugi::xml_document& ADocument, bool ABuilt) {
+    if (ABuilt || std::this_thread::get_id() == window)
+      return;
+    std::unique_lock guard(lock);
+    if (held)
+      return;
+    unbuilt = TsxDeferredBuilds::Unbuilt(ADocument);
+    held = true;
+    changed.notify_all();
+    changed.wait_for(guard, std::chrono::seconds(5), [&] { return letGo; });
+  });
+  Manager->StartSave(cAllParts);
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return held; }));
+  }
+  EXPECT_TRUE(unbuilt) << "the year's operations were not left to the save's thread";
+  std::thread letGoLater([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::lock_guard guard(lock);
+    letGo = true;
+    changed.notify_all();
+  });
+  switch (row.Edit) {
+  case TsxBuildEdit::beTyping: AddExpense(5); break;
+  case TsxBuildEdit::beDeleting: {
+    TsxMoneyOperations* operations = Pages->Operations();
+    for (int r = 0; r < operations->RowCount(); ++r) {
+      TsxMoneyOperationInfo info;
+      operations->GetOperations(r, info);
+      if (!operations->GetRow(r)->HasZeroID() && info.Sum == 300) {
+        EXPECT_TRUE(operations->DeleteOperationRequest(r));
+        break;
+      }
+    }
+    break;
+  }
+  case TsxBuildEdit::beYearSwitch:
+    // as the window switches: a save in flight ends, the question, "Нет", the data read again
+    Manager->FinishSaveInFlight();
+    if (Pages->DataChanged())
+      Manager->Save(cSettingsParts);
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    break;
+  case TsxBuildEdit::beClose: break;
+  }
+  if (row.Edit == TsxBuildEdit::beClose) {
+    EXPECT_FALSE(CloseWindow(true));
+  } else {
+    ServeUntilSaved();
+    EXPECT_EQ(StoredSums(Path()), 325) << "the file does not hold the operations as they stood at the Ctrl+S";
+    EXPECT_EQ(Pages->DataChanged(), row.Unsaved);
+    CloseWindow(true);
+  }
+  letGoLater.join();
+  TsxDeferredBuilds::SetBuildHookForTests(nullptr);
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(FreshStart(), row.Told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, BuildEditTest, testing::ValuesIn(cBuildEditRows), TsxRowName());
