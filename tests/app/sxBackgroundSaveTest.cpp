@@ -1206,3 +1206,23 @@ TEST_P(BuildEditTest, AnEditWhileTheSaveBuildsTheYearIsNotInItAndStaysUnsaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, BuildEditTest, testing::ValuesIn(cBuildEditRows), TsxRowName());
+
+// An operation of the year shown with a value the next start would refuse, found as the save's
+// thread checks what it built: the Ctrl+S is told failed once, in Russian, naming the value, the
+// file keeps what it held and the work stays marked unsaved.
+TEST_F(BackgroundSaveTest, AValueTheNextStartWouldRefuseStopsTheCtrlSAndIsToldOnce)
+{
+  const QByteArray before = sxTest::ReadFile(Path());
+  AddExpense(1e20);
+  Manager->StartSave(cAllParts);
+  ServeUntilSaved();
+  ASSERT_EQ(Failures.size(), 1) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(Failures[0].startsWith(QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.")))
+    << Failures[0].toStdString();
+  EXPECT_TRUE(Failures[0].endsWith(QStringLiteral("Изменения не сохранены: файл данных остался прежним.")))
+    << Failures[0].toStdString();
+  EXPECT_EQ(sxTest::ReadFile(Path()), before) << "the file changed";
+  EXPECT_TRUE(Pages->DataChanged());
+  EXPECT_TRUE(CloseWindow(false));
+  EXPECT_EQ(FreshStart(), 300);
+}
