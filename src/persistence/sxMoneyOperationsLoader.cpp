@@ -1120,33 +1120,85 @@ void WriteOperationValues(pugi::xml_node ACategory, const TsxOperationValues& AV
 
 namespace {
 
-void BuildPeriod(pugi::xml_node AData, int AYear, const QByteArray& AParserVersion, const std::vector<QUuid>& ACategories,
-                 const std::vector<std::vector<TsxOperationValues>>& AOperations, const pugi::xml_document* ARefused)
+pugi::xml_node AddPeriod(pugi::xml_node AData, int AYear, const QByteArray& AParserVersion)
 {
   pugi::xml_node period = AData.append_child("Period");
   SetInt(period, "Year", AYear);
   SetText(period, "ParserVersion", AParserVersion.constData());
+  return period;
+}
+
+// Operations the grid refused on loading go back as they were read, into their category.
+void AddRefused(pugi::xml_node APeriod, const pugi::xml_document& ARefused)
+{
+  for (pugi::xml_node kept = ARefused.first_child(); kept; kept = kept.next_sibling()) {
+    const QUuid id = TextToGUID(kept.attribute("ID").value());
+    pugi::xml_node category;
+    for (pugi::xml_node node = APeriod.first_child(); node && !category && kept.attribute("ID"); node = node.next_sibling())
+      if (node.attribute("ID") && TextToGUID(node.attribute("ID").value()) == id)
+        category = node;
+    if (!category) {
+      APeriod.append_copy(kept);
+      continue;
+    }
+    for (pugi::xml_node operation = kept.first_child(); operation; operation = operation.next_sibling())
+      category.append_copy(operation);
+  }
+}
+
+void BuildPeriod(pugi::xml_node AData, int AYear, const QByteArray& AParserVersion, const std::vector<QUuid>& ACategories,
+                 const std::vector<std::vector<TsxOperationValues>>& AOperations, const pugi::xml_document* ARefused)
+{
+  pugi::xml_node period = AddPeriod(AData, AYear, AParserVersion);
   for (std::size_t c = 0; c < ACategories.size(); ++c) {
     pugi::xml_node category = period.append_child("Category");
     SetGUID(category, "ID", ACategories[c]);
     for (const TsxOperationValues& operation : AOperations[c])
       WriteOperationValues(category, operation);
   }
-  if (!ARefused)
-    return;
-  for (pugi::xml_node kept = ARefused->first_child(); kept; kept = kept.next_sibling()) {
-    const QUuid id = TextToGUID(kept.attribute("ID").value());
-    pugi::xml_node category;
-    for (pugi::xml_node node = period.first_child(); node && !category && kept.attribute("ID"); node = node.next_sibling())
-      if (node.attribute("ID") && TextToGUID(node.attribute("ID").value()) == id)
-        category = node;
-    if (!category) {
-      period.append_copy(kept);
-      continue;
-    }
-    for (pugi::xml_node operation = kept.first_child(); operation; operation = operation.next_sibling())
-      category.append_copy(operation);
-  }
+  if (ARefused)
+    AddRefused(period, *ARefused);
+}
+
+// The values the row's operation is written from; AInfo is room for the grid's record.
+void TakeOperationValues(TsxCustomMoneyOperations& AOperations, int ARowIndex, TsxMoneyOperationInfo& AInfo,
+                         TsxOperationValues& AValues)
+{
+  TsxMoneyOperationRow* row = AOperations.GetOperationRows(ARowIndex);
+  const TsxMoneyOperationInfo& info = AInfo;
+  AOperations.GetOperations(ARowIndex, AInfo);
+  AValues.OperationID = info.OperationID;
+  AValues.AccountID = info.AccountID;
+  AValues.PortfolioCategoryID = info.PortfolioCategoryID;
+  AValues.CurrencyID = info.CurrencyID;
+  AValues.ChequeID = info.ChequeID;
+  AValues.Comment = info.Comment;
+  AValues.ExternalIDInfo = info.ExternalIDInfo;
+  // Tags the repository does not know yet stay as they were stored.
+  AValues.Tags = row->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(row).trimmed();
+  AValues.Sum = info.Sum;
+  AValues.AccSum = info.AccSum;
+  AValues.TransferSum = info.TransferSum;
+  AValues.UnitQuantity = info.UnitQuantity;
+  AValues.CurrencySum = info.CurrencySum;
+  AValues.AccRate = info.AccRate;
+  AValues.TransferRate = info.TransferRate;
+  AValues.UnitPrice = info.UnitPrice;
+  AValues.CurrencyRate = info.CurrencyRate;
+  AValues.InvestResult = info.InvestResult;
+  AValues.CommissCurrencySum = info.CommissCurrencySum;
+  AValues.CommissPercent = info.CommissPercent;
+  AValues.ChargeCurrencySum = info.ChargeCurrencySum;
+  AValues.InternalIndex = info.InternalIndex;
+  AValues.Day = static_cast<std::int16_t>(row->Day());
+  AValues.Month = static_cast<std::int16_t>(row->Month());
+  AValues.OperationType = info.OperationType;
+  AValues.CommissCalcType = info.CommissCalcType;
+  AValues.IsPlan = info.IsPlan;
+  AValues.AccCommissSums = NodeValue(AOperations.MadeOperationNode(row, Col::AccCommissSums));
+  AValues.AccChargeSums = NodeValue(AOperations.MadeOperationNode(row, Col::AccChargeSums));
+  AValues.TransferCommissSums = NodeValue(AOperations.MadeOperationNode(row, Col::TransferCommissSums));
+  AValues.DateCreate = row->DateCreate();
 }
 
 } // namespace
@@ -1169,44 +1221,8 @@ std::shared_ptr<const TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperation
     for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
       std::vector<TsxOperationValues>& operations = values->Operations[c];
       operations.resize(rows->Rows[c].size());
-      for (std::size_t i = 0; i < operations.size(); ++i) {
-        const int r = rows->Rows[c][i];
-        TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
-        TsxOperationValues& operation = operations[i];
-        FOperations->GetOperations(r, info);
-        operation.OperationID = info.OperationID;
-        operation.AccountID = info.AccountID;
-        operation.PortfolioCategoryID = info.PortfolioCategoryID;
-        operation.CurrencyID = info.CurrencyID;
-        operation.ChequeID = info.ChequeID;
-        operation.Comment = info.Comment;
-        operation.ExternalIDInfo = info.ExternalIDInfo;
-        // Tags the repository does not know yet stay as they were stored.
-        operation.Tags = row->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(row).trimmed();
-        operation.Sum = info.Sum;
-        operation.AccSum = info.AccSum;
-        operation.TransferSum = info.TransferSum;
-        operation.UnitQuantity = info.UnitQuantity;
-        operation.CurrencySum = info.CurrencySum;
-        operation.AccRate = info.AccRate;
-        operation.TransferRate = info.TransferRate;
-        operation.UnitPrice = info.UnitPrice;
-        operation.CurrencyRate = info.CurrencyRate;
-        operation.InvestResult = info.InvestResult;
-        operation.CommissCurrencySum = info.CommissCurrencySum;
-        operation.CommissPercent = info.CommissPercent;
-        operation.ChargeCurrencySum = info.ChargeCurrencySum;
-        operation.InternalIndex = info.InternalIndex;
-        operation.Day = static_cast<std::int16_t>(row->Day());
-        operation.Month = static_cast<std::int16_t>(row->Month());
-        operation.OperationType = info.OperationType;
-        operation.CommissCalcType = info.CommissCalcType;
-        operation.IsPlan = info.IsPlan;
-        operation.AccCommissSums = NodeValue(FOperations->MadeOperationNode(row, Col::AccCommissSums));
-        operation.AccChargeSums = NodeValue(FOperations->MadeOperationNode(row, Col::AccChargeSums));
-        operation.TransferCommissSums = NodeValue(FOperations->MadeOperationNode(row, Col::TransferCommissSums));
-        operation.DateCreate = row->DateCreate();
-      }
+      for (std::size_t i = 0; i < operations.size(); ++i)
+        TakeOperationValues(*FOperations, rows->Rows[c][i], info, operations[i]);
     }
   }
   // Operations the grid refused on loading go back as they were read.
@@ -1224,12 +1240,27 @@ void TsxMoneyOperationsLoader::WritePeriod(pugi::xml_node AData, int AYear)
     FGatheredYears->push_back(TakeYearValues(AYear));
     return;
   }
-  const std::shared_ptr<const TsxYearValues> year = TakeYearValues(AYear);
-  BuildPeriod(AData, year->Year, year->ParserVersion, year->Categories, year->Operations, year->Refused.get());
+  // Written at once, an operation at a time, from the grid.
+  pugi::xml_node period = AddPeriod(AData, AYear, GetParserVersion());
+  if (const TsxYearRows* rows = RowsOfYear(AYear)) {
+    TsxMoneyOperationInfo info;
+    TsxOperationValues values;
+    for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
+      pugi::xml_node category = period.append_child("Category");
+      SetGUID(category, "ID", rows->Categories[c]);
+      for (const int r : rows->Rows[c]) {
+        TakeOperationValues(*FOperations, r, info, values);
+        WriteOperationValues(category, values);
+      }
+    }
+  }
+  if (const auto refused = FRefused.find(AYear); refused != FRefused.end())
+    AddRefused(period, *refused->second);
 }
 
 
-void TsxMoneyOperationsLoader::BuildYearsInto(pugi::xml_document& ADocument, const TsxYearValuesList& AYears, bool ACheck)
+void TsxMoneyOperationsLoader::BuildYearsInto(pugi::xml_document& ADocument,
+                                              const std::function<void(pugi::xml_node AStored)>& ABuild, bool ACheck)
 {
   pugi::xml_node stored =
     EnsureChild(EnsureChild(EnsureSection(ADocument, DataSectionName), DetailsName), TemporalDataName);
@@ -1248,8 +1279,7 @@ void TsxMoneyOperationsLoader::BuildYearsInto(pugi::xml_document& ADocument, con
           Parent.remove_child(node);
     }
   } written{stored, stored.last_child()};
-  for (const std::shared_ptr<const TsxYearValues>& year : AYears)
-    BuildPeriod(stored, year->Year, year->ParserVersion, year->Categories, year->Operations, year->Refused.get());
+  ABuild(stored);
   std::vector<pugi::xml_node> periods;
   for (pugi::xml_node node = written.First(); node; node = node.next_sibling())
     periods.push_back(node);
@@ -1316,9 +1346,20 @@ void TsxMoneyOperationsLoader::BuildYearsInto(pugi::xml_document& ADocument, con
 void TsxMoneyOperationsLoader::WriteDataInto(const QString& AFileName)
 {
   TsxXMLDocument document = DocumentToMergeInto(AFileName);
-  // The years' values are taken now, as the grid holds them; their nodes are built from them,
-  // here or, on a Ctrl+S, where the file is written: the window goes on meanwhile, and what the
-  // user changes then is not in this save.
+  if (!BuildsWhereWritten() || !TsxDeferredBuilds::Allowed()) {
+    BuildYearsInto(
+      *document,
+      [this](pugi::xml_node AStored) {
+        TsxItemsLockGuard gridItems(*Grid());
+        WriteDataBody(AStored);
+      },
+      false);
+    SaveDocument(document, AFileName);
+    return;
+  }
+  // On a Ctrl+S the year's values are taken now, as the grid holds them, and its nodes are built
+  // from them where the file is written: the window goes on meanwhile, and what the user changes
+  // then is not in this save.
   auto years = std::make_shared<TsxYearValuesList>();
   {
     TsxItemsLockGuard gridItems(*Grid());
@@ -1330,12 +1371,15 @@ void TsxMoneyOperationsLoader::WriteDataInto(const QString& AFileName)
     FGatheredYears = years.get();
     WriteDataBody(pugi::xml_node());
   }
-  if (!years->empty() && BuildsWhereWritten() && TsxDeferredBuilds::Allowed()) {
-    pugi::xml_document* target = document.get();
-    TsxDeferredBuilds::Add(document, AFileName,
-                           [target, years](bool ACheck) { BuildYearsInto(*target, *years, ACheck); });
+  const auto build = [years](pugi::xml_node AStored) {
+    for (const std::shared_ptr<const TsxYearValues>& year : *years)
+      BuildPeriod(AStored, year->Year, year->ParserVersion, year->Categories, year->Operations, year->Refused.get());
+  };
+  if (years->empty()) {
+    BuildYearsInto(*document, build, false);
   } else {
-    BuildYearsInto(*document, *years, false);
+    pugi::xml_document* target = document.get();
+    TsxDeferredBuilds::Add(document, AFileName, [target, build](bool ACheck) { BuildYearsInto(*target, build, ACheck); });
   }
   SaveDocument(document, AFileName);
 }

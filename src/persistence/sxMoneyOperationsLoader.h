@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -127,10 +128,11 @@ private:
   std::shared_ptr<const TsxYearValues> TakeYearValues(int AYear);
   // The years gathered while WriteDataInto runs (null: WritePeriod builds at once).
   TsxYearValuesList* FGatheredYears = nullptr;
-  // Builds the years under the document's stored ones, each replacing its stored one; with
+  // Builds the years (ABuild, under the stored ones), each then replacing its stored one; with
   // ACheck their values are checked first as a load reads them (a refusal leaves the document
-  // as it was). Reads nothing but its arguments.
-  static void BuildYearsInto(pugi::xml_document& ADocument, const TsxYearValuesList& AYears, bool ACheck);
+  // as it was). Reads nothing but the document and what ABuild reads.
+  static void BuildYearsInto(pugi::xml_document& ADocument, const std::function<void(pugi::xml_node AStored)>& ABuild,
+                             bool ACheck);
 
   // The rows of the grid's operations by year, each year's rows grouped by category in the
   // order the categories are first met (built once per save).
