@@ -180,6 +180,15 @@ void TsxPastFigures::SumAgain()
 
 void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading)
 {
+  FPlaced.clear();
+  for (const TsxFigure& figure : AFigures)
+    FPlaced.push_back({RowIndex(figure.Row), figure.Plan, figure.Value});
+  SetPlaced(AOperation, AYear, FPlaced, ALoading);
+}
+
+void TsxPastFigures::SetPlaced(const QUuid& AOperation, int AYear, const std::vector<TsxPlacedFigure>& AFigures,
+                               bool ALoading)
+{
   if (ALoading && !FSumsStale)
     FSumsStale = true;
   if (2 * (FOperations.size() + 1) > FIndex.size())
@@ -199,11 +208,9 @@ void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<T
   if (count > operation.Room) {
     operation.First = static_cast<std::uint32_t>(FFigures.size());
     operation.Room = static_cast<std::uint16_t>(count);
-    for (std::size_t i = 0; i < count; ++i)
-      FFigures.push_back({RowIndex(AFigures[i].Row), AFigures[i].Plan, AFigures[i].Value});
+    FFigures.insert(FFigures.end(), AFigures.begin(), AFigures.begin() + static_cast<std::ptrdiff_t>(count));
   } else {
-    for (std::size_t i = 0; i < count; ++i)
-      FFigures[operation.First + i] = {RowIndex(AFigures[i].Row), AFigures[i].Plan, AFigures[i].Value};
+    std::copy_n(AFigures.begin(), count, FFigures.begin() + operation.First);
   }
   Count(operation, 1);
 }
@@ -260,6 +267,7 @@ void TsxPastFigures::Remove(const QUuid& AOperation)
 
 void TsxPastFigures::Clear()
 {
+  ++FClears;
   FRows.clear();
   FRowIndexes.clear();
   FRecentNext = 0;

@@ -64,9 +64,23 @@ public:
     double Value = 0;
   };
 
+  // A figure whose row is named by its place (RowPlace), as a load that meets the same rows
+  // again and again names them.
+  struct TsxPlacedFigure
+  {
+    std::uint32_t Row;
+    bool Plan;
+    double Value;
+  };
+
   // The operation AOperation of the year AYear adds AFigures (its earlier figures go). With
   // ALoading the sums are left to be made again when next asked for.
   void Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading);
+  void SetPlaced(const QUuid& AOperation, int AYear, const std::vector<TsxPlacedFigure>& AFigures, bool ALoading);
+  // The place of the row of AID among the rows figures name; it holds until Clear, which
+  // counts one more of Clears.
+  std::uint32_t RowPlace(const QUuid& AID) { return RowIndex(AID); }
+  std::uint64_t Clears() const { return FClears; }
   void Remove(const QUuid& AOperation);
   void Clear();
   bool Holds(const QUuid& AOperation) const { return !FIndex.empty() && FIndex[PlaceOf(AOperation)] != 0; }
@@ -78,12 +92,7 @@ public:
   std::set<int> Years();
 
 private:
-  struct TsxStored
-  {
-    std::uint32_t Row; // in FRows
-    bool Plan;
-    double Value;
-  };
+  using TsxStored = TsxPlacedFigure; // the row in FRows
   // An operation's figures lie in FFigures from First on: Count of them, in Room places.
   struct TsxOperation
   {
@@ -146,6 +155,8 @@ private:
   // The sums by row ID, made from FSums when asked for after a change
   TsxYearTotals FTotals;
   bool FTotalsStale = false;
+  std::uint64_t FClears = 0;
+  std::vector<TsxStored> FPlaced; // the figures of Set by row ID, placed
 };
 
 // The result of a work-out over the grids.
