@@ -166,7 +166,8 @@ void TsxPastFigures::SumAgain()
   for (std::vector<TsxSum>& sums : FSums)
     sums.assign(FRows.size(), TsxSum{});
   std::fill(FYears.begin(), FYears.end(), 0);
-  for (const TsxOperation& operation : FOperations) {
+  for (std::size_t at = 0; at < FOperations.size(); ++at) {
+    const TsxOperation& operation = FOperations[at];
     ++FYears[operation.Year];
     std::vector<TsxSum>& sums = FSums[operation.Year];
     for (std::uint32_t i = operation.First; i < operation.First + operation.Count; ++i) {
@@ -208,9 +209,11 @@ void TsxPastFigures::SetPlaced(const QUuid& AOperation, int AYear, const std::ve
   if (count > operation.Room) {
     operation.First = static_cast<std::uint32_t>(FFigures.size());
     operation.Room = static_cast<std::uint16_t>(count);
-    FFigures.insert(FFigures.end(), AFigures.begin(), AFigures.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t i = 0; i < count; ++i)
+      FFigures.push_back(AFigures[i]);
   } else {
-    std::copy_n(AFigures.begin(), count, FFigures.begin() + operation.First);
+    for (std::size_t i = 0; i < count; ++i)
+      FFigures[operation.First + i] = AFigures[i];
   }
   Count(operation, 1);
 }
