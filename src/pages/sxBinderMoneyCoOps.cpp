@@ -723,12 +723,15 @@ struct TsxBinderMoneyCoOps::TsxLoadRows
   };
   struct TsxPastStep
   {
-    TsxCustomRow* Row;
+    std::uint32_t RowPlace; // the row's place in the past figures
+    bool Noted;             // whether the row takes figures (one without an ID does not)
     Col Source;
     bool Plan;
     bool Negative;
   };
   std::unordered_map<TsxPastKey, std::vector<TsxPastStep>, TsxPastKeyHash> PastSteps;
+  // The past figures' count of Clears the rows of PastSteps were placed in.
+  std::uint64_t PastClears = 0;
   // The entry of PastSteps the last past operation used: a file keeps a category's operations
   // together, and the next one is mostly of the same kind.
   const std::pair<const TsxPastKey, std::vector<TsxPastStep>>* LastPast = nullptr;
@@ -1413,6 +1416,12 @@ void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMo
                                       !AInfo.ChequeID.isNull() && AInfo.ChequeID == AInfo.OperationID,
                                       AInfo.ChargeCurrencySum != 0,
                                       TsxOperationLinks::KeepsOtherHoldingAmount(AInfo, c.HoldingCurrencyID)};
+    // The rows' places hold while the past figures are not cleared.
+    if (ALoadRows->PastClears != FPastFigures.Clears()) {
+      ALoadRows->PastSteps.clear();
+      ALoadRows->LastPast = nullptr;
+      ALoadRows->PastClears = FPastFigures.Clears();
+    }
     const auto* entry = ALoadRows->LastPast;
     if (!entry || !(entry->first == key)) {
       auto found = ALoadRows->PastSteps.find(key);
@@ -1426,23 +1435,29 @@ void TsxBinderMoneyCoOps::NotePastFigures(TsxCustomMoneyOperations* AGrid, TsxMo
             continue;
           // The rows as FiguresOfLinks finds them, each link alone.
           FiguresOfLinks(TsxOperationLinkList{link}, b, AGrid, ARow, ALoadRows, true, FPastRowFigures);
-          if (!FPastRowFigures.empty())
-            steps.push_back({FPastRowFigures.front().Row, link.Source, link.Column == LC::lcPeriodPlan,
-                             link.Kind == TsxValueAggregation::vaSubstract});
+          if (!FPastRowFigures.empty()) {
+            TsxCustomRow* row = FPastRowFigures.front().Row;
+            const bool noted = !row->HasZeroID();
+            steps.push_back({noted ? FPastFigures.RowPlace(row->ID()) : 0, noted, link.Source,
+                             link.Column == LC::lcPeriodPlan, link.Kind == TsxValueAggregation::vaSubstract});
+          }
         }
         found = ALoadRows->PastSteps.emplace(key, std::move(steps)).first;
       }
       entry = &*found;
       ALoadRows->LastPast = entry;
     }
+    FPastPlaced.clear();
     for (const TsxLoadRows::TsxPastStep& step : entry->second)
-      if (TsxCustomNode* node = ALoadRows->Node(ARow, step.Source))
-        note(step.Row, step.Plan, step.Negative ? -node->Value() : node->Value());
-  } else {
-    collect();
-    for (const TsxMoneyFigure& figure : FPastRowFigures)
-      note(figure.Row, figure.Plan, figure.Value);
+      if (TsxCustomNode* node = step.Noted ? ALoadRows->Node(ARow, step.Source) : nullptr)
+        if (const double value = step.Negative ? -node->Value() : node->Value(); value != 0)
+          FPastPlaced.push_back({step.RowPlace, step.Plan, value});
+    FPastFigures.SetPlaced(AInfo.OperationID, year, FPastPlaced, AGrid->IsReloaded());
+    return;
   }
+  collect();
+  for (const TsxMoneyFigure& figure : FPastRowFigures)
+    note(figure.Row, figure.Plan, figure.Value);
   FPastFigures.Set(AInfo.OperationID, year, FPastNoted, AGrid->IsReloaded());
 }
 

@@ -314,6 +314,7 @@ private:
   TsxOperationLinkList FPastLinks;
   std::vector<TsxMoneyFigure> FPastRowFigures;
   std::vector<sxCarriedInTotals::TsxPastFigures::TsxFigure> FPastNoted;
+  std::vector<sxCarriedInTotals::TsxPastFigures::TsxPlacedFigure> FPastPlaced;
   // The tags whose row under a group was made after past operations were noted: those
   // operations of theirs count in it from the next work-out on
   QSet<QUuid> FPastTagsAnew;

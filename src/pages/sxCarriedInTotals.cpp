@@ -166,7 +166,8 @@ void TsxPastFigures::SumAgain()
   for (std::vector<TsxSum>& sums : FSums)
     sums.assign(FRows.size(), TsxSum{});
   std::fill(FYears.begin(), FYears.end(), 0);
-  for (const TsxOperation& operation : FOperations) {
+  for (std::size_t at = 0; at < FOperations.size(); ++at) {
+    const TsxOperation& operation = FOperations[at];
     ++FYears[operation.Year];
     std::vector<TsxSum>& sums = FSums[operation.Year];
     for (std::uint32_t i = operation.First; i < operation.First + operation.Count; ++i) {
@@ -179,6 +180,15 @@ void TsxPastFigures::SumAgain()
 }
 
 void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading)
+{
+  FPlaced.clear();
+  for (const TsxFigure& figure : AFigures)
+    FPlaced.push_back({RowIndex(figure.Row), figure.Plan, figure.Value});
+  SetPlaced(AOperation, AYear, FPlaced, ALoading);
+}
+
+void TsxPastFigures::SetPlaced(const QUuid& AOperation, int AYear, const std::vector<TsxPlacedFigure>& AFigures,
+                               bool ALoading)
 {
   if (ALoading && !FSumsStale)
     FSumsStale = true;
@@ -200,10 +210,10 @@ void TsxPastFigures::Set(const QUuid& AOperation, int AYear, const std::vector<T
     operation.First = static_cast<std::uint32_t>(FFigures.size());
     operation.Room = static_cast<std::uint16_t>(count);
     for (std::size_t i = 0; i < count; ++i)
-      FFigures.push_back({RowIndex(AFigures[i].Row), AFigures[i].Plan, AFigures[i].Value});
+      FFigures.push_back(AFigures[i]);
   } else {
     for (std::size_t i = 0; i < count; ++i)
-      FFigures[operation.First + i] = {RowIndex(AFigures[i].Row), AFigures[i].Plan, AFigures[i].Value};
+      FFigures[operation.First + i] = AFigures[i];
   }
   Count(operation, 1);
 }
@@ -260,6 +270,7 @@ void TsxPastFigures::Remove(const QUuid& AOperation)
 
 void TsxPastFigures::Clear()
 {
+  ++FClears;
   FRows.clear();
   FRowIndexes.clear();
   FRecentNext = 0;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -48,6 +49,36 @@ struct TsxFollowed
 TsxFollowed FollowOperations(const TsxYearTotals& AStored, const TsxYearTotals& AOperations,
                              const std::set<int>& AYearsWithOperations);
 
+// Records side by side in blocks of a fixed size, found by their index: growing never moves
+// them, so a load that adds a hundred thousand leaves no outgrown copies behind in the heap.
+template <typename T>
+class TsxBlocks
+{
+public:
+  std::size_t size() const { return FSize; }
+  T& operator[](std::size_t AIndex) { return FBlocks[AIndex >> Shift][AIndex & Mask]; }
+  const T& operator[](std::size_t AIndex) const { return FBlocks[AIndex >> Shift][AIndex & Mask]; }
+  void push_back(const T& AItem)
+  {
+    if ((FSize >> Shift) == FBlocks.size())
+      FBlocks.push_back(std::make_unique<T[]>(std::size_t(1) << Shift));
+    (*this)[FSize++] = AItem;
+  }
+  // The last record goes; its place stays for the next.
+  void pop_back() { --FSize; }
+  void clear()
+  {
+    FBlocks.clear();
+    FSize = 0;
+  }
+
+private:
+  static constexpr int Shift = 12;
+  static constexpr std::size_t Mask = (std::size_t(1) << Shift) - 1;
+  std::vector<std::unique_ptr<T[]>> FBlocks;
+  std::size_t FSize = 0;
+};
+
 // What every operation of the years not shown adds to the money control's own rows, as the
 // all-years view counts it, and its sums by row and year. The binding of each such operation
 // tells it once (the operation's figures replace those it had); a deleted operation goes. The
@@ -64,9 +95,23 @@ public:
     double Value = 0;
   };
 
+  // A figure whose row is named by its place (RowPlace), as a load that meets the same rows
+  // again and again names them.
+  struct TsxPlacedFigure
+  {
+    std::uint32_t Row;
+    bool Plan;
+    double Value;
+  };
+
   // The operation AOperation of the year AYear adds AFigures (its earlier figures go). With
   // ALoading the sums are left to be made again when next asked for.
   void Set(const QUuid& AOperation, int AYear, const std::vector<TsxFigure>& AFigures, bool ALoading);
+  void SetPlaced(const QUuid& AOperation, int AYear, const std::vector<TsxPlacedFigure>& AFigures, bool ALoading);
+  // The place of the row of AID among the rows figures name; it holds until Clear, which
+  // counts one more of Clears.
+  std::uint32_t RowPlace(const QUuid& AID) { return RowIndex(AID); }
+  std::uint64_t Clears() const { return FClears; }
   void Remove(const QUuid& AOperation);
   void Clear();
   bool Holds(const QUuid& AOperation) const { return !FIndex.empty() && FIndex[PlaceOf(AOperation)] != 0; }
@@ -78,12 +123,7 @@ public:
   std::set<int> Years();
 
 private:
-  struct TsxStored
-  {
-    std::uint32_t Row; // in FRows
-    bool Plan;
-    double Value;
-  };
+  using TsxStored = TsxPlacedFigure; // the row in FRows
   // An operation's figures lie in FFigures from First on: Count of them, in Room places.
   struct TsxOperation
   {
@@ -127,10 +167,10 @@ private:
   // A hundred thousand operations and more, each told once in a load: one small record each,
   // side by side, and their figures side by side. FIndex finds an operation by its ID: open
   // places (0 empty, else the record's index + 1), a power of two of them, at most half taken.
-  std::vector<TsxOperation> FOperations;
+  TsxBlocks<TsxOperation> FOperations;
   std::vector<std::uint32_t> FIndex;
   int FIndexShift = 64;
-  std::vector<TsxStored> FFigures;
+  TsxBlocks<TsxStored> FFigures;
   // The sums by year (its place in FYearOf) and row index, each with how many figures it holds
   // (one without any is gone: exactly 0); stale while a load sets figures
   struct TsxSum
@@ -146,6 +186,8 @@ private:
   // The sums by row ID, made from FSums when asked for after a change
   TsxYearTotals FTotals;
   bool FTotalsStale = false;
+  std::uint64_t FClears = 0;
+  std::vector<TsxStored> FPlaced; // the figures of Set by row ID, placed
 };
 
 // The result of a work-out over the grids.

@@ -277,44 +277,69 @@ void TsxSplicingWriter::Pass(const char* AData, size_t ASize)
 void TsxSplicingWriter::write(const void* AData, size_t ASize)
 {
   const char* data = static_cast<const char*>(AData);
-  // Most of what is written holds no "<?": it goes on at once, unless a mark started before.
-  if (FHeld.isEmpty() && !std::memchr(data, '<', ASize)) {
-    Pass(data, ASize);
+  const auto size = static_cast<qsizetype>(ASize);
+  if (FHeld.isEmpty()) {
+    // Most pieces are passed on where they lie: only a mark begun at the end waits.
+    const qsizetype from = Scan(data, size);
+    FHeld.append(data + from, size - from);
     return;
   }
-  FHeld.append(data, static_cast<qsizetype>(ASize));
+  FHeld.append(data, size);
+  FHeld.remove(0, Scan(FHeld.constData(), FHeld.size()));
+}
+
+namespace {
+
+// Where "<?" starts in AText from AFrom on, or -1. The "?" is rare in what is written (the
+// text's "<" are its every tag): it is looked for first.
+qsizetype findMarkStart(const char* AText, qsizetype AFrom, qsizetype ASize)
+{
+  for (qsizetype at = AFrom + 1; at < ASize; ++at) {
+    const void* found = std::memchr(AText + at, '?', static_cast<size_t>(ASize - at));
+    if (!found)
+      return -1;
+    at = static_cast<const char*>(found) - AText;
+    if (AText[at - 1] == '<')
+      return at - 1;
+  }
+  return -1;
+}
+
+} // namespace
+
+qsizetype TsxSplicingWriter::Scan(const char* AText, qsizetype ASize)
+{
   qsizetype from = 0;
   for (;;) {
-    const qsizetype start = FHeld.indexOf("<?", from);
+    const qsizetype start = findMarkStart(AText, from, ASize);
     if (start < 0) {
       // A last '<' may open a mark in the next piece.
-      const qsizetype keep = FHeld.endsWith('<') ? 1 : 0;
-      Pass(FHeld.constData() + from, static_cast<size_t>(FHeld.size() - from - keep));
-      from = FHeld.size() - keep;
-      break;
+      const qsizetype keep = from < ASize && AText[ASize - 1] == '<' ? 1 : 0;
+      Pass(AText + from, static_cast<size_t>(ASize - from - keep));
+      return ASize - keep;
     }
-    if (FHeld.size() - start < cMarkStart.size()) {
+    if (ASize - start < cMarkStart.size()) {
       // Too short to tell yet.
-      Pass(FHeld.constData() + from, static_cast<size_t>(start - from));
-      from = start;
-      break;
+      Pass(AText + from, static_cast<size_t>(start - from));
+      return start;
     }
-    if (std::memcmp(FHeld.constData() + start, cMarkStart.constData(), static_cast<size_t>(cMarkStart.size())) != 0) {
-      Pass(FHeld.constData() + from, static_cast<size_t>(start + 2 - from));
+    if (std::memcmp(AText + start, cMarkStart.constData(), static_cast<size_t>(cMarkStart.size())) != 0) {
+      Pass(AText + from, static_cast<size_t>(start + 2 - from));
       from = start + 2;
       continue;
     }
-    const qsizetype close = FHeld.indexOf(cMarkEnd, start + cMarkStart.size());
-    if (close < 0) {
-      Pass(FHeld.constData() + from, static_cast<size_t>(start - from));
-      from = start;
-      break;
+    const qsizetype valueStart = start + cMarkStart.size();
+    const void* close = memmem(AText + valueStart, static_cast<size_t>(ASize - valueStart), cMarkEnd.constData(),
+                               static_cast<size_t>(cMarkEnd.size()));
+    if (!close) {
+      Pass(AText + from, static_cast<size_t>(start - from));
+      return start;
     }
-    Pass(FHeld.constData() + from, static_cast<size_t>(start - from));
-    Splice(FHeld.mid(start + cMarkStart.size(), close - start - cMarkStart.size()));
-    from = close + cMarkEnd.size();
+    const qsizetype valueEnd = static_cast<const char*>(close) - AText;
+    Pass(AText + from, static_cast<size_t>(start - from));
+    Splice(QByteArray(AText + valueStart, valueEnd - valueStart));
+    from = valueEnd + cMarkEnd.size();
   }
-  FHeld.remove(0, from);
 }
 
 bool TsxSplicingWriter::Refill()

@@ -112,6 +112,9 @@ public:
 
 private:
   void Pass(const char* AData, size_t ASize);
+  // Passes AText on, each whole mark in it spliced; answers where the bytes held back start
+  // (a mark, or what may begin one, not ended yet).
+  qsizetype Scan(const char* AText, qsizetype ASize);
   void Splice(const QByteArray& AMark);
   bool Refill();
   [[noreturn]] void Fail(const QByteArray& AMark) const;

@@ -70,16 +70,47 @@ private:
 class TsxBoundedWriter : public pugi::xml_writer
 {
 public:
-  explicit TsxBoundedWriter(pugi::xml_writer& ATarget) : FTarget(ATarget) {}
+  using TPace = sxXMLLimits::TsxDocumentSizeCheck::TPace;
+  TsxBoundedWriter(pugi::xml_writer& ATarget, TPace APace) : FTarget(ATarget), FCheck(TSide::Writing, APace) {}
   void write(const void* AData, size_t ASize) override
   {
     FCheck.Feed(static_cast<const char*>(AData), static_cast<qsizetype>(ASize));
     FTarget.write(AData, ASize);
   }
+  bool NeedsExactWalk() const { return FCheck.NeedsExactWalk(); }
 
 private:
+  using TSide = sxXMLLimits::TsxDocumentSizeCheck::TSide;
   pugi::xml_writer& FTarget;
-  sxXMLLimits::TsxDocumentSizeCheck FCheck{sxXMLLimits::TsxDocumentSizeCheck::TSide::Writing};
+  sxXMLLimits::TsxDocumentSizeCheck FCheck;
+};
+
+class TsxNullWriter : public pugi::xml_writer
+{
+public:
+  void write(const void*, size_t) override {}
+};
+
+// The document whose write the thread makes with its data as its file holds them (only its
+// settings changed since the file was read or written); null for none.
+thread_local const pugi::xml_document* settingsOnlyWrite = nullptr;
+
+// Marks the write of ADocument in its scope as one of its settings alone when ASettingsOnly.
+class TsxSettingsOnlyWriteScope
+{
+public:
+  TsxSettingsOnlyWriteScope(const pugi::xml_document& ADocument, bool ASettingsOnly)
+    : FOuter(settingsOnlyWrite)
+  {
+    if (ASettingsOnly)
+      settingsOnlyWrite = &ADocument;
+  }
+  ~TsxSettingsOnlyWriteScope() { settingsOnlyWrite = FOuter; }
+  TsxSettingsOnlyWriteScope(const TsxSettingsOnlyWriteScope&) = delete;
+  TsxSettingsOnlyWriteScope& operator=(const TsxSettingsOnlyWriteScope&) = delete;
+
+private:
+  const pugi::xml_document* FOuter;
 };
 
 // Runs a cipher of key U over a whole buffer.
@@ -432,14 +463,30 @@ void TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData, pugi::
   TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
   if (!source && !TsxDocumentSourceScope::Gives(&AXMLData))
     source = TsxFiles::SourceOf(&AXMLData);
-  TsxBoundedWriter bounded(AWriter);
-  TsxSplicingWriter writer(bounded, std::move(source));
-  writer.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
-  // The declaration is always ours: one kept from a parsed file might name another encoding.
-  for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())
-    if (node.type() != pugi::node_declaration)
-      node.print(writer, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
-  writer.Finish();
+  const auto print = [&](pugi::xml_writer& ABounded) {
+    TsxSplicingWriter writer(ABounded, source);
+    writer.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
+    // The declaration is always ours: one kept from a parsed file might name another encoding.
+    for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())
+      if (node.type() != pugi::node_declaration)
+        node.print(writer, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
+    writer.Finish();
+  };
+  // The data of a write of the settings alone passed the bounds as they are, when the file was
+  // read or written: the text is counted at the quick pace, every tag walked only when that
+  // count cannot tell, and the nesting held on the document (the settings may hold a user's
+  // category tree; the released periods nest as in the file read).
+  const bool settingsOnly = settingsOnlyWrite == &AXMLData;
+  TsxBoundedWriter bounded(AWriter, settingsOnly ? TsxBoundedWriter::TPace::Quick : TsxBoundedWriter::TPace::Exact);
+  print(bounded);
+  if (!settingsOnly)
+    return;
+  if (bounded.NeedsExactWalk()) {
+    TsxNullWriter none;
+    TsxBoundedWriter exact(none, TsxBoundedWriter::TPace::Exact);
+    print(exact);
+  }
+  sxXMLLimits::CheckDepth(AXMLData, sxXMLLimits::TsxDocumentSizeCheck::TSide::Writing);
 }
 
 QByteArray TsxSimpleXMLFileLoader::EncodeDocument(const pugi::xml_document& AXMLData) const
@@ -847,9 +894,13 @@ private:
 
 void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, const QString& AFilePathName) const
 {
-  TsxTakenBuilds(AXMLData, TsxDeferredBuilds::Take(AXMLData)).Run(false);
+  std::vector<TsxDeferredBuilds::TsxBuild> taken = TsxDeferredBuilds::Take(AXMLData);
+  // Nodes left to the write are data: a write that builds them is never one of the settings alone.
+  const bool settingsOnly = taken.empty() && !TsxFiles::ChangedBeyondSettings(&AXMLData, AFilePathName);
+  TsxTakenBuilds(AXMLData, std::move(taken)).Run(false);
   // Nothing is written that the next load would refuse.
   TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
+  const TsxSettingsOnlyWriteScope settingsScope(AXMLData, settingsOnly);
   // Encode first: a failure there never touches the disk.
   WriteEncoded(AFilePathName, EncodeDocument(AXMLData));
 }
@@ -857,10 +908,14 @@ void TsxSimpleXMLFileLoader::SaveToFile(const pugi::xml_document& AXMLData, cons
 std::function<void()> TsxSimpleXMLFileLoader::PrepareSaveToFile(const pugi::xml_document& AXMLData,
                                                                 const QString& AFilePathName) const
 {
-  auto builds = std::make_shared<TsxTakenBuilds>(AXMLData, TsxDeferredBuilds::Take(AXMLData));
+  std::vector<TsxDeferredBuilds::TsxBuild> taken = TsxDeferredBuilds::Take(AXMLData);
+  // Nodes left to the write are data: a write that builds them is never one of the settings alone.
+  const bool settingsOnly = taken.empty() && !TsxFiles::ChangedBeyondSettings(&AXMLData, AFilePathName);
+  auto builds = std::make_shared<TsxTakenBuilds>(AXMLData, std::move(taken));
   if (!EncodesOnAnyThread()) {
     builds->Run(false);
     TsxWriteCheckRegistration::CheckBeforeWrite(AXMLData, AFilePathName);
+    const TsxSettingsOnlyWriteScope settings(AXMLData, settingsOnly);
     return [encoded = EncodeDocument(AXMLData), AFilePathName] { WriteEncoded(AFilePathName, encoded); };
   }
   // The nodes left to the write are built and checked where it runs; the checks here judge the
@@ -872,9 +927,10 @@ std::function<void()> TsxSimpleXMLFileLoader::PrepareSaveToFile(const pugi::xml_
   TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
   if (!source)
     source = TsxFiles::SourceOf(&AXMLData);
-  return [this, document = &AXMLData, source = std::move(source), AFilePathName, builds = std::move(builds)] {
+  return [this, document = &AXMLData, source = std::move(source), AFilePathName, builds = std::move(builds), settingsOnly] {
     builds->Run(true);
     const TsxDocumentSourceScope scope(document, source);
+    const TsxSettingsOnlyWriteScope settings(*document, settingsOnly);
     WriteEncoded(AFilePathName, EncodeDocument(*document));
   };
 }

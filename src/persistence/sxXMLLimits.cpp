@@ -696,7 +696,7 @@ void BoundDocumentSize(const char* AData, qsizetype ASize)
     CheckDocumentSize(AData, ASize);
 }
 
-void CheckDepth(const pugi::xml_document& ADocument)
+void CheckDepth(const pugi::xml_document& ADocument, TsxDocumentSizeCheck::TSide ASide)
 {
   // The library walks the tree without recursion and keeps the depth; an element at the
   // walker's depth d stands under d elements.
@@ -711,7 +711,7 @@ void CheckDepth(const pugi::xml_document& ADocument)
   } walker;
   const_cast<pugi::xml_document&>(ADocument).traverse(walker);
   if (walker.TooDeep)
-    refuseRead(depthReason());
+    TsxDocumentSizeCheck(ASide).Refuse(depthReason());
 }
 
 QString ParseStatusText(pugi::xml_parse_status AStatus)

@@ -76,6 +76,9 @@ public:
   bool FollowsNesting() const { return FPace == TPace::Exact && FScan != TScan::EveryEquals; }
   // Whether the quick count could not tell that the attributes stay within the bound.
   bool NeedsExactWalk() const { return FPace == TPace::Quick && FEquals > FAttributeLimit; }
+  // Raises as the side does: EsxFileCorrupt for a text read, EsxDataModificationError for one
+  // being written.
+  [[noreturn]] void Refuse(const QString& AReason) const;
 
 private:
   // Where the text stands for the count of attributes.
@@ -108,7 +111,6 @@ private:
   void CountAttribute();
   void CountAttributes(int AAttributes);
   void OpenElement();
-  [[noreturn]] void Refuse(const QString& AReason) const;
 
   TSide FSide;
   TPace FPace;
@@ -151,8 +153,11 @@ bool CheckDocumentSize(const char* AData, qsizetype ASize);
 void BoundDocumentSize(const char* AData, qsizetype ASize);
 
 // Raises EsxFileCorrupt when elements of a parsed document nest deeper than MaxDepth: for the
-// texts whose nesting the walk of the text does not follow. Walked without recursion.
-void CheckDepth(const pugi::xml_document& ADocument);
+// texts whose nesting the walk of the text does not follow. Walked without recursion. On the
+// writing side, for a document whose text was counted at the quick pace, it raises
+// EsxDataModificationError (the file not saved).
+void CheckDepth(const pugi::xml_document& ADocument,
+                TsxDocumentSizeCheck::TSide ASide = TsxDocumentSizeCheck::TSide::Reading);
 
 // The parser's verdict in the user's words.
 QString ParseStatusText(pugi::xml_parse_status AStatus);

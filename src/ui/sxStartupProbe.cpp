@@ -16,6 +16,14 @@
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define SX_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define SX_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define SX_COUNT_START() ((void)0)
+#define SX_COUNT_STOP() ((void)0)
+#endif
 
 namespace {
 
@@ -199,9 +207,12 @@ QString TsxStartupProbe::NoYearSwitchReportLine()
 void TsxStartupProbe::SwitchYear()
 {
   FYearSwitched = true;
+  // Under callgrind started with --instr-atstart=no the switch alone is counted, up to its report.
+  SX_COUNT_START();
   const qint64 started = MonotonicMs();
   if (!FYearSwitch()) {
     // Nothing was switched: a time told now would be read as a switch's.
+    SX_COUNT_STOP();
     std::printf("%s\n", qPrintable(NoYearSwitchReportLine()));
     std::fflush(stdout);
     AfterLastLine();
@@ -214,6 +225,7 @@ void TsxStartupProbe::SwitchYear()
         probe,
         [probe, started] {
           const qint64 ms = MonotonicMs() - started;
+          SX_COUNT_STOP();
           probe->FYearSwitchReported = true;
           std::printf("%s\n", qPrintable(YearSwitchReportLine(ms, Measure().second)));
           std::fflush(stdout);

@@ -18,7 +18,9 @@
 //                                     time from that choice until everything has loaded again,
 //                                     with the peak resident size by then (the year chosen is
 //                                     kept in the file's settings, as the year list keeps it);
-//                                     the exit, if asked, waits for it
+//                                     the exit, if asked, waits for it. Under callgrind started
+//                                     with --instr-atstart=no the switch alone is counted, from
+//                                     the choice to the report
 
 #include <QByteArray>
 #include <QObject>

@@ -176,12 +176,13 @@ TEST(CarriedInTotals, ManyPastOperationsEditedAndDeletedKeepTheirOwnFigures)
       figures.push_back({rows[next(3)], next(2) == 0, double(AIndex % 97) + 0.25 * i});
     return figures;
   };
-  constexpr int loaded = 3000;
+  // More than a few thousand: the records fill several blocks.
+  constexpr int loaded = 10000;
   for (int i = 0; i < loaded; ++i) {
     held[i] = {2015 + i % 7, figuresOf(i)};
     past.Set(idOf(i), held[i].Year, held[i].Figures, true);
   }
-  for (int step = 0; step < 6000; ++step) {
+  for (int step = 0; step < 20000; ++step) {
     const int index = static_cast<int>(next(loaded + 500));
     if (next(3) == 0) {
       past.Remove(idOf(index));

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
@@ -777,6 +778,75 @@ TEST_F(FileLoaders, ASaveOfADocumentTheLoadWouldRefuseForItsSizeIsRefusedAndTheF
     }
     EXPECT_EQ(sxTest::ReadFile(Path(name)), saved);
     EXPECT_EQ(QDir(FFolder).entryList(QDir::Files).filter(QStringLiteral("~")), QStringList());
+  }
+}
+
+// A write of the settings alone, with the data as the file holds them, is held to the bounds
+// as any other: what the settings add is refused for the attributes or the nesting, values full
+// of "=" refuse nothing, and a change of the data after such a write is refused as well.
+TEST_F(FileLoaders, AWriteOfTheSettingsAloneIsHeldToTheBoundsAsAnyOther)
+{
+  const TsxAttributeLimitScope limit(1000);
+  // 990 attributes, their values holding more "=" than the bound allows attributes.
+  pugi::xml_document held;
+  held.reset(FDocument);
+  for (int i = 4; i < 990; ++i)
+    held.child("TallyraFile").append_child("Operation").append_attribute("Comment").set_value("a=b=c=d");
+  const auto elevenAttributes = [](pugi::xml_node ANode) {
+    for (int i = 0; i < 11; ++i)
+      ANode.append_attribute(("Width" + std::to_string(i)).c_str()).set_value("10");
+  };
+  const struct
+  {
+    const char* name;
+    std::function<void(pugi::xml_node)> settings; // the change of the settings written alone
+    std::function<void(pugi::xml_node)> data;     // then a change of the data, if any
+    const char* refused;                          // what the refusal names; null: written
+  } cases[] = {
+    {"a settings value", [](pugi::xml_node ARoot) { ARoot.attribute("AppVersionNumber").set_value("1.0.0.2"); },
+     nullptr, nullptr},
+    {"settings of eleven attributes more",
+     [&](pugi::xml_node ARoot) { elevenAttributes(ARoot.child("Header").append_child("Config")); }, nullptr,
+     "1000 атрибутов"},
+    {"settings nested too deep",
+     [](pugi::xml_node ARoot) {
+       pugi::xml_node row = ARoot.child("Header");
+       for (int level = 2; level <= sxXMLLimits::MaxDepth; ++level)
+         row = row.append_child("Row");
+     },
+     nullptr, "глубже 256 уровней"},
+    {"data of eleven attributes more after a settings value",
+     [](pugi::xml_node ARoot) { ARoot.attribute("AppVersionNumber").set_value("1.0.0.2"); },
+     [&](pugi::xml_node ARoot) { elevenAttributes(ARoot.child("Category")); }, "1000 атрибутов"},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"settings.idt", "settings.xml"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name);
+      const QString path = Path(name);
+      TsxCustomDataFileLoader::SaveTo(held, path);
+      TsxXMLDocument cached = sxNewXMLDocument();
+      ASSERT_TRUE(TsxFiles::LoadFrom(cached, path));
+      c.settings(cached->child("TallyraFile"));
+      TsxFiles::SaveSettingsTo(cached, path);
+      ASSERT_FALSE(TsxFiles::ChangedBeyondSettings(cached.get(), path));
+      if (c.data) {
+        TsxFiles::FlushBuffers();
+        c.data(cached->child("TallyraFile"));
+        TsxFiles::SaveTo(cached, path);
+      }
+      const QByteArray before = sxTest::ReadFile(path);
+      try {
+        TsxFiles::FlushBuffers();
+        EXPECT_EQ(c.refused, nullptr) << "saved";
+        EXPECT_EQ(loadOutcome(path), "loaded");
+      } catch (const EsxDataModificationError& E) {
+        ASSERT_NE(c.refused, nullptr) << E.Message().toStdString();
+        EXPECT_TRUE(E.Message().startsWith(QStringLiteral("Файл данных не сохранён"))) << E.Message().toStdString();
+        EXPECT_TRUE(E.Message().contains(QString::fromUtf8(c.refused))) << E.Message().toStdString();
+        EXPECT_EQ(sxTest::ReadFile(path), before);
+      }
+      TsxFiles::DiscardFile(path);
+    }
   }
 }
 

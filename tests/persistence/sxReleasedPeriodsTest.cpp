@@ -136,12 +136,14 @@ TEST(ReleasedPeriods, TheWriterPutsThePeriodInItsMarksPlaceHoweverTheOutputAndTh
 {
   const qsizetype first = At("<Period Year=\"2021\"");
   const QByteArray period2021 = Source.mid(first, At("<Period\t") - first);
-  // The later year first: the source is read again from its start for the earlier one.
+  // The later year first: the source is read again from its start for the earlier one. A "?"
+  // of a text or a value, and an instruction right before a mark, are no marks.
   const QByteArray output = "<?xml version=\"1.0\"?>\n<F><T>\n\t" + MarkText(At("<Period\t"), 2022) +
-                            "\n\t<Period Year=\"2024\"/>\n" + MarkText(first, 2021) + "</T>x<y/>\n</F>\n<";
+                            "\n\t<Period Year=\"2024\"/>\n<?p ?>" + MarkText(first, 2021) +
+                            "</T>x?<y z=\"?<\"/>?\n</F>\n<";
   const QByteArray expected = "<?xml version=\"1.0\"?>\n<F><T>\n\t<Period\tParserVersion='1' Year='2022'/>\n\t"
-                              "<Period Year=\"2024\"/>\n" +
-                              period2021 + "</T>x<y/>\n</F>\n<";
+                              "<Period Year=\"2024\"/>\n<?p ?>" +
+                              period2021 + "</T>x?<y z=\"?<\"/>?\n</F>\n<";
   for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(5), qsizetype(19), output.size()})
     for (const qsizetype sourcePiece : {qsizetype(1), qsizetype(3), qsizetype(1 << 20)}) {
       SCOPED_TRACE(testing::Message() << "output in pieces of " << piece << ", source in pieces of " << sourcePiece);
