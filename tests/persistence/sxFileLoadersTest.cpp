@@ -940,6 +940,56 @@ TEST_F(FileLoaders, AWriteOfTheSettingsAloneBesideAReleasedYearRefusesWhatAFullS
   }
 }
 
+// A text of the file written as a CDATA section is written back as the same text, whatever it
+// holds: one in the form of a released year's mark is no mark, naming a year of the file or not,
+// and the year released beside it is written whole in its own place.
+TEST_F(FileLoaders, ACDATASectionInTheFormOfAReleasedYearsMarkIsWrittenBackAsItsText)
+{
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TallyraFile><Header><Note><![CDATA[";
+  const QByteArray period = "<Period Year=\"2021\"><Operation Fact=\"1\"/><Operation Fact=\"2\"/></Period>";
+  for (const bool sameYear : {true, false}) {
+    for (const bool released : {true, false}) {
+      for (const char* name : {"cdata.xml", "cdata.idt"}) {
+        SCOPED_TRACE(std::string(sameYear ? "the year's own place" : "no year's place") +
+                     (released ? ", the year released, " : ", nothing released, ") + name);
+        // The mark's form is as long whichever place it names: the period's place is known first.
+        const auto text = [&](qsizetype APlace) {
+          const QByteArray mark = "<?" + QByteArray(TsxReleasedPeriods::MarkName) + " " +
+                                  QByteArray::number(APlace).rightJustified(6, '0') + " 2021?>";
+          return head + mark + "]]></Note></Header><T>" + period + "</T></TallyraFile>\n";
+        };
+        const qsizetype place = text(0).indexOf(period);
+        const QByteArray original = text(sameYear ? place : 3);
+        ASSERT_EQ(original.indexOf(period), place);
+        const QString path = Path(name);
+        sxTest::WriteFile(path, QString(name).endsWith(QLatin1String(".idt")) ? sxCompressedForm::Encode(original)
+                                                                             : original);
+        TsxXMLDocument cached = sxNewXMLDocument();
+        ASSERT_TRUE(TsxFiles::LoadFrom(cached, path));
+        const QByteArray note = cached->child("TallyraFile").child("Header").child_value("Note");
+        pugi::xml_node root = cached->child("TallyraFile");
+        if (released) {
+          const TsxPeriodRelease release(root.child("T"), root.child("T").child("Period"), 2021);
+          ASSERT_TRUE(release.Releasing());
+        }
+        root.child("Header").append_child("Config").append_attribute("Width").set_value("10");
+        TsxFiles::SaveSettingsTo(cached, path);
+        try {
+          TsxFiles::FlushBuffers();
+        } catch (const EsxException& E) {
+          ADD_FAILURE() << "not saved: " << E.Message().toStdString();
+        }
+        pugi::xml_document read;
+        EXPECT_EQ(loadOutcome(path, read), "loaded");
+        EXPECT_EQ(QByteArray(read.child("TallyraFile").child("Header").child_value("Note")), note);
+        const pugi::xml_node readPeriod = read.child("TallyraFile").child("T").child("Period");
+        EXPECT_EQ(std::distance(readPeriod.begin(), readPeriod.end()), 2);
+        TsxFiles::DiscardFile(path);
+      }
+    }
+  }
+}
+
 // The largest files the program writes pass the real bounds: five times the operations it is
 // built for, each filled in every field it writes (the comment and the external ID full of
 // "=" too), beside settings of thousands of rows. Fed in pieces, as an inflated file is.
