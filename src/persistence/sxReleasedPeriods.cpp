@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -191,6 +192,57 @@ QByteArray TsxReleasedPeriods::PeriodText(const QByteArray& ASourceText, const c
     end = close + cPeriodEnd.size();
   }
   return ASourceText.mid(offset, end - offset);
+}
+
+namespace {
+
+bool isCDataLikeAMark(const pugi::xml_node& ANode)
+{
+  return ANode.type() == pugi::node_cdata && std::strstr(ANode.value(), cMarkStart.constData()) != nullptr;
+}
+
+// The next node of the document after ANode, its children first; null after the last.
+pugi::xml_node nextInDocument(pugi::xml_node ANode)
+{
+  if (const pugi::xml_node child = ANode.first_child())
+    return child;
+  for (; ANode; ANode = ANode.parent())
+    if (const pugi::xml_node next = ANode.next_sibling())
+      return next;
+  return {};
+}
+
+} // namespace
+
+std::unique_ptr<pugi::xml_document> TsxReleasedPeriods::WithoutMarksInCData(const pugi::xml_document& ADocument)
+{
+  // The library walks the tree without recursion (a user's category tree nests as deep as the
+  // bounds allow), and stops at the first such section.
+  struct TsxCDataWalker : pugi::xml_tree_walker
+  {
+    bool Found = false;
+    bool for_each(pugi::xml_node& ANode) override
+    {
+      Found = isCDataLikeAMark(ANode);
+      return !Found;
+    }
+  } walker;
+  const_cast<pugi::xml_document&>(ADocument).traverse(walker);
+  if (!walker.Found)
+    return nullptr;
+  auto copy = std::make_unique<pugi::xml_document>();
+  copy->reset(ADocument);
+  for (pugi::xml_node at = copy->first_child(); at;) {
+    const pugi::xml_node next = nextInDocument(at);
+    if (isCDataLikeAMark(at)) {
+      pugi::xml_node text = at.parent().insert_child_before(pugi::node_pcdata, at);
+      if (!text || !text.set_value(at.value()))
+        throw std::bad_alloc();
+      at.parent().remove_child(at);
+    }
+    at = next;
+  }
+  return copy;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,6 +48,12 @@ public:
   // The period's text a mark stands for: from its offset to the end of its "</Period>"; the
   // start must be that year's "Period" element. Empty otherwise.
   static QByteArray PeriodText(const QByteArray& ASourceText, const char* AMarkValue);
+
+  // A CDATA section is written as it stands, so one of a file's texts could read as a mark in
+  // the written text. For a document that holds such a section: a copy of it where each is a
+  // text like any other (its "<" escaped; a reader gets the same text), to be written in its
+  // place. Null for any other document.
+  static std::unique_ptr<pugi::xml_document> WithoutMarksInCData(const pugi::xml_document& ADocument);
 };
 
 // Releases a period while it is read, a part at a time, so that its memory goes back as the

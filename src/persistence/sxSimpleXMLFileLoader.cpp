@@ -463,11 +463,13 @@ void TsxSimpleXMLFileLoader::WriteXML(const pugi::xml_document& AXMLData, pugi::
   TsxDocumentSourcePtr source = TsxDocumentSourceScope::Of(&AXMLData);
   if (!source && !TsxDocumentSourceScope::Gives(&AXMLData))
     source = TsxFiles::SourceOf(&AXMLData);
+  const std::unique_ptr<pugi::xml_document> escaped = TsxReleasedPeriods::WithoutMarksInCData(AXMLData);
+  const pugi::xml_document& printed = escaped ? *escaped : AXMLData;
   const auto print = [&](pugi::xml_writer& ABounded) {
     TsxSplicingWriter writer(ABounded, source);
     writer.write(cXMLDeclaration.constData(), static_cast<size_t>(cXMLDeclaration.size()));
     // The declaration is always ours: one kept from a parsed file might name another encoding.
-    for (pugi::xml_node node = AXMLData.first_child(); node; node = node.next_sibling())
+    for (pugi::xml_node node = printed.first_child(); node; node = node.next_sibling())
       if (node.type() != pugi::node_declaration)
         node.print(writer, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
     writer.Finish();

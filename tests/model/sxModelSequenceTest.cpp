@@ -1050,3 +1050,61 @@ TEST_F(ModelSequenceTest, TaggedPastExpensesKeepTotalsAFreshOpenAgreesWithAfterA
     ASSERT_TRUE(differences.empty()) << change.Name << ", saved and opened:\n" << differences;
   }
 }
+
+// More past operations than one block of the carried-in records holds, of a few kinds over
+// several past years: after a fresh open, after the first and the last of them are deleted,
+// after a second load into the same pages and once the year before is shown, the main table
+// equals the model.
+TEST_F(ModelSequenceTest, PastOperationsBeyondABlockCarryInAsTheModelAfterDeletesAndReloads)
+{
+  MakeRows();
+  const QUuid categories[] = {Rows.Food, Rows.Bread, Rows.Transport, Rows.Job};
+  for (int i = 0; i < 4200; ++i) {
+    TsxModelOperation op;
+    op.ID = QUuid::createUuid();
+    op.Category = categories[i % 4];
+    op.Type = i % 4 == 3 ? TsxModelType::Income : TsxModelType::Expense;
+    op.Account = i % 5 == 0 ? Rows.Bank : Rows.Cash;
+    op.Year = Year - 1 - i % 6;
+    op.Month = 1 + i % 12;
+    op.Day = 1 + i % 28;
+    op.Plan = i % 7 == 0;
+    op.Sum = 1 + (i % 101) * 0.37;
+    if (i % 11 == 0 && op.Type == TsxModelType::Expense)
+      op.Tags = {Rows.Tags[i % 3]};
+    ASSERT_NE(Pages->HystOps()->AddOperation(InfoOf(op)), nullptr) << Describe(op);
+    PastOperations.push_back(op);
+  }
+  SaveAndReopen();
+  std::string differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "after the open:\n" << differences;
+  for (const std::size_t index : {PastOperations.size() - 1, std::size_t(0)}) {
+    ASSERT_TRUE(Pages->HystOps()->DeleteOperationRequest(PastOperations[index].ID));
+    PastOperations.erase(PastOperations.begin() + static_cast<std::ptrdiff_t>(index));
+    QCoreApplication::processEvents();
+    differences = Differences();
+    ASSERT_TRUE(differences.empty()) << "deleted " << index << ":\n" << differences;
+  }
+  Pages->SaveConfig(File());
+  Pages->SaveData(File());
+  TsxFiles::FlushBuffers();
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  Pages->EnsureHistoryLoaded();
+  QCoreApplication::processEvents();
+  differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "loaded again:\n" << differences;
+  TsxPeriodController* periods = Pages->GetPeriodController();
+  periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(Year - 1), TsxDateRoutines::LastDateOfAYear(Year - 1));
+  periods->SetCurrentPeriodValue(Year - 1);
+  Pages->SaveConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  Pages->EnsureHistoryLoaded();
+  Year = periods->Year();
+  PastOperations.insert(PastOperations.end(), Operations.begin(), Operations.end());
+  Operations.clear();
+  QCoreApplication::processEvents();
+  differences = Differences();
+  ASSERT_TRUE(differences.empty()) << "the year before shown:\n" << differences;
+}

@@ -214,3 +214,83 @@ TEST(CarriedInTotals, ManyPastOperationsEditedAndDeletedKeepTheirOwnFigures)
     EXPECT_NEAR(found->second.Plan, total.Plan, 1e-6);
   }
 }
+
+// The records of a load lie in blocks of a few thousand: the first and the last record of a
+// block deleted, the last record of all (alone in its block) too, new ones added in the places
+// left, moved records edited with more figures than they had; then everything cleared and a
+// second load naming the rows in another order, by the places it is told anew. The sums are
+// those of a plain record of each operation's figures, every time.
+TEST(CarriedInTotals, PastOperationsAtTheEdgesOfTheirBlocksAndASecondLoadKeepTheirOwnFigures)
+{
+  using sxCarriedInTotals::TsxPastFigures;
+  const auto idOf = [](int AIndex) {
+    return QUuid::fromString(QStringLiteral("{6B0C8F6E-1B7E-4E0B-9C1D-%1}").arg(AIndex, 12, 16, QLatin1Char('0')));
+  };
+  const QUuid rows[] = {cOwn, cBuiltIn, QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000003}"))};
+  struct TsxHeld
+  {
+    int Year;
+    std::vector<std::pair<int, double>> Figures; // the row's index in rows (negative: a plan), the value
+  };
+  std::map<int, TsxHeld> held;
+  TsxPastFigures past;
+  const auto heldOf = [](int AIndex, int AFigures) {
+    TsxHeld operation{2015 + AIndex % 5, {}};
+    for (int i = 0; i < AFigures; ++i)
+      operation.Figures.push_back({(AIndex + i) % 3 * (i % 2 == 0 ? 1 : -1) - (i % 2), 0.5 * (AIndex % 89) + i});
+    return operation;
+  };
+  const auto rowOf = [&](int AFigureRow) { return rows[AFigureRow < 0 ? -AFigureRow - 1 : AFigureRow]; };
+  const auto set = [&](int AIndex, const TsxHeld& AOperation, bool ALoading) {
+    std::vector<TsxPastFigures::TsxPlacedFigure> placed;
+    for (const auto& [row, value] : AOperation.Figures)
+      placed.push_back({past.RowPlace(rowOf(row)), row < 0, value});
+    past.SetPlaced(idOf(AIndex), AOperation.Year, placed, ALoading);
+    held[AIndex] = AOperation;
+  };
+  const auto check = [&](const std::string& AWhen) {
+    SCOPED_TRACE(AWhen);
+    TsxYearTotals expected;
+    for (const auto& [index, operation] : held)
+      for (const auto& [row, value] : operation.Figures) {
+        TsxYearFigures& total = expected[{rowOf(row), operation.Year}];
+        (row < 0 ? total.Plan : total.Fact) += value;
+      }
+    ASSERT_EQ(past.Count(), held.size());
+    for (const auto& [index, operation] : held)
+      ASSERT_TRUE(past.Holds(idOf(index))) << index;
+    const TsxYearTotals& totals = past.Totals();
+    ASSERT_EQ(totals.size(), expected.size());
+    for (const auto& [key, total] : expected) {
+      const auto found = totals.find(key);
+      ASSERT_NE(found, totals.end());
+      EXPECT_NEAR(found->second.Fact, total.Fact, 1e-6);
+      EXPECT_NEAR(found->second.Plan, total.Plan, 1e-6);
+    }
+  };
+  constexpr int block = 4096, loaded = 2 * block + 1;
+  for (int i = 0; i < loaded; ++i)
+    set(i, heldOf(i, 1 + i % 3), true);
+  check("loaded");
+  for (const int index : {0, block - 1, block, 2 * block - 1, loaded - 1}) {
+    past.Remove(idOf(index));
+    held.erase(index);
+    EXPECT_FALSE(past.Holds(idOf(index))) << index;
+    check("deleted " + std::to_string(index));
+  }
+  for (int i = loaded; i < loaded + 7; ++i)
+    set(i, heldOf(i, 2), false);
+  check("added");
+  // The records moved into the places of those deleted, given more figures than they had room for.
+  for (const int index : {loaded - 2, loaded - 3, 2 * block - 2, 1})
+    set(index, heldOf(index + 1, 7), false);
+  check("edited");
+  const std::uint64_t clears = past.Clears();
+  past.Clear();
+  held.clear();
+  EXPECT_EQ(past.Clears(), clears + 1);
+  check("cleared");
+  for (int i = loaded + 6; i >= 0; i -= 3)
+    set(i, heldOf(i + 2, 1 + i % 4), true);
+  check("loaded again");
+}

@@ -1,5 +1,6 @@
 #include "core/sxFile.h"
 #include "persistence/sxCompressedForm.h"
+#include "persistence/sxReleasedPeriods.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 #include "persistence/sxXMLLimits.h"
@@ -846,6 +847,145 @@ TEST_F(FileLoaders, AWriteOfTheSettingsAloneIsHeldToTheBoundsAsAnyOther)
         EXPECT_EQ(sxTest::ReadFile(path), before);
       }
       TsxFiles::DiscardFile(path);
+    }
+  }
+}
+
+// A write of the settings alone, with a year released from the document, refuses exactly what
+// a save of everything refuses and the next load would refuse: the released year's attributes
+// count, "=" in values up to and one past the bound count none, the nesting of the settings
+// is held at 256 levels. What is written holds the released year whole.
+TEST_F(FileLoaders, AWriteOfTheSettingsAloneBesideAReleasedYearRefusesWhatAFullSaveRefuses)
+{
+  const TsxAttributeLimitScope limit(1000);
+  constexpr int operations = 500;
+  // The fixture's root and format version hold two attributes, the year one and each of its
+  // operations one; the declaration holds two "=".
+  constexpr int fileAttributes = 2 + 1 + operations;
+  pugi::xml_document base;
+  base.load_string(PUGIXML_TEXT("<TallyraFile AppVersionNumber=\"1.0.0.1\"><Header>"
+                                "<FileFormat FormatVersion=\"2020377\"/></Header><T/></TallyraFile>"));
+  pugi::xml_node period = base.child("TallyraFile").child("T").append_child("Period");
+  period.append_attribute("Year").set_value("2021");
+  for (int i = 0; i < operations; ++i)
+    period.append_child("Operation").append_attribute("Fact").set_value(i);
+  const struct
+  {
+    const char* name;
+    int attributes; // in the whole text
+    int equals;     // "=" in the whole text
+    int depth;      // levels of the settings' rows, the document element counted; 0: none
+    const char* refused;
+  } cases[] = {
+    {"\"=\" at the bound", 998, 1000, 0, nullptr},
+    {"\"=\" one past the bound", 990, 1001, 0, nullptr},
+    {"attributes at the bound", 1000, 1002, 0, nullptr},
+    {"attributes at the bound, \"=\" far past", 1000, 9000, 0, nullptr},
+    {"one attribute past the bound", 1001, 1003, 0, "1000 атрибутов"},
+    {"one attribute and \"=\" past the bound", 1001, 5000, 0, "1000 атрибутов"},
+    {"255 levels", fileAttributes, fileAttributes + 2, 255, nullptr},
+    {"256 levels", fileAttributes, fileAttributes + 2, 256, nullptr},
+    {"257 levels", fileAttributes, fileAttributes + 2, 257, "глубже 256 уровней"},
+  };
+  for (const auto& c : cases) {
+    for (const bool settingsOnly : {true, false}) {
+      for (const char* name : {"released.xml", "released.idt"}) {
+        SCOPED_TRACE(std::string(c.name) + (settingsOnly ? ", settings alone, " : ", everything, ") + name);
+        const QString path = Path(name);
+        TsxCustomDataFileLoader::SaveTo(base, path);
+        TsxXMLDocument cached = sxNewXMLDocument();
+        ASSERT_TRUE(TsxFiles::LoadFrom(cached, path));
+        pugi::xml_node root = cached->child("TallyraFile");
+        {
+          const TsxPeriodRelease release(root.child("T"), root.child("T").child("Period"), 2021);
+          ASSERT_TRUE(release.Releasing());
+        }
+        ASSERT_FALSE(root.child("T").child("Period"));
+        pugi::xml_node config = root.child("Header").append_child("Config");
+        const int added = c.attributes - fileAttributes;
+        for (int i = 0; i < added; ++i)
+          config.append_attribute(("Width" + std::to_string(i)).c_str())
+            .set_value(i == 0 ? std::string(static_cast<size_t>(c.equals - c.attributes - 2), '=').c_str() : "1");
+        pugi::xml_node row = root.child("Header");
+        for (int level = 3; level <= c.depth; ++level)
+          row = row.append_child("Row");
+        if (settingsOnly) {
+          TsxFiles::SaveSettingsTo(cached, path);
+          ASSERT_FALSE(TsxFiles::ChangedBeyondSettings(cached.get(), path));
+        } else {
+          TsxFiles::SaveTo(cached, path);
+        }
+        const QByteArray before = sxTest::ReadFile(path);
+        try {
+          TsxFiles::FlushBuffers();
+          EXPECT_EQ(c.refused, nullptr) << "saved";
+          pugi::xml_document read;
+          EXPECT_EQ(loadOutcome(path, read), "loaded");
+          const pugi::xml_node readPeriod = read.child("TallyraFile").child("T").child("Period");
+          EXPECT_EQ(std::distance(readPeriod.begin(), readPeriod.end()), operations);
+          if (QString(name).endsWith(QLatin1String(".xml"))) {
+            const QByteArray text = sxTest::ReadFile(path);
+            EXPECT_EQ(text.count('='), c.equals);
+          }
+        } catch (const EsxDataModificationError& E) {
+          EXPECT_NE(c.refused, nullptr) << E.Message().toStdString();
+          if (c.refused) {
+            EXPECT_TRUE(E.Message().contains(QString::fromUtf8(c.refused))) << E.Message().toStdString();
+          }
+          EXPECT_EQ(sxTest::ReadFile(path), before);
+        }
+        TsxFiles::DiscardFile(path);
+      }
+    }
+  }
+}
+
+// A text of the file written as a CDATA section is written back as the same text, whatever it
+// holds: one in the form of a released year's mark is no mark, naming a year of the file or not,
+// and the year released beside it is written whole in its own place.
+TEST_F(FileLoaders, ACDATASectionInTheFormOfAReleasedYearsMarkIsWrittenBackAsItsText)
+{
+  const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TallyraFile><Header><Note><![CDATA[";
+  const QByteArray period = "<Period Year=\"2021\"><Operation Fact=\"1\"/><Operation Fact=\"2\"/></Period>";
+  for (const bool sameYear : {true, false}) {
+    for (const bool released : {true, false}) {
+      for (const char* name : {"cdata.xml", "cdata.idt"}) {
+        SCOPED_TRACE(std::string(sameYear ? "the year's own place" : "no year's place") +
+                     (released ? ", the year released, " : ", nothing released, ") + name);
+        // The mark's form is as long whichever place it names: the period's place is known first.
+        const auto text = [&](qsizetype APlace) {
+          const QByteArray mark = "<?" + QByteArray(TsxReleasedPeriods::MarkName) + " " +
+                                  QByteArray::number(APlace).rightJustified(6, '0') + " 2021?>";
+          return head + mark + "]]></Note></Header><T>" + period + "</T></TallyraFile>\n";
+        };
+        const qsizetype place = text(0).indexOf(period);
+        const QByteArray original = text(sameYear ? place : 3);
+        ASSERT_EQ(original.indexOf(period), place);
+        const QString path = Path(name);
+        sxTest::WriteFile(path, QString(name).endsWith(QLatin1String(".idt")) ? sxCompressedForm::Encode(original)
+                                                                             : original);
+        TsxXMLDocument cached = sxNewXMLDocument();
+        ASSERT_TRUE(TsxFiles::LoadFrom(cached, path));
+        const QByteArray note = cached->child("TallyraFile").child("Header").child_value("Note");
+        pugi::xml_node root = cached->child("TallyraFile");
+        if (released) {
+          const TsxPeriodRelease release(root.child("T"), root.child("T").child("Period"), 2021);
+          ASSERT_TRUE(release.Releasing());
+        }
+        root.child("Header").append_child("Config").append_attribute("Width").set_value("10");
+        TsxFiles::SaveSettingsTo(cached, path);
+        try {
+          TsxFiles::FlushBuffers();
+        } catch (const EsxException& E) {
+          ADD_FAILURE() << "not saved: " << E.Message().toStdString();
+        }
+        pugi::xml_document read;
+        EXPECT_EQ(loadOutcome(path, read), "loaded");
+        EXPECT_EQ(QByteArray(read.child("TallyraFile").child("Header").child_value("Note")), note);
+        const pugi::xml_node readPeriod = read.child("TallyraFile").child("T").child("Period");
+        EXPECT_EQ(std::distance(readPeriod.begin(), readPeriod.end()), 2);
+        TsxFiles::DiscardFile(path);
+      }
     }
   }
 }

@@ -151,6 +151,39 @@ TEST(ReleasedPeriods, TheWriterPutsThePeriodInItsMarksPlaceHoweverTheOutputAndTh
     }
 }
 
+// Wherever the output is cut, in two or three pieces, each mark is spliced and every other
+// byte passed on once, in order: a mark's start, value or end split between pieces, a "<" or
+// "<?" just before a mark, marks side by side, an instruction named like the mark's start.
+TEST(ReleasedPeriods, TheWriterSplicesTheSameWhereverTheOutputIsCut)
+{
+  const qsizetype first = At("<Period Year=\"2021\"");
+  const QByteArray period2021 = Source.mid(first, At("<Period\t") - first);
+  const QByteArray period2022 = "<Period\tParserVersion='1' Year='2022'/>";
+  const QByteArray mark2021 = MarkText(first, 2021), mark2022 = MarkText(At("<Period\t"), 2022);
+  const QByteArray lookalike = "<?" + QByteArray(TsxReleasedPeriods::MarkName) + "s 1 2021?>";
+  const QByteArray output = "<F>?<" + mark2022 + mark2021 + "<<?" + mark2021 + lookalike + "<T a=\"?\">?" + mark2022 +
+                            "</T></F>";
+  const QByteArray expected = "<F>?<" + period2022 + period2021 + "<<?" + period2021 + lookalike + "<T a=\"?\">?" +
+                              period2022 + "</T></F>";
+  const auto write = [](const QByteArrayList& APieces) {
+    TsxCollector target;
+    TsxSplicingWriter writer(target, TextSource());
+    for (const QByteArray& piece : APieces)
+      writer.write(piece.constData(), static_cast<size_t>(piece.size()));
+    writer.Finish();
+    return target.Out;
+  };
+  for (qsizetype cut = 0; cut <= output.size(); ++cut)
+    for (qsizetype second = cut; second <= output.size(); ++second) {
+      const QByteArray written =
+        write({output.left(cut), output.mid(cut, second - cut), output.mid(second)});
+      if (written != expected) {
+        ADD_FAILURE() << "cut at " << cut << " and " << second << ": " << written.toStdString();
+        return;
+      }
+    }
+}
+
 TEST(ReleasedPeriods, AMarkWithoutItsTextIsNeverWritten)
 {
   const struct
