@@ -1933,6 +1933,62 @@ TEST(frmMain, AnUnreadableOperationOfAnyYearLocksThePagesBehindTheBackupsPage)
   }
 }
 
+// An expense added while the past years are still to be read, one of which then turns out
+// damaged: the expense can no longer be saved, and the close says so instead of ending without a
+// word. Cancel keeps the window; going on closes it with the damaged file as it was. A start
+// over the same file, nothing typed, asks nothing.
+TEST(frmMain, WorkMadeBeforeAPastYearIsFoundDamagedIsAskedAboutAtTheClose)
+{
+  const int current = sxClock::Today().year();
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpenseOf(form.Pages(), current);
+    AddExpenseOf(form.Pages(), current - 1);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(form.close());
+  }
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), current - 1);
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(path, damaged);
+
+  for (const bool typed : {true, false}) {
+    boxes->Boxes.clear();
+    TfrmMain form;
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << typed;
+    ASSERT_TRUE(form.Pages()->DataLoadOK()) << typed;
+    if (typed)
+      AddExpenseOf(form.Pages(), current, 250);
+    StartAndReadThePastYears(form);
+    ASSERT_FALSE(form.Pages()->DataLoadOK()) << typed;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << typed;
+    boxes->Boxes.clear();
+    if (!typed) {
+      EXPECT_TRUE(form.close());
+      EXPECT_TRUE(boxes->Boxes.empty()) << "the close of an untouched file asked or said something";
+      continue;
+    }
+    boxes->Answers = {IDCANCEL, IDOK};
+    EXPECT_FALSE(form.close()) << "Cancel closed the window";
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << "the close dropped the expense without a word";
+    EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(
+      QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.")))
+      << boxes->Boxes[0].Text.toStdString();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(boxes->Boxes.size(), 2u);
+    EXPECT_EQ(sxTest::ReadFile(path), damaged) << "the damaged file was written";
+  }
+  EXPECT_EQ(sxTest::ReadFile(path), damaged);
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
