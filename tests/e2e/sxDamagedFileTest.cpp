@@ -399,7 +399,8 @@ TEST(DamagedFile, WorkTypedBeforeAPastYearIsFoundDamagedIsNotDroppedWithoutAWord
   // asks nothing).
   std::unique_ptr<TsxProgram> program;
   TsxReply dialog;
-  for (int attempt = 0; attempt < 3 && dialog.value("modal") != QStringLiteral("Расходы"); ++attempt) {
+  int starts = 0;
+  for (; starts < 3 && dialog.value("modal") != QStringLiteral("Расходы"); ++starts) {
     if (program) {
       if (const TsxReply shown = WaitMessage(*program, 5000); !shown.isEmpty())
         PressButtonUntilGone(*program, screen, shown);
@@ -420,6 +421,7 @@ TEST(DamagedFile, WorkTypedBeforeAPastYearIsFoundDamagedIsNotDroppedWithoutAWord
   }
   ASSERT_EQ(dialog.value("modal"), QStringLiteral("Расходы"))
     << "three starts read the past years before the first key: " << Describe(dialog);
+  std::printf("the expense dialog opened on start %d\n", starts);
   ASSERT_TRUE(
     screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
   const TsxReply typed = program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
