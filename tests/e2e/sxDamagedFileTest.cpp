@@ -362,7 +362,6 @@ TEST(DamagedFile, APastYearWithAnAmountWrittenTwiceLocksThePagesBehindTheBackups
                                  QStringLiteral("атрибут \"Fact\" записан дважды в элементе \"Operation\""));
 }
 
-
 // An expense typed while the past years are still being read, after the first paint, and then
 // one of them found damaged: the typed expense cannot be written without wiping the year that
 // was not read. The close does not end the program without a word: it says the save is
@@ -377,8 +376,9 @@ TEST(DamagedFile, WorkTypedBeforeAPastYearIsFoundDamagedIsNotDroppedWithoutAWord
   // good part of a second, more than the walk takes to press its first key once the start ends
   // (and a month still takes one more operation).
   QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER), {screen.DataFolder(), QStringLiteral("100000")},
-                                   screen.Environment(), 300000, &made),
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("100000")}, screen.Environment(), 300000,
+                                   &made),
             0)
     << made.toStdString();
   const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
@@ -405,8 +405,8 @@ TEST(DamagedFile, WorkTypedBeforeAPastYearIsFoundDamagedIsNotDroppedWithoutAWord
       if (const TsxReply shown = WaitMessage(*program, 5000); !shown.isEmpty())
         PressButtonUntilGone(*program, screen, shown);
       ASSERT_TRUE(CloseWindow(screen, *program));
-      ASSERT_TRUE(program->WaitExit(30000)) << "the close of an untouched file asked: "
-                                            << Describe(program->Ask("state"));
+      ASSERT_TRUE(program->WaitExit(30000))
+        << "the close of an untouched file asked: " << Describe(program->Ask("state"));
       ASSERT_EQ(ReadAll(dataFile), damaged) << "the damaged file was written";
     }
     program = std::make_unique<TsxProgram>(screen);
