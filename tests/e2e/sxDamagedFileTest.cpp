@@ -459,7 +459,7 @@ TEST(DamagedFile, WorkTypedBeforeAPastYearIsFoundDamagedIsNotDroppedWithoutAWord
   const TsxReply again = closeAndRead();
   ASSERT_FALSE(again.isEmpty()) << "the second close asked nothing";
   EXPECT_EQ(again.value("modal.text"), says);
-  ASSERT_TRUE(PressButton(screen, again, QStringLiteral("OK")));
+  ASSERT_TRUE(PressButtonUntilGone(*program, screen, again, QStringLiteral("OK")));
   EXPECT_TRUE(program->WaitExit(30000)) << "the program did not end: " << Describe(program->Ask("state"));
   EXPECT_EQ(ReadAll(dataFile), damaged) << "the damaged file was written";
 }
