@@ -811,7 +811,16 @@ void TfrmMain::cbYearsChange()
   // The marks tell what is unsaved once no save is in flight.
   FApp->FinishSaveInFlight();
   const bool unsaved = FPages->DataChanged() && FPages->DataLoadOK();
-  if (!AskSaveChanges([this](bool) { RevertYearSelection(); }))
+  bool proceed = false;
+  try {
+    proceed = AskSaveChanges([this](bool) { RevertYearSelection(); });
+  } catch (...) {
+    // A save that failed switched nothing: the list goes back to the year shown, or choosing
+    // the same item again would not even ask.
+    RevertYearSelection();
+    throw;
+  }
+  if (!proceed)
     return;
   try {
     UpdateYearCaption();

@@ -2099,6 +2099,57 @@ TEST(frmMain, WorkMadeBeforeAPastYearIsFoundDamagedIsAskedAboutBeforeTheYearSwit
   }
 }
 
+// A year switch whose "Да" finds a past year damaged (the save reads the past years first)
+// cannot save: the failure is told, the year shown stays, and the year list stays on it too, so
+// that choosing the other year again asks again instead of doing nothing.
+TEST(frmMain, AYearSwitchWhoseSaveFailsLeavesTheYearListOnTheYearShown)
+{
+  const int current = sxClock::Today().year();
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpenseOf(form.Pages(), current);
+    AddExpenseOf(form.Pages(), current - 1);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(form.close());
+  }
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), current - 1);
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(path, damaged);
+  boxes->Boxes.clear();
+  TfrmMain form;
+  try {
+    form.show();
+  } catch (const std::exception& e) {
+    TfrmErrMsg::ShowError(e);
+  }
+  ASSERT_TRUE(form.Pages()->HistoryPending());
+  AddExpenseOf(form.Pages(), current, 250);
+  const int shown = form.YearCombo()->currentIndex();
+  const QString caption = form.windowTitle();
+  ASSERT_GT(shown, 0);
+
+  boxes->Answers = {IDYES};
+  EXPECT_THROW(form.SelectYearByIndex(0), EsxException);
+  EXPECT_FALSE(form.Pages()->DataLoadOK());
+  EXPECT_EQ(form.YearCombo()->currentIndex(), shown) << "the year list left on the year not switched to";
+  EXPECT_EQ(form.windowTitle(), caption);
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  EXPECT_EQ(form.SelectYearByIndex(0), shown);
+  ASSERT_EQ(boxes->Boxes.size(), 1u) << "choosing the year again did nothing";
+  EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(
+    QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.")))
+    << boxes->Boxes[0].Text.toStdString();
+  boxes->Answers = {IDOK};
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(sxTest::ReadFile(path), damaged);
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
