@@ -701,6 +701,7 @@ void TsxMoneyPages::PastYearsLoadFailed(const QString& AFileName)
   // The past years are not all held: a data save would write over them, and whatever waited
   // for them waits for a file that loads.
   FHistoryPending = false;
+  FChangesBeforeLoadFailed = FDataLoadOK && DataChanged();
   FDataLoadOK = false;
   FAfterHistoryLoad.clear();
   if (FFirstPaintWatch)
@@ -720,6 +721,7 @@ void TsxMoneyPages::DoLoadConfig(const QString& AFileName)
 {
   FConfigLoadOK = false;
   FDataLoadOK = false;
+  FChangesBeforeLoadFailed = false;
   try {
     FTagsControl->LoadConfig(AFileName);
     FPortfolioControl->LoadConfig(AFileName);
@@ -753,6 +755,7 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   if (!FConfigLoadOK)
     return;
   FDataLoadOK = false;
+  FChangesBeforeLoadFailed = false;
   const QString file = DataFilePathName();
   try {
     FMoneyControl->LoadData(file);

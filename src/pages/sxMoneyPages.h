@@ -182,6 +182,10 @@ public:
   // file holds them.
   void DeferHistoryLoad() { FDeferHistoryLoad = true; }
   bool HistoryPending() const { return FHistoryPending; }
+  // Changes made while the year shown counted as loaded, when the past years then failed to
+  // load: they cannot be saved any more (that would wipe what was not read), yet they are the
+  // user's work. False again from the next load on.
+  bool ChangesMadeBeforeLoadFailed() const { return FChangesBeforeLoadFailed; }
   // Loads the past years still to come, under the wait cursor; a failure is that of a data
   // load (the file is reported broken, and no data save is allowed).
   void EnsureHistoryLoaded();
@@ -333,6 +337,7 @@ private:
   // The past years: left for later by the next load, still to load, and what waits for them
   bool FDeferHistoryLoad = false;
   bool FHistoryPending = false;
+  bool FChangesBeforeLoadFailed = false;
   std::vector<std::function<void()>> FAfterHistoryLoad;
   // The year steps: the load they belong to (a later load drops them), the years between the
   // next step's year and the year shown (not counting either) are read, and their time so far

@@ -811,7 +811,16 @@ void TfrmMain::cbYearsChange()
   // The marks tell what is unsaved once no save is in flight.
   FApp->FinishSaveInFlight();
   const bool unsaved = FPages->DataChanged() && FPages->DataLoadOK();
-  if (!AskSaveChanges([this](bool) { RevertYearSelection(); }))
+  bool proceed = false;
+  try {
+    proceed = AskSaveChanges([this](bool) { RevertYearSelection(); });
+  } catch (...) {
+    // A save that failed switched nothing: the list goes back to the year shown, or choosing
+    // the same item again would not even ask.
+    RevertYearSelection();
+    throw;
+  }
+  if (!proceed)
     return;
   try {
     UpdateYearCaption();
@@ -1122,7 +1131,10 @@ void TfrmMain::ShowMoneyPage(TsxMoneyPage APage)
 
 sxMainFormSteps::TsxSaveChangesTarget TfrmMain::SaveChangesTarget()
 {
-  return {[this] { return FPages->DataChanged(); }, [this] { return FPages->DataLoadOK(); },
+  // Over data that did not load only the work made before the load turned out failed counts:
+  // grids a failed load left behind hold nothing the user typed.
+  return {[this] { return FPages->DataLoadOK() ? FPages->DataChanged() : FPages->ChangesMadeBeforeLoadFailed(); },
+          [this] { return FPages->DataLoadOK(); },
           [this] {
             TsxWaitCursorGuard wait;
             FApp->Save(cAllParts);
@@ -1185,7 +1197,8 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
   };
   // The answer "Да" or "Нет" has just written the configuration with the file: it is not
   // written a second time.
-  if (outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked)
+  if (outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked ||
+      outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoDropped)
     steps.SaveConfigFiles = [this] { SaveConfigFiles(); };
   steps.FlushDataCacheOnClose = [this] { FApp->DataFileService()->FlushDataCacheOnClose(); };
   steps.UpdateInProgress = [this] { return FApp->AppUpdateInProgress(); };

@@ -20,8 +20,11 @@ std::optional<int> SelectStartPeriod(int ASelectedYear, bool AAllYears, const QD
 
 TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
 {
-  if (!ATarget.DataChanged() || !ATarget.DataLoadOK())
+  if (!ATarget.DataChanged())
     return TsxSaveChangesOutcome::scoNothingAsked;
+  if (!ATarget.DataLoadOK())
+    return sxWndDialogs::ConfirmDropUnsavableChanges() ? TsxSaveChangesOutcome::scoDropped
+                                                       : TsxSaveChangesOutcome::scoCancelled;
   switch (sxWndDialogs::ConfirmSaveChanges()) {
   case IDYES:
     ATarget.SaveAll();

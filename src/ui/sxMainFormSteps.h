@@ -18,7 +18,7 @@ std::optional<int> SelectStartPeriod(int ASelectedYear, bool AAllYears, const QD
 // What the unsaved-changes question needs from the window.
 struct TsxSaveChangesTarget
 {
-  std::function<bool()> DataChanged;
+  std::function<bool()> DataChanged; // the user's unsaved work, also when the data then failed to load
   std::function<bool()> DataLoadOK;
   std::function<void()> SaveAll;         // Yes
   std::function<void()> SaveConfigFiles; // No: configuration and header only
@@ -26,13 +26,18 @@ struct TsxSaveChangesTarget
 // What the unsaved-changes question came to.
 enum class TsxSaveChangesOutcome : std::uint8_t
 {
-  scoNothingAsked, // no unsaved data, or the data did not load
+  scoNothingAsked, // no unsaved data
   scoSaved,        // "Да": everything written
   scoConfigSaved,  // "Нет": the configuration and the header written, the changes dropped
+  scoDropped,      // the data did not load, so the changes could not be saved: the user let them go
   scoCancelled
 };
-// Asks only when data changed and loaded well. A save that fails raises: nothing is
-// answered then, and whoever asked goes no further.
+// Asks only when data changed. When they loaded well: save, drop or cancel. When the load
+// failed after the changes were made (a past year read after the first paint turned out
+// damaged), nothing can be written over the file without wiping what was not read: the
+// question says so and offers only to go on without the changes or to cancel; nothing is
+// written either way. A save that fails raises: nothing is answered then, and whoever asked
+// goes no further.
 TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget);
 // True when closing (or the year change) may go on; Cancel calls AOnCancel with false and
 // answers false.

@@ -303,6 +303,15 @@ int ConfirmSaveChanges()
   return Box(QStringLiteral("Сохранить изменения?"), cConfirmation, 35);
 }
 
+bool ConfirmDropUnsavableChanges()
+{
+  // The refusal a save meets then, the file as it stays, and Cancel first: the work is lost on OK.
+  return Box(QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.\r\n\r\n"
+                            "Файл данных остался прежним: внесённых изменений в нём нет, и без сохранения они будут "
+                            "потеряны.\r\n\r\nПродолжить без сохранения изменений?"),
+             cConfirmation, sxMB::OKCANCEL | sxMB::ICONWARNING | sxMB::DEFBUTTON2) == IDOK;
+}
+
 bool ConfirmRestartAfterUpdate()
 {
   return Box(QStringLiteral("Программа обновлена.\r\nПерезапустить сейчас чтобы обновления вступили в силу?"),

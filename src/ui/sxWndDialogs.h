@@ -78,6 +78,9 @@ bool ConfirmWaitForUpdate();
 bool ConfirmDeleteLinkedOperations();
 void NotifyAccountingModeChanged(const QString& AModeTitle);
 int ConfirmSaveChanges();
+// Changes made before the load turned out to have failed (a past year found damaged after the
+// first paint): they cannot be written without wiping what was not read. True to go on without them.
+bool ConfirmDropUnsavableChanges();
 bool ConfirmRestartAfterUpdate();
 bool ConfirmDeleteOperation();
 bool AskYesNo(const QString& AText);

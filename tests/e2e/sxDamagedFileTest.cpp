@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <zlib.h>
@@ -248,17 +249,23 @@ enum class TsxPastYearDamage
 
 // The bytes of the data file AFile with one operation of a year before ACurrent damaged as
 // ADamage tells: the file reads, its past year does not load. AYear is that year (0, and no
-// bytes, when the file holds no operation of a past year).
+// bytes, when the file holds no operation of a past year): the first one the file stores, or
+// with AOldest the earliest one, which the program reads last.
 QByteArray WithAnUnreadablePastYear(const QString& AFile, int ACurrent, int& AYear,
-                                    TsxPastYearDamage ADamage = TsxPastYearDamage::UnreadableAmount)
+                                    TsxPastYearDamage ADamage = TsxPastYearDamage::UnreadableAmount,
+                                    bool AOldest = false)
 {
   AYear = 0;
   pugi::xml_document document;
   if (!ParseDataFile(AFile, document))
     return {};
+  int oldest = ACurrent;
+  for (const pugi::xpath_node& period : document.select_nodes("//OperationsDetails/TemporalData/Period"))
+    if (period.node().child("Category").child("Operation"))
+      oldest = std::min(oldest, period.node().attribute("Year").as_int());
   for (const pugi::xpath_node& period : document.select_nodes("//OperationsDetails/TemporalData/Period")) {
     const int year = period.node().attribute("Year").as_int();
-    if (year >= ACurrent || AYear)
+    if (year >= ACurrent || AYear || (AOldest && year != oldest))
       continue;
     if (pugi::xml_node operation = period.node().child("Category").child("Operation")) {
       if (ADamage == TsxPastYearDamage::UnreadableAmount)
@@ -355,6 +362,107 @@ TEST(DamagedFile, APastYearWithAnAmountWrittenTwiceLocksThePagesBehindTheBackups
                                  QStringLiteral("атрибут \"Fact\" записан дважды в элементе \"Operation\""));
 }
 
+// An expense typed while the past years are still being read, after the first paint, and then
+// one of them found damaged: the typed expense cannot be written without wiping the year that
+// was not read. The close does not end the program without a word: it says the save is
+// impossible and that the file stayed as it was, Cancel keeps the window, OK closes; the
+// damaged file stays byte for byte as it was.
+TEST(DamagedFile, WorkTypedBeforeAPastYearIsFoundDamagedIsNotDroppedWithoutAWord)
+{
+  TsxScreen screen(QStringLiteral("damaged-past-typed"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server (Xvfb)";
+  ASSERT_FALSE(sxTabsHarness::Tool(QStringLiteral("xdotool")).isEmpty());
+  // The earliest year is read last, a step a year: over this many operations the steps take a
+  // good part of a second, more than the walk takes to press its first key once the start ends
+  // (and a month still takes one more operation).
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("100000")}, screen.Environment(), 300000,
+                                   &made),
+            0)
+    << made.toStdString();
+  const QString dataFile = QDir(screen.DataFolder()).filePath(cDataFileName);
+  const int current = QDate::currentDate().year();
+  int damagedYear = 0;
+  const QByteArray damaged =
+    WithAnUnreadablePastYear(dataFile, current, damagedYear, TsxPastYearDamage::AmountWrittenTwice, true);
+  ASSERT_GT(damagedYear, 0) << "the file holds no operation of a past year";
+  {
+    QFile file(dataFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+  }
+
+  // F8 opens the expense dialog, and the past years wait while it is open. A machine busy
+  // elsewhere may let the program read them all before the key comes: the damage is shown
+  // then, F8 does nothing, and the program is started again (nothing was typed, so the close
+  // asks nothing).
+  std::unique_ptr<TsxProgram> program;
+  TsxReply dialog;
+  int starts = 0;
+  for (; starts < 3 && dialog.value("modal") != QStringLiteral("Расходы"); ++starts) {
+    if (program) {
+      if (const TsxReply shown = WaitMessage(*program, 5000); !shown.isEmpty())
+        PressButtonUntilGone(*program, screen, shown);
+      ASSERT_TRUE(CloseWindow(screen, *program));
+      ASSERT_TRUE(program->WaitExit(30000))
+        << "the close of an untouched file asked: " << Describe(program->Ask("state"));
+      ASSERT_EQ(ReadAll(dataFile), damaged) << "the damaged file was written";
+    }
+    program = std::make_unique<TsxProgram>(screen);
+    const TsxReply started = program->WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    ASSERT_TRUE(screen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), started.value("window")}));
+    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("F8")}));
+    dialog = program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+      return R.value(QStringLiteral("modal")) == QLatin1String("Расходы") ||
+             !R.value(QStringLiteral("modal.text")).isEmpty();
+    });
+  }
+  ASSERT_EQ(dialog.value("modal"), QStringLiteral("Расходы"))
+    << "three starts read the past years before the first key: " << Describe(dialog);
+  std::printf("the expense dialog opened on start %d\n", starts);
+  ASSERT_TRUE(
+    screen.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("150")}));
+  const TsxReply typed = program->WaitFor(QStringLiteral("state"), [](const TsxReply& R) {
+    return R.value(QStringLiteral("dialog.value")) == QLatin1String("150.00");
+  });
+  ASSERT_EQ(typed.value("dialog.value"), "150.00") << Describe(typed);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+
+  // The damage is met once the dialog is gone: one message naming the year, then the backups page.
+  const TsxReply message = WaitMessage(*program, 120000);
+  ASSERT_FALSE(message.isEmpty()) << "no message on the damaged past year: " << Describe(program->Ask("state"));
+  EXPECT_TRUE(message.value("modal.text").contains(QString::number(damagedYear)))
+    << message.value("modal.text").toStdString();
+  ASSERT_TRUE(PressButtonUntilGone(*program, screen, message));
+  const TsxReply onBackups = program->WaitFor(
+    QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("page")) == "backups"; }, 10000);
+  ASSERT_EQ(onBackups.value("page"), "backups") << Describe(onBackups);
+
+  // The close asks; Cancel keeps the window.
+  const auto closeAndRead = [&] {
+    EXPECT_TRUE(CloseWindow(screen, *program));
+    return WaitMessage(*program, 15000);
+  };
+  const TsxReply question = closeAndRead();
+  ASSERT_FALSE(question.isEmpty()) << "the close dropped the typed expense without a word";
+  const QString says = question.value("modal.text");
+  EXPECT_TRUE(says.contains(QStringLiteral("Сохранение данных невозможно"))) << says.toStdString();
+  EXPECT_TRUE(says.contains(QStringLiteral("Файл данных остался прежним"))) << says.toStdString();
+  EXPECT_TRUE(says.contains(QStringLiteral("Продолжить без сохранения изменений?"))) << says.toStdString();
+  ASSERT_TRUE(PressButtonUntilGone(*program, screen, question, QStringLiteral("Отмена")));
+  const TsxReply stayed = program->Ask(QStringLiteral("state"));
+  EXPECT_EQ(stayed.value("page"), "backups") << "Cancel did not keep the window: " << Describe(stayed);
+
+  // Asked again; OK closes, and nothing was written over the damaged file.
+  const TsxReply again = closeAndRead();
+  ASSERT_FALSE(again.isEmpty()) << "the second close asked nothing";
+  EXPECT_EQ(again.value("modal.text"), says);
+  ASSERT_TRUE(PressButtonUntilGone(*program, screen, again, QStringLiteral("OK")));
+  EXPECT_TRUE(program->WaitExit(30000)) << "the program did not end: " << Describe(program->Ask("state"));
+  EXPECT_EQ(ReadAll(dataFile), damaged) << "the damaged file was written";
+}
 
 // A data file of AOperations operations and a first run over it, which leaves a backup of the
 // file (as it opened it); that backup is then damaged in a past year's amount: it reads, it does

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QLockFile>
@@ -167,6 +168,10 @@ public:
     if (xvfb.isEmpty())
       return;
     FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    // Its errors go to a file: a pipe nobody reads would hold the server, and every program on
+    // the screen, once full (the keyboard maps' warnings add up over the run).
+    FErrors = QDir(WorkFolder()).filePath(QStringLiteral("xvfb-errors-%1.txt").arg(QCoreApplication::applicationPid()));
+    FProcess.setStandardErrorFile(FErrors);
     FProcess.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                           QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                           QStringLiteral("tcp")});
@@ -178,7 +183,9 @@ public:
       number += FProcess.readAllStandardOutput();
     }
     if (number.trimmed().isEmpty()) {
-      ADD_FAILURE() << "Xvfb did not start: " << FProcess.readAllStandardError().toStdString();
+      QFile errors(FErrors);
+      ADD_FAILURE() << "Xvfb did not start: "
+                    << (errors.open(QIODevice::ReadOnly) ? errors.readAll().toStdString() : std::string());
       return;
     }
     FDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
@@ -192,6 +199,7 @@ public:
         FProcess.waitForFinished();
       }
     }
+    QFile::remove(FErrors);
   }
   TsxXServer(const TsxXServer&) = delete;
   TsxXServer& operator=(const TsxXServer&) = delete;
@@ -201,6 +209,7 @@ public:
 private:
   QProcess FProcess;
   QString FDisplay;
+  QString FErrors;
 };
 
 TsxXServer* XServer = nullptr;
@@ -264,7 +273,12 @@ public:
     QDir().mkpath(AHome.ProbeFolder());
     QFile::remove(ProbeFile(QStringLiteral("reply")));
     FProcess.setProcessEnvironment(AHome.Environment());
+    // The output and errors go to a file: a pipe is read only while the test waits on the
+    // process, and a full one (some 64 KiB) would hold the program at its next write while the
+    // test polls the probe. Each start in the home adds to the same file, kept with the home.
+    FOutputFrom = QFileInfo(OutputFile()).size();
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    FProcess.setStandardOutputFile(OutputFile(), QIODevice::Append);
     FProcess.start(QStringLiteral(TALLYRA_PROGRAM_PATH), {});
   }
   ~TsxProgram()
@@ -278,7 +292,16 @@ public:
   TsxProgram& operator=(const TsxProgram&) = delete;
 
   bool Running() const { return FProcess.state() != QProcess::NotRunning; }
-  QString Output() { return QString::fromUtf8(FProcess.readAll()); }
+  // What the program wrote (its output and errors) since the last call.
+  QString Output()
+  {
+    QFile file(OutputFile());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(FOutputFrom))
+      return {};
+    const QByteArray written = file.readAll();
+    FOutputFrom += written.size();
+    return QString::fromUtf8(written);
+  }
 
   // One request to the probe; empty when the program did not answer in time.
   TsxReply Ask(const QString& ARequest, int ATimeoutMs = 10000)
@@ -357,10 +380,12 @@ public:
 
 private:
   QString ProbeFile(const QString& AName) const { return QDir(FHome.ProbeFolder()).filePath(AName); }
+  QString OutputFile() const { return QDir(FHome.Path()).filePath(QStringLiteral("program-output.txt")); }
 
   const TsxHome& FHome;
   QProcess FProcess;
   QString FStartPage;
+  qint64 FOutputFrom = 0;
 };
 
 // Real input through xdotool.

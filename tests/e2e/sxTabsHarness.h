@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -32,6 +33,12 @@ inline QString Tool(const QString& AName)
   if (path.isEmpty())
     ADD_FAILURE() << AName.toStdString() << " is missing (apt-get install xvfb xdotool imagemagick)";
   return path;
+}
+
+inline std::string WrittenText(const QString& APath)
+{
+  QFile file(APath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 inline int RunTool(const QString& AProgram, const QStringList& AArgs, const QProcessEnvironment& AEnv,
@@ -62,6 +69,9 @@ public:
     const QString xvfb = Tool(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
       return;
+    // Its errors (warnings of the keyboard maps each setxkbmap loads) go to a file: a pipe nobody
+    // reads would hold the server, and every program on the screen, once full.
+    FServer.setStandardErrorFile(QDir(Home()).filePath(QStringLiteral("xvfb-errors.txt")));
     FServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                          QStringLiteral("0"), ASize + QStringLiteral("x24"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp")});
@@ -112,6 +122,7 @@ public:
       return false;
     FWindowManager.setProcessEnvironment(Environment());
     FWindowManager.setProcessChannelMode(QProcess::MergedChannels);
+    FWindowManager.setStandardOutputFile(QDir(Home()).filePath(QStringLiteral("openbox-output.txt")));
     // The sandboxed home holds no settings of its own: the ones openbox comes with apply.
     FWindowManager.start(openbox, {QStringLiteral("--sm-disable")});
     const std::string name = sxWindowClose::WaitForWindowManager(FDisplay.toLatin1().constData(), 20000, [this] {
@@ -123,7 +134,7 @@ public:
                   << (FWindowManager.state() == QProcess::NotRunning
                         ? "it ended with " + std::to_string(FWindowManager.exitCode())
                         : std::string("it runs"))
-                  << "): " << FWindowManager.readAll().toStdString();
+                  << "): " << WrittenText(QDir(Home()).filePath(QStringLiteral("openbox-output.txt")));
     return false;
   }
   QString DataFolder() const { return Home() + QStringLiteral("/Documents/TallyraFiles"); }
@@ -212,7 +223,12 @@ public:
   {
     QDir().mkpath(AScreen.ProbeFolder());
     FProcess.setProcessEnvironment(AScreen.Environment());
+    // The output and errors go to a file: a pipe is read only while the walk waits on the
+    // process, and a full one (some 64 KiB) would hold the program at its next write while the
+    // walk polls the probe. Each start of the screen adds to the same file, kept with the home.
+    FOutputFrom = QFileInfo(OutputFile()).size();
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    FProcess.setStandardOutputFile(OutputFile(), QIODevice::Append);
     FProcess.start(AProgram, {});
   }
   ~TsxProgram()
@@ -229,7 +245,15 @@ public:
   qint64 Pid() const { return FProcess.processId(); }
   bool WaitExit(int ATimeoutMs) { return FProcess.waitForFinished(ATimeoutMs); }
   // What the program wrote (its output and errors) since the last call.
-  QString Output() { return QString::fromUtf8(FProcess.readAll()); }
+  QString Output()
+  {
+    QFile file(OutputFile());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(FOutputFrom))
+      return {};
+    const QByteArray written = file.readAll();
+    FOutputFrom += written.size();
+    return QString::fromUtf8(written);
+  }
 
   TsxReply Ask(const QString& ARequest)
   {
@@ -287,9 +311,11 @@ public:
 
 private:
   QString File(const QString& AName) const { return QDir(FScreen.ProbeFolder()).filePath(AName); }
+  QString OutputFile() const { return QDir(FScreen.Home()).filePath(QStringLiteral("program-output.txt")); }
 
   const TsxScreen& FScreen;
   QProcess FProcess;
+  qint64 FOutputFrom = 0;
 };
 
 inline QRect RectOf(const QString& AText)

@@ -1933,6 +1933,223 @@ TEST(frmMain, AnUnreadableOperationOfAnyYearLocksThePagesBehindTheBackupsPage)
   }
 }
 
+// An expense added while the past years are still to be read, one of which then turns out
+// damaged: the expense can no longer be saved, and the close says so instead of ending without a
+// word. Cancel keeps the window; going on closes it with the damaged file as it was. A start
+// over the same file, nothing typed, asks nothing.
+TEST(frmMain, WorkMadeBeforeAPastYearIsFoundDamagedIsAskedAboutAtTheClose)
+{
+  const int current = sxClock::Today().year();
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpenseOf(form.Pages(), current);
+    AddExpenseOf(form.Pages(), current - 1);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(form.close());
+  }
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), current - 1);
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(path, damaged);
+
+  for (const bool typed : {true, false}) {
+    boxes->Boxes.clear();
+    TfrmMain form;
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << typed;
+    ASSERT_TRUE(form.Pages()->DataLoadOK()) << typed;
+    if (typed)
+      AddExpenseOf(form.Pages(), current, 250);
+    StartAndReadThePastYears(form);
+    ASSERT_FALSE(form.Pages()->DataLoadOK()) << typed;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << typed;
+    boxes->Boxes.clear();
+    if (!typed) {
+      EXPECT_TRUE(form.close());
+      EXPECT_TRUE(boxes->Boxes.empty()) << "the close of an untouched file asked or said something";
+      continue;
+    }
+    boxes->Answers = {IDCANCEL, IDOK};
+    EXPECT_FALSE(form.close()) << "Cancel closed the window";
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << "the close dropped the expense without a word";
+    EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(
+      QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.")))
+      << boxes->Boxes[0].Text.toStdString();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(boxes->Boxes.size(), 2u);
+    EXPECT_EQ(sxTest::ReadFile(path), damaged) << "the damaged file was written";
+  }
+  EXPECT_EQ(sxTest::ReadFile(path), damaged);
+}
+
+// After the work typed before a past year turned out damaged, the year switch and the restart
+// after an update ask as the close does (Cancel stays, OK goes on writing nothing over the
+// damaged file), and a good backup restored in its place is a file like any other: its close
+// asks nothing.
+TEST(frmMain, WorkMadeBeforeAPastYearIsFoundDamagedIsAskedAboutBeforeTheYearSwitchAndTheRestart)
+{
+  const int current = sxClock::Today().year();
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpenseOf(form.Pages(), current);
+    AddExpenseOf(form.Pages(), current - 1);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(form.close());
+  }
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray good = sxTest::ReadFile(path);
+  const QString backup = QStringLiteral("2024-06-19 09.00.00 - исправная");
+  sxTest::WriteFile(DataFolder() + QStringLiteral("/Backup/") + backup + QStringLiteral("/iCurrentUserData.idt"), good);
+  const QByteArray damaged = WithUnreadableAmount(good, current - 1);
+  ASSERT_FALSE(damaged.isEmpty());
+  const QString cannotSave = QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.");
+  const auto asked = [&] {
+    const bool found = std::any_of(boxes->Boxes.begin(), boxes->Boxes.end(),
+                                   [&](const auto& ABox) { return ABox.Text.startsWith(cannotSave); });
+    boxes->Boxes.clear();
+    return found;
+  };
+
+  enum class TsxNext
+  {
+    YearSwitch,
+    Restart,
+    Restore
+  };
+  const struct
+  {
+    const char* Name;
+    TsxNext Next;
+  } cases[] = {{"the year switch", TsxNext::YearSwitch},
+               {"the restart after an update", TsxNext::Restart},
+               {"a good backup restored", TsxNext::Restore}};
+  for (const auto& c : cases) {
+    sxTest::WriteFile(path, damaged);
+    boxes->Boxes.clear();
+    boxes->Answers.clear();
+    TfrmMain form;
+    int restarts = 0;
+    form.RestartSteps().SaveConfig = [&form] { form.SaveConfigFiles(); };
+    form.RestartSteps().FlushDataCache = [&form] { form.App()->DataFileService()->FlushDataCacheOnClose(); };
+    form.RestartSteps().ReleaseSingleInstance = [] {};
+    form.RestartSteps().StartProcess = [&restarts](const QString&) { return ++restarts > 0; };
+    form.RestartSteps().Exit = [](int) {};
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    AddExpenseOf(form.Pages(), current, 250);
+    StartAndReadThePastYears(form);
+    ASSERT_FALSE(form.Pages()->DataLoadOK()) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    boxes->Boxes.clear();
+
+    switch (c.Next) {
+    case TsxNext::YearSwitch: {
+      const int shown = form.YearCombo()->currentIndex();
+      ASSERT_GT(shown, 0) << c.Name;
+      boxes->Answers = {IDCANCEL};
+      EXPECT_EQ(form.SelectYearByIndex(0), shown) << c.Name << ": Cancel switched the year";
+      EXPECT_TRUE(asked()) << c.Name << ": the switch dropped the expense without a word";
+      boxes->Answers = {IDOK, IDOK};
+      EXPECT_EQ(form.SelectYearByIndex(0), 0) << c.Name;
+      EXPECT_TRUE(asked()) << c.Name;
+      break;
+    }
+    case TsxNext::Restart:
+      boxes->Answers = {IDYES, IDCANCEL};
+      form.App()->RestartTimerElapsed();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(asked()) << c.Name << ": the restart dropped the expense without a word";
+      EXPECT_EQ(restarts, 0) << c.Name << ": Cancel restarted";
+      boxes->Answers = {IDYES, IDOK};
+      form.App()->RestartTimerElapsed();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(asked()) << c.Name;
+      EXPECT_EQ(restarts, 1) << c.Name;
+      break;
+    case TsxNext::Restore:
+      boxes->Answers = {IDOK, IDOK};
+      EXPECT_TRUE(form.App()->DataFileService()->DoRestoreBackup(nullptr, backup)) << c.Name;
+      EXPECT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+      boxes->Boxes.clear();
+      break;
+    }
+    // The damaged file is written over only by the backup the user chose.
+    EXPECT_EQ(sxTest::ReadFile(path) == damaged, c.Next != TsxNext::Restore) << c.Name;
+    if (c.Next == TsxNext::Restart)
+      continue;
+    // What was let go (or replaced by the backup) is asked about no more.
+    boxes->Answers = {IDCANCEL};
+    EXPECT_TRUE(form.close()) << c.Name;
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_EQ(sxTest::ReadFile(path) == damaged, c.Next != TsxNext::Restore) << c.Name;
+  }
+}
+
+// A year switch whose "Да" finds a past year damaged (the save reads the past years first)
+// cannot save: the failure is told, the year shown stays, and the year list stays on it too, so
+// that choosing the other year again asks again instead of doing nothing.
+TEST(frmMain, AYearSwitchWhoseSaveFailsLeavesTheYearListOnTheYearShown)
+{
+  const int current = sxClock::Today().year();
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpenseOf(form.Pages(), current);
+    AddExpenseOf(form.Pages(), current - 1);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(form.close());
+  }
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), current - 1);
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(path, damaged);
+  boxes->Boxes.clear();
+  TfrmMain form;
+  try {
+    form.show();
+  } catch (const std::exception& e) {
+    TfrmErrMsg::ShowError(e);
+  }
+  ASSERT_TRUE(form.Pages()->HistoryPending());
+  AddExpenseOf(form.Pages(), current, 250);
+  const int shown = form.YearCombo()->currentIndex();
+  const QString caption = form.windowTitle();
+  ASSERT_GT(shown, 0);
+
+  boxes->Answers = {IDYES};
+  EXPECT_THROW(form.SelectYearByIndex(0), EsxException);
+  EXPECT_FALSE(form.Pages()->DataLoadOK());
+  EXPECT_EQ(form.YearCombo()->currentIndex(), shown) << "the year list left on the year not switched to";
+  EXPECT_EQ(form.windowTitle(), caption);
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  EXPECT_EQ(form.SelectYearByIndex(0), shown);
+  ASSERT_EQ(boxes->Boxes.size(), 1u) << "choosing the year again did nothing";
+  EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(
+    QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.")))
+    << boxes->Boxes[0].Text.toStdString();
+  boxes->Answers = {IDOK};
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(sxTest::ReadFile(path), damaged);
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {

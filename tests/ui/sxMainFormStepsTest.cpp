@@ -44,6 +44,13 @@ TEST(sxMainFormSteps, SelectStartPeriod)
 
 TEST(sxMainFormSteps, AskSaveChanges)
 {
+  // Work typed before a load failed (a past year found damaged after the first paint) cannot be
+  // written without wiping what was not read: the question says so and that the file is as it
+  // was, writes nothing whatever the answer, and lets the user stay.
+  const QString cannotSave =
+    "Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.\r\n\r\nФайл данных остался "
+    "прежним: внесённых изменений в нём нет, и без сохранения они будут потеряны.\r\n\r\nПродолжить без "
+    "сохранения изменений?";
   struct Case
   {
     const char* Name;
@@ -56,10 +63,12 @@ TEST(sxMainFormSteps, AskSaveChanges)
   };
   const std::vector<Case> cases = {
     {"nothing changed: no question", false, true, IDYES, true, 0, ""},
-    {"data did not load: no question", true, false, IDYES, true, 0, ""},
+    {"data did not load, nothing changed: no question", false, false, IDOK, true, 0, ""},
     {"yes saves everything", true, true, IDYES, true, 1, "all"},
     {"no saves configuration only", true, true, IDNO, true, 1, "config"},
     {"cancel keeps the window", true, true, IDCANCEL, false, 1, "cancel"},
+    {"changes over a failed load: going on writes nothing", true, false, IDOK, true, 1, ""},
+    {"changes over a failed load: cancel keeps the window", true, false, IDCANCEL, false, 1, "cancel"},
   };
   for (const auto& c : cases) {
     auto boxes = sxTest::InstallRecordingMessageBox();
@@ -72,12 +81,16 @@ TEST(sxMainFormSteps, AskSaveChanges)
       done = "cancel";
     });
     EXPECT_EQ(result, c.Result) << c.Name;
-    EXPECT_EQ(int(boxes->Boxes.size()), c.Boxes) << c.Name;
+    ASSERT_EQ(int(boxes->Boxes.size()), c.Boxes) << c.Name;
     EXPECT_EQ(done, c.Done) << c.Name;
-    if (c.Boxes == 1) {
+    if (c.Boxes == 1 && c.LoadOK) {
       EXPECT_EQ(boxes->Boxes[0].Text, "Сохранить изменения?");
       EXPECT_EQ(boxes->Boxes[0].Caption, "Подтверждение");
       EXPECT_EQ(boxes->Boxes[0].Flags, sxMB::YESNOCANCEL | sxMB::ICONQUESTION | sxMB::DEFBUTTON1);
+    } else if (c.Boxes == 1) {
+      EXPECT_EQ(boxes->Boxes[0].Text, cannotSave) << c.Name;
+      EXPECT_EQ(boxes->Boxes[0].Caption, "Подтверждение") << c.Name;
+      EXPECT_EQ(boxes->Boxes[0].Flags, sxMB::OKCANCEL | sxMB::ICONWARNING | sxMB::DEFBUTTON2) << c.Name;
     }
   }
 }
