@@ -100,6 +100,13 @@ void TsxSimpleNodeRenderer::DrawTextRun(QPainter* ACanvas, const TsxFontEntry& A
   ACanvas->drawStaticText(QPointF(ABaseline.x(), ABaseline.y() - AEntry.Ascent), TextRun(AEntry, AText).Text);
 }
 
+int TsxSimpleNodeRenderer::TextWidth(const TsxVisualNodeDrawStyle& AStyle, const QString& AText)
+{
+  // A cache image's painter draws in the application's font unless the style names another.
+  const QString name = AStyle.FontName.isEmpty() ? QFont().family() : AStyle.FontName;
+  return FontFor(name, std::max(1, GetRenderSize(AStyle.FontSize)), AStyle.FontStyle).Metrics.horizontalAdvance(AText);
+}
+
 TsxZoomableGrid* TsxSimpleNodeRenderer::Grid() const
 {
   return dynamic_cast<TsxZoomableGrid*>(Owner());
@@ -244,9 +251,8 @@ QString sxCellTextFit::NoRoomText()
 sxCellTextFit::TsxFit sxCellTextFit::FitNumber(const QString& AText, int ASize, int AAvailable,
                                                const std::function<int(int ASize, const QString& AText)>& AWidthAt)
 {
-  for (int size = ASize; size >= std::min(ASize, SmallestReadableSize); --size)
-    if (AWidthAt(size, AText) <= AAvailable)
-      return {AText, size};
+  if (AWidthAt(ASize, AText) <= AAvailable)
+    return {AText, ASize};
   return {NoRoomText(), ASize};
 }
 
@@ -356,8 +362,8 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     whole = TextRun(*fitted, ADrawInfo->AText).Width;
   }
   // A number wider than its cell would lose its leading digits to the clip and read as another
-  // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits, and
-  // "###" is shown when none does.
+  // number ("103 540" as "03 540"): "###" shows instead, in the row's font, until the column is
+  // made wider (a smaller font would stand apart from its row's other figures).
   QString shown = ADrawInfo->AText;
   if (ADrawInfo->AValueType != TsxNodeValueType::ndvText && !spanned && !shown.isEmpty()) {
     const sxCellTextFit::TsxFit fit = sxCellTextFit::FitNumber(
@@ -407,6 +413,8 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     return;
   ADrawInfo->ShownText = text;
   ADrawInfo->WholeTextWidth = whole;
+  ADrawInfo->PaintedFontSize = entry.Size;
+  ADrawInfo->TextBaseline = ADrawInfo->TextPos.y() + metrics.ascent();
   // A title keeps room for the buttons that show over it under the pointer ("Август" with its
   // menu button does not read "Ав…"); a figure gives way to them.
   if (Sender->ColSpan() == 0)

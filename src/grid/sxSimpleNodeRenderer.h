@@ -22,9 +22,7 @@ class TsxZoomableGrid;
 // a word cut by the clip reads as another word, so a cut text shows the mark of its cut.
 namespace sxCellTextFit {
 
-// The smallest font size a number is still drawn at.
-constexpr int SmallestReadableSize = 5;
-// What a cell shows when even that size does not hold its number, as spreadsheets do.
+// What a cell shows when its number does not fit, as spreadsheets do.
 QString NoRoomText();
 
 struct TsxFit
@@ -32,8 +30,9 @@ struct TsxFit
   QString Text;
   int Size = 0;
 };
-// The number AText at the largest size from ASize down to the smallest readable one whose
-// width (AWidthAt) is within AAvailable pixels; "###" at ASize when none is.
+// The number AText at ASize when its width there (AWidthAt) is within AAvailable pixels, else
+// "###" at ASize: every figure of a row keeps the row's font and line, so a figure never reads
+// smaller, higher or cut where its column is too narrow for it.
 TsxFit FitNumber(const QString& AText, int ASize, int AAvailable,
                  const std::function<int(int ASize, const QString& AText)>& AWidthAt);
 
@@ -77,6 +76,10 @@ public:
   void DoRenderBorder(TsxCustomNode* Sender, QPainter* ACanvas, PsxNodeRenderContentInternalInfo ADrawInfo) override;
   void DoRenderSimpleBorder(TsxCustomNode* Sender, QPainter* ACanvas,
                             PsxNodeRenderContentInternalInfo ADrawInfo) override;
+
+  // The rendered width of AText in the font DoRenderContent draws a node of the style AStyle
+  // in (its size at zoom 1, zoomed here), without laying the text out for drawing.
+  int TextWidth(const TsxVisualNodeDrawStyle& AStyle, const QString& AText);
 
 private:
   // A text laid out once in one font: shaping is most of the cost of drawing a cell, and a

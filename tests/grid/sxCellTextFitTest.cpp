@@ -1,11 +1,11 @@
-// How a number is fitted into its cell: the largest size that holds it, down to the
-// smallest readable one, and "###" when none does; never a number cut by the clip.
+// How a number is fitted into its cell: whole at its row's size when that holds it, else "###"
+// at the same size; never a number cut by the clip, never one drawn smaller than its row.
 
 #include "grid/sxSimpleNodeRenderer.h"
 
 #include <gtest/gtest.h>
 
-TEST(CellTextFit, TheLargestSizeThatHoldsTheNumberElseHashes)
+TEST(CellTextFit, TheNumberAtItsOwnSizeElseHashes)
 {
   // Six pixels a character at size 10, one less a size below.
   const auto widthAt = [](int ASize, const QString& AText) { return static_cast<int>(AText.size()) * (ASize - 4); };
@@ -22,9 +22,10 @@ TEST(CellTextFit, TheLargestSizeThatHoldsTheNumberElseHashes)
   const TsxCase cases[] = {
     {"fits as it is", QStringLiteral("1 500"), 10, 60, QStringLiteral("1 500"), 10},
     {"exactly as wide as the cell", QStringLiteral("1 500"), 10, 30, QStringLiteral("1 500"), 10},
-    {"one size smaller", QStringLiteral("1 500"), 10, 29, QStringLiteral("1 500"), 9},
-    {"at the smallest readable size", huge, 10, 17, huge, sxCellTextFit::SmallestReadableSize},
-    {"not even there: hashes, never a cut number", huge, 10, 16, QStringLiteral("###"), 10},
+    {"a pixel short: hashes at the same size, never a smaller font", QStringLiteral("1 500"), 10, 29,
+     QStringLiteral("###"), 10},
+    {"room at a far smaller size is not taken", huge, 10, 17, QStringLiteral("###"), 10},
+    {"hashes, never a cut number", huge, 10, 16, QStringLiteral("###"), 10},
     {"a cell without room", QStringLiteral("5"), 10, 0, QStringLiteral("###"), 10},
     {"a size already below the smallest is kept when it fits", QStringLiteral("12"), 6, 4, QStringLiteral("12"), 6},
   };

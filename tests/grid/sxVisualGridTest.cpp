@@ -141,9 +141,10 @@ TEST_F(VisualGridFixture, NumbersRightTextsLeftDisabledGrey)
   EXPECT_EQ(sxColor::FromQColor(CachePixel(R.center().x(), R.center().y())), 0xEFEFEFu);
 }
 
-// A number wider than its cell is drawn smaller rather than clipped: a clipped "103 540" would
-// show its last digits only and read as "03 540".
-TEST_F(VisualGridFixture, ANumberTooWideForItsCellIsDrawnWholeInASmallerFont)
+// A number wider than its cell is never clipped: a clipped "103 540" would show its last digits
+// only and read as "03 540". Nor is it drawn smaller, apart from its row's other figures: the
+// cell shows "###" in the row's font until its column is made wider.
+TEST_F(VisualGridFixture, ANumberTooWideForItsCellShowsHashesInTheRowsFont)
 {
   Build({120, 60, 200}, 2);
   N(1, 1)->SetValue(1234567890.0);
@@ -154,8 +155,9 @@ TEST_F(VisualGridFixture, ANumberTooWideForItsCellIsDrawnWholeInASmallerFont)
   ASSERT_NE(narrow, nullptr);
   ASSERT_NE(wide, nullptr);
   EXPECT_GT(wide->PaintedTextWidth(), 60);  // too wide for the narrow cell at the grid's size
-  EXPECT_LT(narrow->PaintedTextWidth(), 60); // so the narrow cell draws it smaller
-  EXPECT_GT(InkExtent(N(1, 1)).first, 2);    // with its first digit clear of the edge
+  EXPECT_LT(narrow->PaintedTextWidth(), 60); // so the narrow cell does not draw it whole
+  EXPECT_EQ(narrow->PaintedTextHeight(), wide->PaintedTextHeight()); // in the same font
+  EXPECT_GT(InkExtent(N(1, 1)).first, 2);    // with its first mark clear of the edge
 }
 
 TEST_F(VisualGridFixture, FocusRectangleIsBlueOnTheScreen)
