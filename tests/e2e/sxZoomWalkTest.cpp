@@ -185,25 +185,8 @@ TEST(ZoomWalk, AtZoomOneEveryFigureShowsWholeInItsRowsFontUntilTheUserNarrowsIts
   ASSERT_EQ(painted.value("zoom"), "1.00") << Describe(painted);
   ExpectEveryFigureWholeInItsRowsLook(painted, "the months at zoom 1");
 
-  // All years by Ctrl+Shift+U: the years' columns painted.
-  const auto yearColumns = [](const TsxReply& R) {
-    int years = 0;
-    for (auto it = R.begin(); it != R.end(); ++it)
-      years += it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Year:"));
-    return years;
-  };
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
-  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 3000);
-  painted = PaintedMoney(program, [&](const TsxReply& R) { return yearColumns(R) >= 3; });
-  ASSERT_GE(yearColumns(painted), 3) << Describe(painted);
-  ASSERT_EQ(painted.value("zoom"), "1.00") << Describe(painted);
-  ExpectEveryFigureWholeInItsRowsLook(painted, "all years at zoom 1");
-
-  // Back to the months; the widest figure of "Доходы" in view, its column narrowed by its
-  // right border to far less than that figure needs.
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
-  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 3000);
-  painted = PaintedMoney(program, [&](const TsxReply& R) { return yearColumns(R) == 0; });
+  // The widest figure of "Доходы" in view, its column narrowed by its right border to far less
+  // than that figure needs.
   QString key;
   QString text;
   for (auto it = painted.begin(); it != painted.end(); ++it) {
@@ -251,6 +234,21 @@ TEST(ZoomWalk, AtZoomOneEveryFigureShowsWholeInItsRowsFontUntilTheUserNarrowsIts
   const TsxFiguresLook look = FiguresLook(painted);
   EXPECT_TRUE(look.Mixed.isEmpty()) << "figures drawn in another size or on another line than their row's: "
                                     << look.Mixed.join(QStringLiteral("; ")).toStdString();
+
+  // All years by Ctrl+Shift+U: the years' columns painted.
+  const auto yearColumns = [](const TsxReply& R) {
+    int years = 0;
+    for (auto it = R.begin(); it != R.end(); ++it)
+      years += it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Year:"));
+    return years;
+  };
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 3000);
+  painted = PaintedMoney(program, [&](const TsxReply& R) { return yearColumns(R) >= 3; });
+  ASSERT_GE(yearColumns(painted), 3) << Describe(painted);
+  ASSERT_EQ(painted.value("zoom"), "1.00") << Describe(painted);
+  ExpectEveryFigureWholeInItsRowsLook(painted, "all years at zoom 1");
+
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-zoom-one.png"));
 }
