@@ -5,6 +5,7 @@
 #include "core/sxIThreadSafe.h"
 #include "grid/sxSimpleNodeRenderer.h"
 #include "grid/sxTreeNode.h"
+#include "grid/sxTreeRowFolds.h"
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyControlCategoryRow.h"
 #include "money/sxMoneyControlTagRow.h"
@@ -260,7 +261,10 @@ void TsxMoneyControl::FitFiguresColumns()
     return;
   for (int r = 0; r < RowCount(); ++r) {
     TsxCustomRow* row = GetRow(r);
-    if (!row || row->IsHeader() || row->IsHidden())
+    // A row under a folded group counts: unfolding it changes no figure, so nothing would
+    // measure again before its figures show.
+    const auto* tree = dynamic_cast<const TsxTreeRow*>(row);
+    if (!row || row->IsHeader() || (tree ? sxIsHiddenWhateverFolds(*tree) : row->IsHidden()))
       continue;
     // The row's font, as the renderer asks it for the row's figures.
     TsxVisualNodeDrawStyle style;

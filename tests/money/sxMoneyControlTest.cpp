@@ -720,6 +720,27 @@ TEST_F(MoneyControlTest, PeriodColumnsShowTheirFiguresWholeUnlessTheUserSizedThe
   EXPECT_EQ(april->Width(), 50);
 }
 
+// A figure under a folded group counts as much as one in view: unfolding the group shows it
+// whole at once, not as "###" in a column the user never sized (unfolding changes no figure).
+// A refund under the same kind leaves the kind's own total short.
+TEST_F(MoneyControlTest, AFigureUnderAFoldedGroupShowsWholeWhenTheGroupUnfolds)
+{
+  auto* kind = dynamic_cast<TsxTreeRow*>(Grid()->Expenses()->Kind(0));
+  ASSERT_NE(kind, nullptr);
+  TsxMoneyControlCategoryRow* food = FFed->AddCategory(kind);
+  TsxMoneyControlCategoryRow* refund = FFed->AddCategory(kind);
+  TsxCustomCol* march = Grid()->GetCol(Grid()->Columns()->PeriodCol(false, Date(2024, 3, 5)));
+  food->GetNode(march->GetIndex())->SetValue(123456789.0);
+  refund->GetNode(march->GetIndex())->SetValue(-123456000.0);
+  kind->SetCollapsed(true);
+  Grid()->BeforeLayout();
+  kind->SetCollapsed(false);
+  Grid()->BeforeLayout();
+  const QString text = food->GetNode(march->GetIndex())->Text();
+  EXPECT_GE(march->Width(), Grid()->WidthToShow(march, food, text)) << text.toStdString();
+  EXPECT_EQ(march->StoredWidth(), TsxMoneyControlGridColumns::PeriodColWidth);
+}
+
 // --- entities, active period ---------------------------------------------------------------
 
 TEST_F(MoneyControlTest, LoadedCategoriesKeepAnEntity)
