@@ -248,11 +248,12 @@ QString sxCellTextFit::NoRoomText()
   return QStringLiteral("###");
 }
 
-sxCellTextFit::TsxFit sxCellTextFit::FitNumber(const QString& AText, int ASize, int AAvailable,
+sxCellTextFit::TsxFit sxCellTextFit::FitNumber(const QString& AText, int ASize, int ASmallest, int AAvailable,
                                                const std::function<int(int ASize, const QString& AText)>& AWidthAt)
 {
-  if (AWidthAt(ASize, AText) <= AAvailable)
-    return {AText, ASize};
+  for (int size = ASize; size >= std::min(ASize, ASmallest); --size)
+    if (AWidthAt(size, AText) <= AAvailable)
+      return {AText, size};
   return {NoRoomText(), ASize};
 }
 
@@ -362,12 +363,14 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     whole = TextRun(*fitted, ADrawInfo->AText).Width;
   }
   // A number wider than its cell would lose its leading digits to the clip and read as another
-  // number ("103 540" as "03 540"): "###" shows instead, in the row's font, until the column is
-  // made wider (a smaller font would stand apart from its row's other figures).
+  // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits, and
+  // "###" is shown when none does; in a grid whose widths follow its figures "###" shows at
+  // once, in the row's font (a smaller font would stand apart from its row's other figures).
   QString shown = ADrawInfo->AText;
   if (ADrawInfo->AValueType != TsxNodeValueType::ndvText && !spanned && !shown.isEmpty()) {
+    const int smallest = FFiguresKeepRowFont ? fitted->Size : sxCellTextFit::SmallestReadableSize;
     const sxCellTextFit::TsxFit fit = sxCellTextFit::FitNumber(
-      shown, fitted->Size, ADrawInfo->TextArea.width(), [&](int ASize, const QString& AText) {
+      shown, fitted->Size, smallest, ADrawInfo->TextArea.width(), [&](int ASize, const QString& AText) {
         return TextRun(FontFor(fontName, ASize, style.FontStyle), AText).Width;
       });
     shown = fit.Text;

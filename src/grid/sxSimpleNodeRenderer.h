@@ -22,6 +22,8 @@ class TsxZoomableGrid;
 // a word cut by the clip reads as another word, so a cut text shows the mark of its cut.
 namespace sxCellTextFit {
 
+// The smallest font size a number is still drawn at where a grid lets its figures shrink.
+constexpr int SmallestReadableSize = 5;
 // What a cell shows when its number does not fit, as spreadsheets do.
 QString NoRoomText();
 
@@ -30,10 +32,10 @@ struct TsxFit
   QString Text;
   int Size = 0;
 };
-// The number AText at ASize when its width there (AWidthAt) is within AAvailable pixels, else
-// "###" at ASize: every figure of a row keeps the row's font and line, so a figure never reads
-// smaller, higher or cut where its column is too narrow for it.
-TsxFit FitNumber(const QString& AText, int ASize, int AAvailable,
+// The number AText at the largest size from ASize down to ASmallest whose width (AWidthAt) is
+// within AAvailable pixels; "###" at ASize when none is. With ASmallest at ASize a figure keeps
+// its row's font and line: it never reads smaller, higher or cut where its column is too narrow.
+TsxFit FitNumber(const QString& AText, int ASize, int ASmallest, int AAvailable,
                  const std::function<int(int ASize, const QString& AText)>& AWidthAt);
 
 // The mark a text cut at its cell's edge ends in.
@@ -80,8 +82,12 @@ public:
   // The rendered width of AText in the font DoRenderContent draws a node of the style AStyle
   // in (its size at zoom 1, zoomed here), without laying the text out for drawing.
   int TextWidth(const TsxVisualNodeDrawStyle& AStyle, const QString& AText);
+  // Whether a figure too wide for its cell shows "###" in its row's font (a grid whose widths
+  // follow its figures) rather than whole in a smaller one, down to the smallest readable size.
+  void SetFiguresKeepRowFont(bool AValue) { FFiguresKeepRowFont = AValue; }
 
 private:
+  bool FFiguresKeepRowFont = false;
   // A text laid out once in one font: shaping is most of the cost of drawing a cell, and a
   // repaint draws the same texts again.
   struct TsxTextRun

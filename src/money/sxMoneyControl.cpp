@@ -223,6 +223,10 @@ void TsxMoneyControl::AfterFullRepaint()
 void TsxMoneyControl::BeforeLayout()
 {
   TsxMoneyControlGrid::BeforeLayout();
+  // Its columns are as wide as their figures unless the user sized them: a figure that does
+  // not fit his width shows "###" in its row's font.
+  if (auto* renderer = dynamic_cast<TsxSimpleNodeRenderer*>(Renderer()))
+    renderer->SetFiguresKeepRowFont(true);
   if (!FFiguresWidthsStale)
     return;
   FitFiguresColumns();

@@ -338,6 +338,10 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     return pages->Portfolio();
   if (AName == QLatin1String("tags"))
     return pages->Tags();
+  // the grid under the analytics chart
+  if (AName == QLatin1String("analytics"))
+    if (TsxMoneyAnalytics* view = pages->Analytics(); view && view->DataDiagram())
+      return view->DataDiagram()->DataGrid();
   // the operations list of the category tab shown
   if (AName == QLatin1String("tab"))
     if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))

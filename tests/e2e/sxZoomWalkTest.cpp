@@ -252,3 +252,273 @@ TEST(ZoomWalk, AtZoomOneEveryFigureShowsWholeInItsRowsFontUntilTheUserNarrowsIts
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-zoom-one.png"));
 }
+
+// Ctrl+Shift+U twice over a file of ten years, the second press as soon as all years are
+// painted: each press switches (a press while the first switch still settles is no less the
+// user's), and the window ends on the year it started on.
+TEST(ZoomWalk, ASecondCtrlShiftURightAfterAllYearsArePaintedSwitchesBack)
+{
+  TsxScreen screen(QStringLiteral("zoom-twice"), QStringLiteral("1280x800"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("20000")}, screen.Environment(), 240000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  Place(program, screen, started.value(QStringLiteral("window")));
+  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+  // Zoom 1 by Ctrl + wheel first, as a user reading small figures would.
+  TsxReply painted = PaintedMoney(program);
+  for (int i = 0; i < 16 && painted.value(QStringLiteral("zoom")) != QLatin1String("1.00"); ++i) {
+    const QString before = painted.value(QStringLiteral("zoom"));
+    ASSERT_TRUE(CtrlWheel(screen, RectOf(painted.value(QStringLiteral("rect"))), before.toDouble() > 1 ? -1 : 1));
+    painted = PaintedMoney(program, [&](const TsxReply& R) { return R.value(QStringLiteral("zoom")) != before; });
+  }
+  const QString year = QString::number(QDate::currentDate().year());
+  const auto caption = [&] { return program.Ask(QStringLiteral("year")).value(QStringLiteral("caption")); };
+  ASSERT_TRUE(caption().endsWith(QLatin1Char(' ') + year)) << caption().toStdString();
+  const auto yearColumns = [](const TsxReply& R) {
+    int years = 0;
+    for (auto it = R.begin(); it != R.end(); ++it)
+      years += it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Year:"));
+    return years;
+  };
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 15000);
+  const TsxReply all = PaintedMoney(program, [&](const TsxReply& R) { return yearColumns(R) >= 3; });
+  ASSERT_GE(yearColumns(all), 3) << Describe(all);
+  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 15000);
+  const TsxReply back = program.WaitFor(
+    QStringLiteral("year"), [&](const TsxReply& R) { return R.value(QStringLiteral("caption")).endsWith(QLatin1Char(' ') + year); },
+    60000);
+  EXPECT_TRUE(back.value(QStringLiteral("caption")).endsWith(QLatin1Char(' ') + year))
+    << "the second Ctrl+Shift+U did not switch back: " << Describe(back) << "\n"
+    << Describe(program.Ask(QStringLiteral("state")));
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-twice.png"));
+}
+
+// The other grids at 1280 by 800 over a file of ten years, as a start shows them: no figure of
+// the portfolio, the operations or the analytics grid reads "###" (their widths are their own,
+// and a figure there showed whole), in the year and in all years.
+TEST(ZoomWalk, TheOtherGridsShowEveryFigureOfTenYears)
+{
+  TsxScreen screen(QStringLiteral("zoom-others"), QStringLiteral("1280x800"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("20000"), QStringLiteral("--portfolio")},
+                                   screen.Environment(), 240000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  Place(program, screen, started.value(QStringLiteral("window")));
+  const auto hashes = [&](const QString& AGrid) {
+    const TsxReply painted = program.WaitFor(QStringLiteral("painted ") + AGrid, [](const TsxReply& R) {
+      return R.value(QStringLiteral("shown")) == "1" && R.value(QStringLiteral("stale")) == "0" &&
+             R.value(QStringLiteral("cells")).toInt() > 0;
+    });
+    EXPECT_GT(painted.value(QStringLiteral("cells")).toInt(), 0) << AGrid.toStdString() << ": " << Describe(painted);
+    QStringList found;
+    for (auto it = painted.begin(); it != painted.end(); ++it)
+      if (it.key().startsWith(QStringLiteral("drawn.")) && it.value().contains(QStringLiteral("###")))
+        found << it.key().mid(6) + QStringLiteral(" (") + painted.value(QStringLiteral("col.") + it.key().section(QLatin1Char('.'), 2, 2)) +
+                   QStringLiteral("): ") + painted.value(QStringLiteral("cell.") + it.key().mid(6));
+    return found;
+  };
+  const QString year = QString::number(QDate::currentDate().year());
+  for (const char* view : {"the year", "all years"}) {
+    for (const QString& page : {QStringLiteral("portfolio"), QStringLiteral("operations"), QStringLiteral("analytics")}) {
+      if (page == QLatin1String("operations") && QLatin1String(view) == QLatin1String("all years"))
+        continue;
+      ASSERT_TRUE(BringPage(program, screen, page)) << page.toStdString();
+      const QStringList found = hashes(page);
+      EXPECT_TRUE(found.isEmpty()) << view << ", " << page.toStdString() << " shows \"###\" for: "
+                                   << found.join(QStringLiteral("; ")).toStdString();
+    }
+    if (QLatin1String(view) == QLatin1String("the year")) {
+      ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+      ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+      AnswerMessages(program, screen, {QStringLiteral("Нет")}, 15000);
+      ASSERT_TRUE(program
+                    .WaitFor(QStringLiteral("year"),
+                             [&](const TsxReply& R) { return R.value(QStringLiteral("caption")).endsWith(QStringLiteral(" Все года")); }, 60000)
+                    .value(QStringLiteral("caption"))
+                    .endsWith(QStringLiteral(" Все года")));
+    }
+  }
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-others.png"));
+}
+
+namespace {
+
+// Every "DataCol" the data file keeps, one line each: its configuration, code and attributes.
+QStringList StoredColumns(const QString& AFile)
+{
+  pugi::xml_document document;
+  QStringList lines;
+  if (!ParseDataFile(AFile, document))
+    return {QStringLiteral("the data file cannot be read")};
+  for (const pugi::xpath_node& found : document.select_nodes("//GridConfig//DataCol")) {
+    QString line = QString::fromUtf8(found.node().parent().parent().attribute("ConfigName").as_string());
+    for (const pugi::xml_attribute& a : found.node().attributes())
+      line += QStringLiteral(" %1=%2").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+    lines << line;
+  }
+  lines.sort();
+  return lines;
+}
+
+// Closes the window as a window manager does; the texts of the boxes it asked (answered with
+// AButton), and whether the program ended.
+bool CloseProgram(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AButton, QStringList& AAsked)
+{
+  if (!CloseWindow(AScreen, AProgram))
+    return false;
+  AAsked = AnswerMessages(AProgram, AScreen, {AButton, QStringLiteral("OK")}, 5000);
+  return AProgram.WaitExit(60000);
+}
+
+} // namespace
+
+// Over a file of ten years saved once: a start, the widths the screen shows for the figures, a
+// zoom, all years and the year again, and a close change no width the file keeps and ask
+// nothing. A column the user narrows by its border keeps his width through a close and a start,
+// and shows "###" where its figure does not fit.
+TEST(ZoomWalk, WidthsShownForTheFiguresNeverReachTheFileButTheUsersOwnDo)
+{
+  TsxScreen screen(QStringLiteral("zoom-file"), QStringLiteral("1280x800"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("20000")}, screen.Environment(), 240000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  const QString file = screen.DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  QStringList asked;
+  {
+    SCOPED_TRACE("the first start: saved at the close");
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    Place(program, screen, started.value(QStringLiteral("window")));
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+    PaintedMoney(program);
+    // the past years in (their totals are what the first close saves)
+    QThread::msleep(3000);
+    ASSERT_TRUE(CloseProgram(program, screen, QStringLiteral("Да"), asked));
+  }
+  const QStringList kept = StoredColumns(file);
+  ASSERT_GT(kept.size(), 20) << kept.join(QLatin1Char('\n')).toStdString();
+
+  QString key;
+  QString col;
+  int narrowed = 0;
+  {
+    SCOPED_TRACE("the second start: views, a zoom, a narrowed column");
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    Place(program, screen, started.value(QStringLiteral("window")));
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+    TsxReply painted = PaintedMoney(program);
+    const QString zoom = painted.value(QStringLiteral("zoom"));
+    ASSERT_TRUE(CtrlWheel(screen, RectOf(painted.value(QStringLiteral("rect"))), zoom.toDouble() > 1 ? -1 : 1));
+    painted = PaintedMoney(program, [&](const TsxReply& R) { return R.value(QStringLiteral("zoom")) != zoom; });
+    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+    QStringList switched = AnswerMessages(program, screen, {QStringLiteral("Нет")}, 5000);
+    ASSERT_TRUE(program
+                  .WaitFor(QStringLiteral("year"),
+                           [](const TsxReply& R) { return R.value(QStringLiteral("caption")).endsWith(QStringLiteral(" Все года")); }, 60000)
+                  .value(QStringLiteral("caption"))
+                  .endsWith(QStringLiteral(" Все года")));
+    PaintedMoney(program);
+    ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
+    switched << AnswerMessages(program, screen, {QStringLiteral("Нет")}, 5000);
+    EXPECT_TRUE(switched.isEmpty()) << "a view switch over a saved file asked: " << switched.join(QStringLiteral("; ")).toStdString();
+    const QString year = QString::number(QDate::currentDate().year());
+    ASSERT_TRUE(program
+                  .WaitFor(QStringLiteral("year"),
+                           [&](const TsxReply& R) { return R.value(QStringLiteral("caption")).endsWith(QLatin1Char(' ') + year); }, 60000)
+                  .value(QStringLiteral("caption"))
+                  .endsWith(QLatin1Char(' ') + year));
+    painted = PaintedMoney(program);
+    ASSERT_TRUE(CloseProgram(program, screen, QStringLiteral("Нет"), asked));
+    EXPECT_TRUE(asked.isEmpty()) << "the close asked: " << asked.join(QStringLiteral("; ")).toStdString();
+    const QStringList after = StoredColumns(file);
+    EXPECT_EQ(after.join(QLatin1Char('\n')).toStdString(), kept.join(QLatin1Char('\n')).toStdString())
+      << "the file's columns changed with views, a zoom and a close";
+  }
+  {
+    SCOPED_TRACE("the third start: a column narrowed by its border");
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    Place(program, screen, started.value(QStringLiteral("window")));
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+    TsxReply painted = PaintedMoney(program);
+    // the widest figure of "Доходы" in view, in a month's fact
+    QString text;
+    for (auto it = painted.begin(); it != painted.end(); ++it) {
+      if (!it.key().startsWith(QStringLiteral("cell.")) || it.value().size() <= text.size())
+        continue;
+      const QString cell = it.key().mid(5);
+      if (painted.value(QStringLiteral("title.") + cell.section(QLatin1Char('.'), 0, 0)) == QStringLiteral("Доходы") &&
+          painted.value(QStringLiteral("col.") + cell.section(QLatin1Char('.'), 1, 1)).startsWith(QStringLiteral("Month:FACT"))) {
+        key = cell;
+        text = it.value();
+      }
+    }
+    ASSERT_GE(text.size(), 3) << Describe(painted);
+    col = key.section(QLatin1Char('.'), 1, 1);
+    const int before = painted.value(QStringLiteral("width.") + col).toInt();
+    const QRect across = RectOf(painted.value(QStringLiteral("colrect.") + col));
+    const QRect down = RectOf(painted.value(QStringLiteral("rowrect.") + key.section(QLatin1Char('.'), 0, 0)));
+    const int y = down.center().y();
+    const int from = across.left() + across.width() - 2;
+    const int to = across.left() + 20;
+    screen.XDo({QStringLiteral("mousemove"), QString::number(from - 10), QString::number(y)});
+    screen.XDo({QStringLiteral("mousemove"), QString::number(from), QString::number(y)});
+    QThread::msleep(200);
+    screen.XDo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int x = from - 10; x > to; x -= 10) {
+      screen.XDo({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+      QThread::msleep(30);
+    }
+    screen.XDo({QStringLiteral("mousemove"), QString::number(to), QString::number(y)});
+    QThread::msleep(100);
+    screen.XDo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    painted = PaintedMoney(program, [&](const TsxReply& R) { return R.value(QStringLiteral("width.") + col).toInt() < before - 10; });
+    narrowed = painted.value(QStringLiteral("width.") + col).toInt();
+    ASSERT_LT(narrowed, before - 10) << "the border's drag did not narrow";
+    ASSERT_TRUE(CloseProgram(program, screen, QStringLiteral("Нет"), asked));
+  }
+  {
+    SCOPED_TRACE("the fourth start: the user's width kept");
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    Place(program, screen, started.value(QStringLiteral("window")));
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+    const TsxReply painted = PaintedMoney(program, [&](const TsxReply& R) { return R.contains(QStringLiteral("cell.") + key); });
+    EXPECT_EQ(painted.value(QStringLiteral("width.") + col).toInt(), narrowed) << Describe(painted);
+    EXPECT_EQ(painted.value(QStringLiteral("drawn.") + key), "###") << Describe(painted);
+    ASSERT_TRUE(CloseProgram(program, screen, QStringLiteral("Нет"), asked));
+    const QString code = painted.value(QStringLiteral("col.") + col);
+    const QStringList stored = StoredColumns(file).filter(QStringLiteral("Appointment=") + code + QLatin1Char(' '));
+    EXPECT_TRUE(stored.size() == 1 && stored.front().contains(QStringLiteral(" Width=%1 ").arg(narrowed)))
+      << code.toStdString() << ": " << stored.join(QStringLiteral("; ")).toStdString();
+  }
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-file.png"));
+}
