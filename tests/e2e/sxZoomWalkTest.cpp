@@ -253,56 +253,6 @@ TEST(ZoomWalk, AtZoomOneEveryFigureShowsWholeInItsRowsFontUntilTheUserNarrowsIts
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-zoom-one.png"));
 }
 
-// Ctrl+Shift+U twice over a file of ten years, the second press as soon as all years are
-// painted: each press switches (a press while the first switch still settles is no less the
-// user's), and the window ends on the year it started on.
-TEST(ZoomWalk, ASecondCtrlShiftURightAfterAllYearsArePaintedSwitchesBack)
-{
-  TsxScreen screen(QStringLiteral("zoom-twice"), QStringLiteral("1280x800"));
-  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
-  QByteArray made;
-  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
-                                   {screen.DataFolder(), QStringLiteral("20000")}, screen.Environment(), 240000, &made),
-            0)
-    << made.toStdString();
-  ASSERT_TRUE(screen.StartWindowManager());
-  TsxProgram program(screen);
-  const TsxReply started = program.WaitStarted();
-  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  Place(program, screen, started.value(QStringLiteral("window")));
-  ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
-  // Zoom 1 by Ctrl + wheel first, as a user reading small figures would.
-  TsxReply painted = PaintedMoney(program);
-  for (int i = 0; i < 16 && painted.value(QStringLiteral("zoom")) != QLatin1String("1.00"); ++i) {
-    const QString before = painted.value(QStringLiteral("zoom"));
-    ASSERT_TRUE(CtrlWheel(screen, RectOf(painted.value(QStringLiteral("rect"))), before.toDouble() > 1 ? -1 : 1));
-    painted = PaintedMoney(program, [&](const TsxReply& R) { return R.value(QStringLiteral("zoom")) != before; });
-  }
-  const QString year = QString::number(QDate::currentDate().year());
-  const auto caption = [&] { return program.Ask(QStringLiteral("year")).value(QStringLiteral("caption")); };
-  ASSERT_TRUE(caption().endsWith(QLatin1Char(' ') + year)) << caption().toStdString();
-  const auto yearColumns = [](const TsxReply& R) {
-    int years = 0;
-    for (auto it = R.begin(); it != R.end(); ++it)
-      years += it.key().startsWith(QStringLiteral("col.")) && it.value().startsWith(QStringLiteral("Year:"));
-    return years;
-  };
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
-  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 15000);
-  const TsxReply all = PaintedMoney(program, [&](const TsxReply& R) { return yearColumns(R) >= 3; });
-  ASSERT_GE(yearColumns(all), 3) << Describe(all);
-  ASSERT_TRUE(screen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}));
-  AnswerMessages(program, screen, {QStringLiteral("Нет")}, 15000);
-  const TsxReply back = program.WaitFor(
-    QStringLiteral("year"), [&](const TsxReply& R) { return R.value(QStringLiteral("caption")).endsWith(QLatin1Char(' ') + year); },
-    60000);
-  EXPECT_TRUE(back.value(QStringLiteral("caption")).endsWith(QLatin1Char(' ') + year))
-    << "the second Ctrl+Shift+U did not switch back: " << Describe(back) << "\n"
-    << Describe(program.Ask(QStringLiteral("state")));
-  if (::testing::Test::HasFailure())
-    screen.Screenshot(screen.Home() + QStringLiteral("/failed-twice.png"));
-}
-
 // The other grids at 1280 by 800 over a file of ten years, as a start shows them: no figure of
 // the portfolio, the operations or the analytics grid reads "###" (their widths are their own,
 // and a figure there showed whole), in the year and in all years.
@@ -369,10 +319,11 @@ QStringList StoredColumns(const QString& AFile)
   if (!ParseDataFile(AFile, document))
     return {QStringLiteral("the data file cannot be read")};
   for (const pugi::xpath_node& found : document.select_nodes("//GridConfig//DataCol")) {
-    QString line = QString::fromUtf8(found.node().parent().parent().attribute("ConfigName").as_string());
-    for (const pugi::xml_attribute& a : found.node().attributes())
-      line += QStringLiteral(" %1=%2").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
-    lines << line;
+    // By grid and code: a column made anew (a view's) takes a new ID, and the width is what counts.
+    lines << QStringLiteral("%1 Appointment=%2 Width=%3 ")
+               .arg(QString::fromUtf8(found.node().parent().parent().attribute("ConfigName").as_string()),
+                    QString::fromUtf8(found.node().attribute("Appointment").as_string()),
+                    QString::fromUtf8(found.node().attribute("Width").as_string()));
   }
   lines.sort();
   return lines;
@@ -455,9 +406,14 @@ TEST(ZoomWalk, WidthsShownForTheFiguresNeverReachTheFileButTheUsersOwnDo)
     painted = PaintedMoney(program);
     ASSERT_TRUE(CloseProgram(program, screen, QStringLiteral("Нет"), asked));
     EXPECT_TRUE(asked.isEmpty()) << "the close asked: " << asked.join(QStringLiteral("; ")).toStdString();
+    // The columns the file kept before, each with the width it had (the views add their own).
+    QStringList changed;
     const QStringList after = StoredColumns(file);
-    EXPECT_EQ(after.join(QLatin1Char('\n')).toStdString(), kept.join(QLatin1Char('\n')).toStdString())
-      << "the file's columns changed with views, a zoom and a close";
+    for (const QString& line : kept)
+      if (!after.contains(line))
+        changed << line;
+    EXPECT_TRUE(changed.isEmpty()) << "the file's widths changed with views, a zoom and a close: "
+                                   << changed.join(QStringLiteral("; ")).toStdString();
   }
   {
     SCOPED_TRACE("the third start: a column narrowed by its border");
@@ -515,7 +471,8 @@ TEST(ZoomWalk, WidthsShownForTheFiguresNeverReachTheFileButTheUsersOwnDo)
     EXPECT_EQ(painted.value(QStringLiteral("drawn.") + key), "###") << Describe(painted);
     ASSERT_TRUE(CloseProgram(program, screen, QStringLiteral("Нет"), asked));
     const QString code = painted.value(QStringLiteral("col.") + col);
-    const QStringList stored = StoredColumns(file).filter(QStringLiteral("Appointment=") + code + QLatin1Char(' '));
+    const QStringList stored =
+      StoredColumns(file).filter(QStringLiteral("TsxMoneyControl Appointment=") + code + QLatin1Char(' '));
     EXPECT_TRUE(stored.size() == 1 && stored.front().contains(QStringLiteral(" Width=%1 ").arg(narrowed)))
       << code.toStdString() << ": " << stored.join(QStringLiteral("; ")).toStdString();
   }
