@@ -8,6 +8,7 @@
 #include "core/sxCustomSorter.h"
 #include "grid/sxColumnAutosize.h"
 #include "grid/sxPaintedTexts.h"
+#include "grid/sxSimpleNodeRenderer.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
@@ -156,6 +157,28 @@ TEST_F(VisualGridFixture, ANumberTooWideForItsCellIsDrawnWholeInASmallerFont)
   EXPECT_GT(wide->PaintedTextWidth(), 60);  // too wide for the narrow cell at the grid's size
   EXPECT_LT(narrow->PaintedTextWidth(), 60); // so the narrow cell draws it smaller
   EXPECT_GT(InkExtent(N(1, 1)).first, 2);    // with its first digit clear of the edge
+}
+
+// In a grid whose widths follow its figures (the main table) a number wider than its cell is
+// not drawn smaller, apart from its row's other figures: the cell shows "###" in the row's font
+// until its column is made wider.
+TEST_F(VisualGridFixture, ANumberTooWideForItsCellShowsHashesInTheRowsFontWhereFiguresKeepIt)
+{
+  Build({120, 60, 200}, 2);
+  auto* renderer = dynamic_cast<TsxSimpleNodeRenderer*>(FGrid->Renderer());
+  ASSERT_NE(renderer, nullptr);
+  renderer->SetFiguresKeepRowFont(true);
+  N(1, 1)->SetValue(1234567890.0);
+  N(2, 1)->SetValue(1234567890.0);
+  Paint();
+  auto* narrow = dynamic_cast<TsxVisualNode*>(N(1, 1));
+  auto* wide = dynamic_cast<TsxVisualNode*>(N(2, 1));
+  ASSERT_NE(narrow, nullptr);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_GT(wide->PaintedTextWidth(), 60);  // too wide for the narrow cell at the grid's size
+  EXPECT_LT(narrow->PaintedTextWidth(), 60); // so the narrow cell does not draw it whole
+  EXPECT_EQ(narrow->PaintedTextHeight(), wide->PaintedTextHeight()); // in the same font
+  EXPECT_GT(InkExtent(N(1, 1)).first, 2);    // with its first mark clear of the edge
 }
 
 TEST_F(VisualGridFixture, FocusRectangleIsBlueOnTheScreen)
