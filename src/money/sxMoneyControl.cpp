@@ -235,6 +235,25 @@ void TsxMoneyControl::BeforeLayout()
   FFiguresWidthsStale = false;
 }
 
+void TsxMoneyControl::SetActivePeriodIndex(int AValue)
+{
+  // Measured here, outside a paint, only on a table that stands whole: not while it loads or
+  // changes inside an update bracket.
+  if (FFiguresWidthsStale && !IsPainting() && !IsLoadingOrDestroying() && UpdateCount() == 0 && TryLockItems()) {
+    struct TsxUnlock
+    {
+      TsxMoneyControl* Grid;
+      ~TsxUnlock() { Grid->UnLockItems(); }
+    } unlock{this};
+    FitFiguresColumns();
+    FFiguresWidthsStale = false;
+    // The columns placed now (the rows stay as they are), so that the scroll bar knows the wider
+    // table before the scroll asks it.
+    UpdateColPositions();
+  }
+  TsxMoneyControlGrid::SetActivePeriodIndex(AValue);
+}
+
 void TsxMoneyControl::FitFiguresColumns()
 {
   TsxMoneyControlGridColumns* columns = Columns();

@@ -102,6 +102,9 @@ public:
   // are worked out again at the next paint.
   void DoNodeValueChanged(int ACol, int ARow) override;
   void ZoomChanged(QObject* ASender) override;
+  // The period's column is brought to where the next paint puts it: at the width its figures
+  // need, which may carry the table past its window where the table's own widths fit it.
+  void SetActivePeriodIndex(int AValue) override;
 
 protected:
   // A period or totals column whose width the user never set (his drag, "Автоширина") shows

@@ -819,16 +819,6 @@ TEST(WindowManager, AutosizeTheLongListOfAFigureAndRowsThatDoNotOverlapUnderOpen
   const QString cell =
     QStringLiteral("cell fact:%1 #expenses").arg(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1)
                                                    .toString(Qt::ISODate));
-  // A month right of the area (its columns as wide as their figures) comes in with Shift + wheel.
-  TsxReply seen = program.Ask(cell);
-  for (int i = 0; i < 40 && seen.value(QStringLiteral("found")) == "1" && seen.value(QStringLiteral("visible")) != "1";
-       ++i, seen = program.Ask(cell)) {
-    const QPoint at = RectOf(seen.value(QStringLiteral("area"))).center();
-    screen.XDo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("keydown"),
-                QStringLiteral("shift"), QStringLiteral("click"), QStringLiteral("5"), QStringLiteral("keyup"),
-                QStringLiteral("shift")});
-    QThread::msleep(100);
-  }
   const TsxReply expenses = program.WaitFor(cell, [](const TsxReply& R) {
     return R.value(QStringLiteral("visible")) == "1" && !R.value(QStringLiteral("painted")).isEmpty();
   });

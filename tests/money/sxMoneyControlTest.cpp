@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <map>
@@ -787,6 +788,34 @@ TEST_F(MoneyControlTest, ActivePeriodFollowsTheFocusedColumn)
   EXPECT_EQ(Grid()->ActivePeriodIndex(), 2);
   Grid()->SetActivePeriodIndex(13); // no such period: nothing moves
   EXPECT_EQ(Grid()->ActivePeriodIndex(), 2);
+}
+
+// A window that holds the table at its own widths, figures that need wider columns: the
+// active period still comes into view (its previous month at the left edge), not January.
+TEST_F(MoneyControlTest, TheActivePeriodComesIntoViewAtTheWidthsItsFiguresNeed)
+{
+  TsxMoneyControlCategoryRow* food = FFed->AddCategory(Grid()->Expenses()->Kind(0));
+  TsxMoneyControlGridColumns* columns = Grid()->Columns();
+  for (int month = 1; month <= 12; ++month)
+    food->GetNode(columns->PeriodFactCol(month))->SetValue(123456789.0);
+  Grid()->SetColOrderChanged();
+  Grid()->SetRowOrderChanged();
+  Grid()->UpdateColAndRowPositions();
+  const int own = Grid()->GetGridWidth();
+  auto* horz = new QScrollBar(Qt::Horizontal, FParent.get());
+  Grid()->SetHorzScroller(horz);
+  FParent->resize(own + 40, 600);
+  Grid()->setGeometry(0, 0, own + 20, 600);
+  FParent->show();
+  Grid()->UpdateScrollers(true);
+  ASSERT_TRUE(horz->isHidden()) << "the table does not fit its window at its own widths";
+
+  Grid()->SetActivePeriodIndex(11);
+  const auto* october = dynamic_cast<const TsxVisualCol*>(Grid()->GetCol(columns->PeriodFactCol(10)));
+  ASSERT_NE(october, nullptr);
+  EXPECT_GT(Grid()->GetCol(columns->PeriodFactCol(11))->Width(), TsxMoneyControlGridColumns::PeriodColWidth);
+  EXPECT_EQ(Grid()->FirstVisibleCol(), october->VisualIndex());
+  EXPECT_GT(Grid()->HorzPosition(), 0);
 }
 
 // --- a random sequence against a rebuilt control -------------------------------------------
