@@ -1163,8 +1163,9 @@ TEST(Program, ArrowKeysIntoScrolledColumnsPaintTheFiguresThatStandThere)
   ASSERT_EQ(fresh.value("stale"), "0") << StaleCells(fresh);
   const QString first = QStringLiteral("cell fact:") + QDate(QDate::currentDate().year(), 1, 15).toString(Qt::ISODate) +
                         QStringLiteral(" #expenses");
-  const TsxReply january = program.Ask(first);
-  ASSERT_EQ(january.value("found"), "1") << Describe(january);
+  // The table opens on this month: January is brought in as a user brings it.
+  const TsxReply january = ScrollIntoView(program, home, first);
+  ASSERT_EQ(january.value("visible"), "1") << Describe(january);
   ASSERT_TRUE(Click(home, RectOf(january.value("rect"))));
   XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
   auto stepAndCheck = [&](const QString& AKey, int ATimes) {
