@@ -1126,6 +1126,31 @@ TEST_F(VisualGridFixture, AutosizeFitsTextsAtTheirOwnSizeAndWholeInsideTheirBord
   FGrid->SetZoomController(nullptr);
 }
 
+// A figure that grew while its column stood out of view (the totals right of many months) was
+// fitted at the width of its last paint, and then showed as "###": "Автоширина" measures a
+// column out of view as it reads now.
+TEST_F(VisualGridFixture, AutosizeMeasuresAColumnOutOfViewAsItReadsNow)
+{
+  Build({120, 300, 300, 300}, 6);
+  N(3, 2)->SetValue(5);
+  auto* node = dynamic_cast<TsxVisualNode*>(N(3, 2));
+  ASSERT_NE(node, nullptr);
+  FGrid->SetFirstVisibleCol(FGrid->GetCol(3)->VisualIndex());
+  Paint();
+  ASSERT_TRUE(FGrid->GetCol(3)->IsInPaintedArea());
+  ASSERT_GT(node->WholeTextWidth(), 0);
+  FGrid->SetFirstVisibleCol(FGrid->GetCol(0)->VisualIndex());
+  Paint();
+  ASSERT_FALSE(FGrid->GetCol(3)->IsInPaintedArea());
+  N(3, 2)->SetValue(41577933.44);
+  TsxCustomCol* col = FGrid->GetCol(3);
+  sxColumnAutosize::Fit(col, true);
+  int whole = 0;
+  int fits = 0;
+  node->MeasureText(whole, fits);
+  EXPECT_GE(FGrid->GetRenderSize(col->Width()), whole + 2 * FGrid->NodeInnerOffsetX()) << "fitted to the old figure";
+}
+
 // A text of several lines in a row of one line shows its first line with the mark of the rest:
 // "Автоширина" gives the column the width that shows that line and its mark whole, not the
 // width of the first line alone (which cut a letter for the mark) nor that of a line never shown.
