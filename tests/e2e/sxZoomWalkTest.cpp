@@ -1,7 +1,8 @@
 // The main table's zoom and figures on a screen of 1280 by 800 under openbox: a first start
 // chooses a zoom at which the table fits its window across; at zoom 1 over a file of ten years,
 // in the months and in all years, every figure shows whole in its row's font on its row's line,
-// and a column the user narrows by its border shows "###" there, in that same font and line.
+// and a column the user narrows by its border shows "###" there, in that same font and line;
+// the table opens on this month, though its figures run the year past the window.
 
 #include "sxWalkSupport.h"
 
@@ -478,4 +479,111 @@ TEST(ZoomWalk, WidthsShownForTheFiguresNeverReachTheFileButTheUsersOwnDo)
   }
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-file.png"));
+}
+
+namespace {
+
+// The main table's cell of the expenses in the period of ADay ("fact:<date>").
+QString ExpensesOf(const QDate& ADay)
+{
+  return QStringLiteral("cell fact:%1 #expenses").arg(ADay.toString(Qt::ISODate));
+}
+
+// A cell in view and painted.
+bool CellShown(const TsxReply& ACell)
+{
+  return ACell.value(QStringLiteral("visible")) == "1" && !ACell.value(QStringLiteral("painted")).isEmpty();
+}
+
+// This month's expenses and, after January, the previous month's in view, as the table shows them.
+void ExpectThisMonthInView(TsxProgram& AProgram, const char* AWhere)
+{
+  SCOPED_TRACE(AWhere);
+  const QDate today = QDate::currentDate();
+  PaintedMoney(AProgram);
+  const TsxReply cell = AProgram.WaitFor(ExpensesOf(QDate(today.year(), today.month(), 1)), CellShown);
+  EXPECT_TRUE(CellShown(cell)) << "this month: " << Describe(cell)
+                               << Describe(AProgram.Ask(QStringLiteral("painted money")));
+  if (today.month() > 1) {
+    const TsxReply before = AProgram.Ask(ExpensesOf(QDate(today.year(), today.month() - 1, 1)));
+    EXPECT_TRUE(CellShown(before)) << "the month before: " << Describe(before);
+  }
+}
+
+// Ctrl+Shift+U (all years and back), answered "Нет" where it asks; the year caption once it ends
+// in AEnd.
+bool SwitchAllYears(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AEnd)
+{
+  if (!AScreen.XDo({QStringLiteral("key"), QStringLiteral("ctrl+shift+u")}))
+    return false;
+  AnswerMessages(AProgram, AScreen, {QStringLiteral("Нет")}, 3000);
+  return AProgram
+    .WaitFor(QStringLiteral("year"), [&](const TsxReply& R) { return R.value(QStringLiteral("caption")).endsWith(AEnd); },
+             60000)
+    .value(QStringLiteral("caption"))
+    .endsWith(AEnd);
+}
+
+} // namespace
+
+// Over a file of ten years, its columns as wide as their figures running the year past the
+// window: the table opens on this month beside the previous one at 1280 by 800, all years on
+// this year, the year again on this month, in a narrow window too, and so does the next start.
+TEST(ZoomWalk, TheTableOpensOnThisMonthWhereverItsFiguresRunTheYearPastTheWindow)
+{
+  TsxScreen screen(QStringLiteral("zoom-month"), QStringLiteral("1280x800"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  QByteArray made;
+  ASSERT_EQ(sxTabsHarness::RunTool(QStringLiteral(TALLYRA_DATA_FILE_MAKER),
+                                   {screen.DataFolder(), QStringLiteral("20000")}, screen.Environment(), 240000, &made),
+            0)
+    << made.toStdString();
+  ASSERT_TRUE(screen.StartWindowManager());
+  const QDate today = QDate::currentDate();
+  const QString thisYear = QString::number(today.year());
+  {
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    Place(program, screen, started.value(QStringLiteral("window")));
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+    ExpectThisMonthInView(program, "at the start");
+
+    ASSERT_TRUE(SwitchAllYears(program, screen, QStringLiteral(" Все года")));
+    PaintedMoney(program);
+    const TsxReply year = program.WaitFor(ExpensesOf(QDate(today.year(), 1, 1)), CellShown);
+    EXPECT_TRUE(CellShown(year)) << "in all years: " << Describe(year)
+                                 << Describe(program.Ask(QStringLiteral("painted money")));
+
+    ASSERT_TRUE(SwitchAllYears(program, screen, QLatin1Char(' ') + thisYear));
+    ExpectThisMonthInView(program, "back in the year");
+
+    // In a window as narrow as the program lets it be, all years and the year again.
+    const QString window = started.value(QStringLiteral("window"));
+    screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("760"), QStringLiteral("800")});
+    program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+      return !client.isEmpty() && client == SettledClientArea(screen, window);
+    });
+    ASSERT_TRUE(SwitchAllYears(program, screen, QStringLiteral(" Все года")));
+    PaintedMoney(program);
+    ASSERT_TRUE(SwitchAllYears(program, screen, QLatin1Char(' ') + thisYear));
+    const TsxReply narrow = PaintedMoney(program);
+    EXPECT_LT(RectOf(narrow.value(QStringLiteral("rect"))).width(), 800) << Describe(narrow);
+    ExpectThisMonthInView(program, "back in the year in a narrow window");
+
+    QStringList asked;
+    ASSERT_TRUE(CloseWindow(screen, program));
+    asked = AnswerMessages(program, screen, {QStringLiteral("Нет"), QStringLiteral("OK")}, 5000);
+    ASSERT_TRUE(program.WaitExit(60000)) << asked.join(QStringLiteral("; ")).toStdString();
+  }
+  {
+    TsxProgram program(screen);
+    const TsxReply started = program.WaitStarted();
+    ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+    ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
+    ExpectThisMonthInView(program, "the next start");
+  }
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-month.png"));
 }
