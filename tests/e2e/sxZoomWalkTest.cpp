@@ -495,12 +495,13 @@ bool CellShown(const TsxReply& ACell)
   return ACell.value(QStringLiteral("visible")) == "1" && !ACell.value(QStringLiteral("painted")).isEmpty();
 }
 
-// This month's expenses and, after January, the previous month's in view, as the table shows them.
+// This month's expenses and, after January, the previous month's in view, as the table shows them;
+// every figure in view whole in its row's look.
 void ExpectThisMonthInView(TsxProgram& AProgram, const char* AWhere)
 {
   SCOPED_TRACE(AWhere);
   const QDate today = QDate::currentDate();
-  PaintedMoney(AProgram);
+  ExpectEveryFigureWholeInItsRowsLook(PaintedMoney(AProgram), AWhere);
   const TsxReply cell = AProgram.WaitFor(ExpensesOf(QDate(today.year(), today.month(), 1)), CellShown);
   EXPECT_TRUE(CellShown(cell)) << "this month: " << Describe(cell)
                                << Describe(AProgram.Ask(QStringLiteral("painted money")));
