@@ -22,6 +22,7 @@
 #include "platform/sxClock.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -240,14 +241,21 @@ std::optional<TsxYear> sxAppViewConfig::ReadStartYear(const TsxValue& AValue, Ts
   return year;
 }
 
-std::optional<double> sxAppViewConfig::AutoZoom(int AScreenWidth, int AGridWidth)
+std::optional<double> sxAppViewConfig::AutoZoom(int AScreenWidth, int AGridWidth, int ARoom)
 {
   if (AScreenWidth <= 0 || AGridWidth <= 100)
     return std::nullopt;
-  const double zoom = static_cast<double>(AScreenWidth) / (AGridWidth - 100);
+  const double filling = static_cast<double>(AScreenWidth) / (AGridWidth - 100);
+  if (filling <= 1)
+    return std::nullopt;
+  double zoom = filling * 1.2;
+  // The screen is not the window: a larger zoom would run the table past its window's edge.
+  // Rounded down to hundredths, so that the zoom as the file keeps it still fits.
+  if (ARoom > 0)
+    zoom = std::min(zoom, std::floor(static_cast<double>(ARoom) / AGridWidth * 100) / 100);
   if (zoom <= 1)
     return std::nullopt;
-  return zoom * 1.2;
+  return zoom;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -644,7 +652,8 @@ void TsxAppManagerAggregated::ApplyZoom()
   if (screenWidth <= 0)
     return;
   try {
-    if (const std::optional<double> zoom = sxAppViewConfig::AutoZoom(screenWidth, pages->RecalcMoneyControlGridWidth()))
+    if (const std::optional<double> zoom = sxAppViewConfig::AutoZoom(screenWidth, pages->RecalcMoneyControlGridWidth(),
+                                                                             pages->MoneyControlRoom()))
       pages->SetMoneyControlZoom(*zoom);
   } catch (const EsxException& E) {
     LogEvent(QStringLiteral("Auto zoom error: ") + E.Message());

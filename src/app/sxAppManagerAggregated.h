@@ -133,8 +133,11 @@ QString WritePeriodChoice(TsxDisplayAdditionalPeriodsChoice AValue);
 std::optional<TsxYear> ReadStartYear(const TsxValue& AValue, TsxYear ACurrentYear);
 
 // The zoom that lets the money control fill the screen: screen width / (grid width - 100),
-// enlarged by 1.2, when the grid is wider than 100 pixels and that comes above 1.
-std::optional<double> AutoZoom(int AScreenWidth, int AGridWidth);
+// enlarged by 1.2, when the grid (the width of its shown columns at zoom 1) is wider than 100
+// pixels and that comes above 1; but never more than the zoom at which those columns fit
+// ARoom, the width the control shows them in (when known, above 0). Nothing when that leaves
+// no zoom above 1: the zoom the control has stays (never taken below it).
+std::optional<double> AutoZoom(int AScreenWidth, int AGridWidth, int ARoom);
 
 } // namespace sxAppViewConfig
 

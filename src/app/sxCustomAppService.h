@@ -88,10 +88,12 @@ public:
   // or the tags control, its index and what reopens it (the category's GUID text or "Tags").
   virtual std::vector<std::pair<int, QString>> UserTabs() const = 0;
 
-  // The money control's zoom, and its grid width after its columns and rows are placed anew.
+  // The money control's zoom, and its grid width at zoom 1 after its columns and rows are
+  // placed anew; the width it shows its columns in (its own less a vertical scroll bar).
   virtual double MoneyControlZoom() const = 0;
   virtual void SetMoneyControlZoom(double AValue) = 0;
   virtual int RecalcMoneyControlGridWidth() = 0;
+  virtual int MoneyControlRoom() const = 0;
 };
 
 // The base of the application services.

@@ -14,6 +14,8 @@
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxMoneyOperationsLoader.h"
 
+#include <QStyle>
+
 #include <algorithm>
 #include <mutex>
 
@@ -181,7 +183,24 @@ void TsxMoneyPagesAdapter::SetMoneyControlZoom(double AValue)
 int TsxMoneyPagesAdapter::RecalcMoneyControlGridWidth()
 {
   TsxMoneyControl* control = FPages->MoneyControl();
-  return control ? control->width() : 0;
+  if (!control)
+    return 0;
+  // The columns as a zoom of 1 lays them out: the stored widths of those that show.
+  int width = 0;
+  for (int c = 0; c < control->ColCount(); ++c)
+    if (const TsxCustomCol* col = control->GetCol(c); col && col->Visible() && !col->IsHidden())
+      width += col->Width();
+  return width;
+}
+
+int TsxMoneyPagesAdapter::MoneyControlRoom() const
+{
+  const TsxMoneyControl* control = FPages->MoneyControl();
+  if (!control)
+    return 0;
+  // The rows of a table are more than its window holds: its scroll bar takes its part.
+  const int bar = control->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, control);
+  return std::max(0, control->width() - bar);
 }
 
 // --- IsxDataFilePages ---

@@ -44,6 +44,7 @@ public:
   double MoneyControlZoom() const override;
   void SetMoneyControlZoom(double AValue) override;
   int RecalcMoneyControlGridWidth() override;
+  int MoneyControlRoom() const override;
 
   // IsxDataFilePages
   QString FileFolder() const override;

@@ -83,7 +83,7 @@ std::unique_ptr<TsxColConfig> TsxColConfigFactory::SaveColConfigs(TsxCustomGrid*
     TsxCustomCol* col = AGrid->GetCol(c);
     if (!col || IsBlankCode(col->Appointment()))
       continue;
-    result->Set(col->Appointment(), TsxColConfigInfo{col->Width(), col->Visible()});
+    result->Set(col->Appointment(), TsxColConfigInfo{col->StoredWidth(), col->Visible()});
   }
   return result;
 }

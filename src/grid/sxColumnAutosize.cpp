@@ -22,6 +22,7 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
   if (!grid || ACol->VisualIndex() < 0)
     return;
   const bool first = ACol->VisualIndex() == 0;
+  const bool inPaintedCols = ACol->IsInPaintedArea();
   int widest = 0;
   int fitting = 0;
   bool inView = false;
@@ -52,9 +53,10 @@ void Fit(TsxCustomCol* ACol, bool AWithFixed)
     const int indent = first ? grid->GetRenderSize(row->RowIndent()) : 0;
     int whole = node->WholeTextWidth();
     int fits = node->FittingWidth();
-    // A node never painted (its column out of view, as the totals are at the right of many
-    // months) is measured now, or its column would shrink to nothing.
-    if (whole == 0 && fits == 0)
+    // A node of a column out of view (as the totals are at the right of many months) is
+    // measured now: never painted, its column would shrink to nothing; painted before, its
+    // text may have grown since, and would show as "###".
+    if (!inPaintedCols || (whole == 0 && fits == 0))
       node->MeasureText(whole, fits);
     widest = std::max(widest, whole + indent);
     fitting = std::max(fitting, fits + indent);

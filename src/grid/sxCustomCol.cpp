@@ -107,6 +107,7 @@ bool TsxCustomCol::CanResize(int& ANewSize) const
 
 void TsxCustomCol::SetWidth(int AValue)
 {
+  FStoredWidth = -1;
   if (AValue == FWidth)
     return;
   int size = AValue;
@@ -118,6 +119,14 @@ void TsxCustomCol::SetWidth(int AValue)
   Resized(old, size);
   SetPositionInvalidated();
   SetChanged();
+}
+
+void TsxCustomCol::SetShownWidth(int AValue)
+{
+  const int kept = StoredWidth();
+  SetWidth(AValue);
+  if (FWidth != kept)
+    FStoredWidth = kept;
 }
 
 void TsxCustomCol::SetNodesButtons(TsxVisualNodeButtons AValue)

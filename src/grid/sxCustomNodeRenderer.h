@@ -39,6 +39,8 @@ struct TsxNodeRenderContentInternalInfo
   TsxNodeValueType AValueType = TsxNodeValueType::ndvUnknown; // the spanning node's type
   int PaintedTextWidth = 0;                                   // extent of the text actually drawn
   int PaintedTextHeight = 0;
+  int PaintedFontSize = 0; // the size of the font the text was drawn in, and the line it stands on
+  int TextBaseline = 0;
   QString AText;     // the node's text
   QString ShownText; // what was drawn of it: the text, drawn smaller, cut or as "###"; empty when nothing
   // The text at its own font size, however it was fitted into the cell, and the width the

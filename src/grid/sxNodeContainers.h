@@ -583,6 +583,12 @@ public:
   void AppointmentChanged(const QByteArray& AOldCode, const QByteArray& ANewCode) override;
 
   int Width() const { return FWidth; }
+  // The width the column's configuration keeps: its width, unless the program shows it at
+  // another width for now (SetShownWidth). Any SetWidth makes the width the kept one again.
+  int StoredWidth() const { return FStoredWidth >= 0 ? FStoredWidth : FWidth; }
+  // Shows the column AValue wide while the width it keeps stays what it was: a width worked
+  // out for the screen is never written to a file as if the user had chosen it.
+  void SetShownWidth(int AValue);
   int Left() const { return FLeft; }
   void SetLeft(int AValue) { FLeft = AValue; }
   int MaxWidth() const { return FMaxWidth; }
@@ -611,6 +617,7 @@ private:
   std::int32_t FWidth = 40;
   std::int32_t FLeft = 0;
   std::int32_t FMaxWidth = 0;
+  std::int32_t FStoredWidth = -1; // -1 while the width shown is the one kept
   bool FAutoCalcGroupNodes = true;
   TsxVisualNodeButtons FNodesButtons;
   TsxVisualNodeButtonState FNodesButtonStates[6] = {};

@@ -36,7 +36,7 @@ void Wipe(TsxStamps& AStamps, const QRect& ARect)
 } // namespace
 
 void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& ATextArea, const QString& AText,
-           const QString& AShown)
+           const QString& AShown, int ASize, int ABaseline)
 {
   TsxStamps& stamps = Devices()[ADevice];
   Wipe(stamps, APaintRect);
@@ -46,7 +46,7 @@ void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& AT
   if (area.isEmpty())
     area = APaintRect.adjusted(1, 1, -1, -1);
   if (!area.isEmpty())
-    stamps.push_back({area, AText, AShown.isNull() ? AText : AShown});
+    stamps.push_back({area, AText, AShown.isNull() ? AText : AShown, ASize, ABaseline});
 }
 
 void Filled(const QPaintDevice* ADevice, const QRect& ARect)
@@ -65,7 +65,7 @@ void Copied(const QPaintDevice* ASource, const QRect& ASourceRect, const QPaintD
   if (auto it = Devices().find(ASource); it != Devices().end())
     for (const TsxPaintedText& stamp : it->second)
       if (const QRect part = stamp.Area.intersected(ASourceRect); !part.isEmpty())
-        carried.push_back({part.translated(shift), stamp.Text, stamp.Shown});
+        carried.push_back({part.translated(shift), stamp.Text, stamp.Shown, stamp.Size, stamp.Baseline + shift.y()});
   ++Copies()[ATarget];
   TsxStamps& stamps = Devices()[ATarget];
   Wipe(stamps, target);

@@ -20,7 +20,7 @@ namespace sxPaintedTexts {
 namespace detail {
 extern bool GRecording;
 void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& ATextArea, const QString& AText,
-           const QString& AShown);
+           const QString& AShown, int ASize, int ABaseline);
 void Filled(const QPaintDevice* ADevice, const QRect& ARect);
 void Copied(const QPaintDevice* ASource, const QRect& ASourceRect, const QPaintDevice* ATarget,
             const QPoint& ATargetTopLeft);
@@ -28,12 +28,15 @@ void Forget(const QPaintDevice* ADevice);
 } // namespace detail
 
 // One text as it stands on a device: where (its text area) and what: the node's text, and what
-// was drawn of it (the text itself, or cut, or "###", when it did not fit).
+// was drawn of it (the text itself, or cut, or "###", when it did not fit); the size of the
+// font it was drawn in and the line its letters stand on (0 for both when no text was drawn).
 struct TsxPaintedText
 {
   QRect Area;
   QString Text;
   QString Shown;
+  int Size = 0;
+  int Baseline = 0;
 };
 
 inline bool Recording()
@@ -44,12 +47,13 @@ inline bool Recording()
 void SetRecording(bool AValue);
 
 // A node was drawn over APaintRect of ADevice, its text (empty when none) in ATextArea; AShown
-// is what was drawn of the text when that is not the text itself (a null text when it is).
+// is what was drawn of the text when that is not the text itself (a null text when it is),
+// in a font of ASize points on the line ABaseline of the device.
 inline void Drawn(const QPaintDevice* ADevice, const QRect& APaintRect, const QRect& ATextArea, const QString& AText,
-                  const QString& AShown = QString())
+                  const QString& AShown = QString(), int ASize = 0, int ABaseline = 0)
 {
   if (detail::GRecording)
-    detail::Drawn(ADevice, APaintRect, ATextArea, AText, AShown);
+    detail::Drawn(ADevice, APaintRect, ATextArea, AText, AShown, ASize, ABaseline);
 }
 // ARect of ADevice was painted over with no text (a fill).
 inline void Filled(const QPaintDevice* ADevice, const QRect& ARect)

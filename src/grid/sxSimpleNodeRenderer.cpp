@@ -100,6 +100,13 @@ void TsxSimpleNodeRenderer::DrawTextRun(QPainter* ACanvas, const TsxFontEntry& A
   ACanvas->drawStaticText(QPointF(ABaseline.x(), ABaseline.y() - AEntry.Ascent), TextRun(AEntry, AText).Text);
 }
 
+int TsxSimpleNodeRenderer::TextWidth(const TsxVisualNodeDrawStyle& AStyle, const QString& AText)
+{
+  // A cache image's painter draws in the application's font unless the style names another.
+  const QString name = AStyle.FontName.isEmpty() ? QFont().family() : AStyle.FontName;
+  return FontFor(name, std::max(1, GetRenderSize(AStyle.FontSize)), AStyle.FontStyle).Metrics.horizontalAdvance(AText);
+}
+
 TsxZoomableGrid* TsxSimpleNodeRenderer::Grid() const
 {
   return dynamic_cast<TsxZoomableGrid*>(Owner());
@@ -241,10 +248,10 @@ QString sxCellTextFit::NoRoomText()
   return QStringLiteral("###");
 }
 
-sxCellTextFit::TsxFit sxCellTextFit::FitNumber(const QString& AText, int ASize, int AAvailable,
+sxCellTextFit::TsxFit sxCellTextFit::FitNumber(const QString& AText, int ASize, int ASmallest, int AAvailable,
                                                const std::function<int(int ASize, const QString& AText)>& AWidthAt)
 {
-  for (int size = ASize; size >= std::min(ASize, SmallestReadableSize); --size)
+  for (int size = ASize; size >= std::min(ASize, ASmallest); --size)
     if (AWidthAt(size, AText) <= AAvailable)
       return {AText, size};
   return {NoRoomText(), ASize};
@@ -357,11 +364,13 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
   }
   // A number wider than its cell would lose its leading digits to the clip and read as another
   // number ("103 540" as "03 540"): a smaller size of the font is taken until it fits, and
-  // "###" is shown when none does.
+  // "###" is shown when none does; in a grid whose widths follow its figures "###" shows at
+  // once, in the row's font (a smaller font would stand apart from its row's other figures).
   QString shown = ADrawInfo->AText;
   if (ADrawInfo->AValueType != TsxNodeValueType::ndvText && !spanned && !shown.isEmpty()) {
+    const int smallest = FFiguresKeepRowFont ? fitted->Size : sxCellTextFit::SmallestReadableSize;
     const sxCellTextFit::TsxFit fit = sxCellTextFit::FitNumber(
-      shown, fitted->Size, ADrawInfo->TextArea.width(), [&](int ASize, const QString& AText) {
+      shown, fitted->Size, smallest, ADrawInfo->TextArea.width(), [&](int ASize, const QString& AText) {
         return TextRun(FontFor(fontName, ASize, style.FontStyle), AText).Width;
       });
     shown = fit.Text;
@@ -407,6 +416,8 @@ void TsxSimpleNodeRenderer::DoRenderContent(TsxCustomNode* Sender, QPainter* ACa
     return;
   ADrawInfo->ShownText = text;
   ADrawInfo->WholeTextWidth = whole;
+  ADrawInfo->PaintedFontSize = entry.Size;
+  ADrawInfo->TextBaseline = ADrawInfo->TextPos.y() + metrics.ascent();
   // A title keeps room for the buttons that show over it under the pointer ("Август" with its
   // menu button does not read "Ав…"); a figure gives way to them.
   if (Sender->ColSpan() == 0)

@@ -22,9 +22,9 @@ class TsxZoomableGrid;
 // a word cut by the clip reads as another word, so a cut text shows the mark of its cut.
 namespace sxCellTextFit {
 
-// The smallest font size a number is still drawn at.
+// The smallest font size a number is still drawn at where a grid lets its figures shrink.
 constexpr int SmallestReadableSize = 5;
-// What a cell shows when even that size does not hold its number, as spreadsheets do.
+// What a cell shows when its number does not fit, as spreadsheets do.
 QString NoRoomText();
 
 struct TsxFit
@@ -32,9 +32,10 @@ struct TsxFit
   QString Text;
   int Size = 0;
 };
-// The number AText at the largest size from ASize down to the smallest readable one whose
-// width (AWidthAt) is within AAvailable pixels; "###" at ASize when none is.
-TsxFit FitNumber(const QString& AText, int ASize, int AAvailable,
+// The number AText at the largest size from ASize down to ASmallest whose width (AWidthAt) is
+// within AAvailable pixels; "###" at ASize when none is. With ASmallest at ASize a figure keeps
+// its row's font and line: it never reads smaller, higher or cut where its column is too narrow.
+TsxFit FitNumber(const QString& AText, int ASize, int ASmallest, int AAvailable,
                  const std::function<int(int ASize, const QString& AText)>& AWidthAt);
 
 // The mark a text cut at its cell's edge ends in.
@@ -78,7 +79,15 @@ public:
   void DoRenderSimpleBorder(TsxCustomNode* Sender, QPainter* ACanvas,
                             PsxNodeRenderContentInternalInfo ADrawInfo) override;
 
+  // The rendered width of AText in the font DoRenderContent draws a node of the style AStyle
+  // in (its size at zoom 1, zoomed here), without laying the text out for drawing.
+  int TextWidth(const TsxVisualNodeDrawStyle& AStyle, const QString& AText);
+  // Whether a figure too wide for its cell shows "###" in its row's font (a grid whose widths
+  // follow its figures) rather than whole in a smaller one, down to the smallest readable size.
+  void SetFiguresKeepRowFont(bool AValue) { FFiguresKeepRowFont = AValue; }
+
 private:
+  bool FFiguresKeepRowFont = false;
   // A text laid out once in one font: shaping is most of the cost of drawing a cell, and a
   // repaint draws the same texts again.
   struct TsxTextRun

@@ -105,6 +105,10 @@ public:
   void DoPaint() override;
   void PaintCol(int AIndex) override;
   bool IsPainting() const { return FIsPainting; }
+  // Run by a paint that can render, before the columns and rows are placed: a grid whose
+  // widths follow its texts sets them here (inside the paint, so that setting them starts
+  // no paint of its own).
+  virtual void BeforeLayout() {}
   QImage* RenderedNodes(int ACol);
   void InvalidateRect(const QRect& ARect) override;
   // Copies the area of ADisplayRect's size from the paint cache at ACacheRect's top-left to

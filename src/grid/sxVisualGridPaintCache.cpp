@@ -71,6 +71,7 @@ void TsxVisualGrid::DoPaint()
   } unlock{this};
   try {
     FIsPainting = true;
+    BeforeLayout();
     UpdateColAndRowPositions();
     PrepareCache();
     PaintGridArea();

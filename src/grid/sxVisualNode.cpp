@@ -182,7 +182,8 @@ QRect TsxVisualNode::Render(QPainter* ACanvas, int X, int Y, TsxNodeBorderPaintK
   // Only an enabled node that is not covered by another draws its text.
   const bool drawsText = Enabled() && !Spanned();
   sxPaintedTexts::Drawn(ACanvas->device(), info.PaintRect, info.TextArea, drawsText ? info.AText : QString(),
-                        drawsText ? info.ShownText : QString());
+                        drawsText ? info.ShownText : QString(), drawsText ? info.PaintedFontSize : 0,
+                        drawsText ? info.TextBaseline : 0);
   return info.PaintRect;
 }
 

@@ -3,7 +3,9 @@
 #include "core/sxCachedCast.h"
 #include "core/sxConstAppointments.h"
 #include "core/sxIThreadSafe.h"
+#include "grid/sxSimpleNodeRenderer.h"
 #include "grid/sxTreeNode.h"
+#include "grid/sxTreeRowFolds.h"
 #include "money/sxEntityRepository.h"
 #include "money/sxMoneyControlCategoryRow.h"
 #include "money/sxMoneyControlTagRow.h"
@@ -188,6 +190,133 @@ void TsxMoneyControl::SetDefaultStruct()
 {
   ClearEntities();
   TsxMoneyControlGrid::SetDefaultStruct();
+}
+
+// --- widths that follow the figures ---------------------------------------------------------
+
+void TsxMoneyControl::DoNodeValueChanged(int ACol, int ARow)
+{
+  // Values worked out while painting are those the widths were measured on.
+  if (!IsPainting())
+    FFiguresWidthsStale = true;
+  TsxMoneyControlGrid::DoNodeValueChanged(ACol, ARow);
+}
+
+void TsxMoneyControl::ZoomChanged(QObject* ASender)
+{
+  FFiguresWidthsStale = true;
+  TsxMoneyControlGrid::ZoomChanged(ASender);
+}
+
+void TsxMoneyControl::AfterFullRecalc()
+{
+  FFiguresWidthsStale = true;
+  TsxMoneyControlGrid::AfterFullRecalc();
+}
+
+void TsxMoneyControl::AfterFullRepaint()
+{
+  FFiguresWidthsStale = true;
+  TsxMoneyControlGrid::AfterFullRepaint();
+}
+
+void TsxMoneyControl::BeforeLayout()
+{
+  TsxMoneyControlGrid::BeforeLayout();
+  // Its columns are as wide as their figures unless the user sized them: a figure that does
+  // not fit his width shows "###" in its row's font.
+  if (auto* renderer = dynamic_cast<TsxSimpleNodeRenderer*>(Renderer()))
+    renderer->SetFiguresKeepRowFont(true);
+  if (!FFiguresWidthsStale)
+    return;
+  FitFiguresColumns();
+  // Measuring reads every figure, and setting a width marks what a paint marks: neither is a
+  // change to measure again.
+  FFiguresWidthsStale = false;
+}
+
+void TsxMoneyControl::SetActivePeriodIndex(int AValue)
+{
+  // Measured here, outside a paint, only on a table that stands whole: not while it loads or
+  // changes inside an update bracket.
+  if (FFiguresWidthsStale && !IsPainting() && !IsLoadingOrDestroying() && UpdateCount() == 0 && TryLockItems()) {
+    struct TsxUnlock
+    {
+      TsxMoneyControl* Grid;
+      ~TsxUnlock() { Grid->UnLockItems(); }
+    } unlock{this};
+    FitFiguresColumns();
+    FFiguresWidthsStale = false;
+    // The columns placed now (the rows stay as they are), so that the scroll bar knows the wider
+    // table before the scroll asks it.
+    UpdateColPositions();
+  }
+  TsxMoneyControlGrid::SetActivePeriodIndex(AValue);
+}
+
+void TsxMoneyControl::FitFiguresColumns()
+{
+  TsxMoneyControlGridColumns* columns = Columns();
+  auto* renderer = dynamic_cast<TsxSimpleNodeRenderer*>(Renderer());
+  if (!columns || !renderer)
+    return;
+  // The columns that keep the table's own width, with that width.
+  struct TsxFitted
+  {
+    TsxCustomCol* Col;
+    int Own;
+    int Widest = 0;
+  };
+  std::vector<TsxFitted> fitted;
+  for (int i = 1; i <= columns->PeriodCount(); ++i)
+    for (const int c : {columns->PeriodPlanCol(i), columns->PeriodFactCol(i)})
+      if (TsxCustomCol* col = GetCol(c); col && col->StoredWidth() == TsxMoneyControlGridColumns::PeriodColWidth)
+        fitted.push_back({col, TsxMoneyControlGridColumns::PeriodColWidth});
+  // A totals column's own width is the table's, or as wide as its headers need.
+  for (TsxCustomCol* col : {static_cast<TsxCustomCol*>(columns->YearTotalsPlan()),
+                            static_cast<TsxCustomCol*>(columns->YearTotals()),
+                            static_cast<TsxCustomCol*>(columns->AllYearsTotalsPlan()),
+                            static_cast<TsxCustomCol*>(columns->AllYearsTotals())})
+    if (col && (col->StoredWidth() == TsxMoneyControlGridColumns::TotalsColWidth ||
+                col->StoredWidth() == WidthToShowHeaders(col)))
+      fitted.push_back({col, col->StoredWidth()});
+  if (fitted.empty())
+    return;
+  for (int r = 0; r < RowCount(); ++r) {
+    TsxCustomRow* row = GetRow(r);
+    // A row under a folded group counts: unfolding it changes no figure, so nothing would
+    // measure again before its figures show.
+    const auto* tree = dynamic_cast<const TsxTreeRow*>(row);
+    if (!row || row->IsHeader() || (tree ? sxIsHiddenWhateverFolds(*tree) : row->IsHidden()))
+      continue;
+    // The row's font, as the renderer asks it for the row's figures.
+    TsxVisualNodeDrawStyle style;
+    row->GetNodeDrawStyle(GetNodesType(fitted.front().Col->GetIndex(), r), TsxNodeInteractiveState(), style);
+    for (TsxFitted& f : fitted)
+      if (TsxCustomNode* node = row->GetNode(f.Col->GetIndex());
+          node && node->ValueType() != TsxNodeValueType::ndvText && !node->Spanned())
+        if (const QString text = node->Text(); !text.isEmpty())
+          f.Widest = std::max(f.Widest, renderer->TextWidth(style, text));
+  }
+  // A column is never wider than this, whatever it holds.
+  constexpr int WidestColumn = 500;
+  for (TsxFitted& f : fitted) {
+    // The text area of a node: the zoomed column less its borders, padding and inner offsets.
+    const TsxBoundsSimpleClass b = f.Col->BorderWidthsValue();
+    const TsxBoundsSimpleClass p = f.Col->PaddingValue();
+    const int insets =
+      GetRenderSize(b.Left + p.Left + 1) + GetRenderSize(b.Right + p.Right + 1) + 2 * NodeInnerOffsetX();
+    int width = f.Own;
+    while (width < WidestColumn && GetRenderSize(width) - insets < f.Widest)
+      ++width;
+    f.Widest = width;
+  }
+  if (std::none_of(fitted.begin(), fitted.end(), [](const TsxFitted& F) { return F.Widest != F.Col->Width(); }))
+    return;
+  TsxUpdateGuard update(*this);
+  for (const TsxFitted& f : fitted)
+    if (f.Widest != f.Col->Width())
+      f.Col->SetShownWidth(f.Widest);
 }
 
 // --- periods -------------------------------------------------------------------------------

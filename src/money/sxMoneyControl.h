@@ -98,7 +98,22 @@ public:
   static bool IsTagRow(const TsxCustomRow* ARow);
   static bool IsInvestTagRow(const TsxCustomRow* ARow);
 
+  // Figures, periods, zoom or display settings changed: the widths that follow the figures
+  // are worked out again at the next paint.
+  void DoNodeValueChanged(int ACol, int ARow) override;
+  void ZoomChanged(QObject* ASender) override;
+  // The period's column is brought to where the next paint puts it: at the width its figures
+  // need, which may carry the table past its window where the table's own widths fit it.
+  void SetActivePeriodIndex(int AValue) override;
+
 protected:
+  // A period or totals column whose width the user never set (his drag, "Автоширина") shows
+  // as wide as its widest figure needs, never narrower than the table's own width for it: a
+  // figure is never drawn as "###" or cut where the user chose nothing. Worked out once per
+  // change, on the screen only: the width the file keeps stays the table's own.
+  void BeforeLayout() override;
+  void AfterFullRecalc() override;
+  void AfterFullRepaint() override;
   // The entity factory of the control's repository.
   virtual std::unique_ptr<TsxCustomEntityFactory> NewEntityFactory();
   // A read-only category with an editable default item takes its new operation there.
@@ -109,10 +124,12 @@ protected:
 
 private:
   void ClearEntities();
+  void FitFiguresColumns();
 
   std::unique_ptr<TsxCustomEntityFactory> FEntityFactory;
   std::shared_ptr<IsxEntityRepository> FEntityRepository;
   // the totals the last data read found in the file
   TsxStoredTotals FStoredTotals;
   TsxStoredTotals FReplacedTotals;
+  bool FFiguresWidthsStale = true;
 };

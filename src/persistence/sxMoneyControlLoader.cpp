@@ -236,7 +236,7 @@ void TsxMoneyControlLoader::WriteColConfig(pugi::xml_node AParentElement, TsxCus
 {
   TsxTreeGridLoader::WriteColConfig(AParentElement, ACol);
   if (const QByteArray code = ACol->Appointment(); !code.isEmpty())
-    FFullColsConfig.insert(code, TsxColConfigInfo{ACol->Width(), ACol->Visible()});
+    FFullColsConfig.insert(code, TsxColConfigInfo{ACol->StoredWidth(), ACol->Visible()});
 }
 
 void TsxMoneyControlLoader::ReadConfigBody(const pugi::xml_node& AConfig)

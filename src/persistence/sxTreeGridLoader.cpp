@@ -340,7 +340,7 @@ void TsxTreeGridLoader::WriteColConfig(pugi::xml_node AParentElement, TsxCustomC
 {
   pugi::xml_node element = AParentElement.append_child("DataCol");
   WriteSharedAttributes(element, ACol, FSaveTitle);
-  SetInt(element, "Width", ACol->Width());
+  SetInt(element, "Width", ACol->StoredWidth());
   SetText(element, "GroupNodesValueType", ACol->AutoCalcGroups() ? "true" : "false");
 }
 

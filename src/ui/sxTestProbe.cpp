@@ -295,20 +295,27 @@ bool WhollyShown(TsxVisualGrid* AGrid, TsxCustomNode* ANode)
 
 // What the screen shows in the node's text area: the texts drawn there, "|" between them
 // when more than one stands there; found is false when nothing was drawn there. AShown, when
-// given, takes what was drawn of those texts (cut, or "###", where a text did not fit).
-QString PaintedText(TsxVisualGrid* AGrid, TsxCustomNode* ANode, bool& AFound, QString* AShown = nullptr)
+// given, takes what was drawn of those texts (cut, or "###", where a text did not fit); ALook
+// how: the font's size and how far below the text area's top the letters stand ("9,12").
+QString PaintedText(TsxVisualGrid* AGrid, TsxCustomNode* ANode, bool& AFound, QString* AShown = nullptr,
+                    QString* ALook = nullptr)
 {
-  const std::vector<sxPaintedTexts::TsxPaintedText> texts =
-    sxPaintedTexts::TextsIn(AGrid, TextAreaOnGrid(AGrid, ANode));
+  const QRect area = TextAreaOnGrid(AGrid, ANode);
+  const std::vector<sxPaintedTexts::TsxPaintedText> texts = sxPaintedTexts::TextsIn(AGrid, area);
   AFound = !texts.empty();
   QStringList parts;
   QStringList shown;
+  QStringList looks;
   for (const sxPaintedTexts::TsxPaintedText& text : texts) {
     parts << text.Text;
     shown << text.Shown;
+    if (!text.Text.isEmpty())
+      looks << QStringLiteral("%1,%2").arg(text.Size).arg(text.Baseline - area.top());
   }
   if (AShown)
     *AShown = shown.join(QLatin1Char('|'));
+  if (ALook)
+    *ALook = looks.join(QLatin1Char('|'));
   return parts.join(QLatin1Char('|'));
 }
 
@@ -331,6 +338,10 @@ TsxVisualGrid* GridNamed(TfrmMain* AForm, const QString& AName)
     return pages->Portfolio();
   if (AName == QLatin1String("tags"))
     return pages->Tags();
+  // the grid under the analytics chart
+  if (AName == QLatin1String("analytics"))
+    if (TsxMoneyAnalytics* view = pages->Analytics(); view && view->DataDiagram())
+      return view->DataDiagram()->DataGrid();
   // the operations list of the category tab shown
   if (AName == QLatin1String("tab"))
     if (auto* tab = dynamic_cast<TsxCustomCategoryTab*>(pages->GetTabInfo(pages->ActivePage()).PageContainer.data()))
@@ -376,6 +387,8 @@ QString Painted(TfrmMain* AForm, const QString& AName)
   QString reply = Line(QStringLiteral("shown"), grid->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
   reply += Line(QStringLiteral("rect"), RectText(GlobalRect(grid, ShownArea(grid))));
   reply += Line(QStringLiteral("zoom"), QString::number(grid->Zoom(), 'f', 2));
+  // How wide the grid's shown columns are together, scrolled into view or not.
+  reply += Line(QStringLiteral("gridwidth"), QString::number(grid->GetGridWidth()));
   reply += Line(QStringLiteral("paints"), QString::number(sxPaintedTexts::CopiesTo(grid)));
   int cells = 0;
   int stale = 0;
@@ -400,10 +413,13 @@ QString Painted(TfrmMain* AForm, const QString& AName)
         ++cells;
         bool found = false;
         QString drawn;
-        const QString painted = PaintedText(grid, node, found, &drawn);
+        QString look;
+        const QString painted = PaintedText(grid, node, found, &drawn, &look);
         const QString now = TextToPaint(node);
         const QString key = QStringLiteral("%1.%2").arg(row->GetIndex()).arg(col->GetIndex());
         lines += Line(QStringLiteral("cell.") + key, painted);
+        if (!look.isEmpty())
+          lines += Line(QStringLiteral("look.") + key, look);
         if (drawn != painted)
           lines += Line(QStringLiteral("drawn.") + key, drawn);
         if (!found) {

@@ -445,6 +445,44 @@ TEST_F(AppSettingsTest, ChoosesTheZoomWhenNoneIsStored)
   EXPECT_DOUBLE_EQ(pages.Zoom, 1.25);
 }
 
+// The zoom a start without a stored one takes: the screen's rule, but never so large that the
+// table runs past the room its window gives it (a first start at 1280 pixels took 1.71 and
+// showed the table half as wide again as the window), and never below the zoom it has.
+TEST(AutoZoom, FillsTheScreenButNeverPastTheTablesRoom)
+{
+  struct Case
+  {
+    const char* Name;
+    int Screen;
+    int Grid;
+    int Room;
+    std::optional<double> Zoom;
+  };
+  const Case cases[] = {
+    {"1100 on 1920, room unknown: the screen's rule", 1920, 1100, 0, 1920.0 / 1000 * 1.2},
+    {"1100 on 1920, room to spare: the screen's rule", 1920, 1100, 3000, 1920.0 / 1000 * 1.2},
+    {"the room is the limit, rounded down", 1920, 1100, 1700, 1.54},
+    {"1280 screen, a 1180 window: fits at 1.07", 1280, 1100, 1180, 1.07},
+    {"an 800 screen keeps its zoom", 800, 1100, 3000, std::nullopt},
+    {"a table that only fits at 1 stays as it is", 1280, 1100, 1100, std::nullopt},
+    {"a table wider than its room is not made smaller", 1280, 1100, 900, std::nullopt},
+    {"a grid of 100 or less: nothing", 1920, 100, 3000, std::nullopt},
+    {"no screen: nothing", 0, 1100, 3000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::optional<double> zoom = sxAppViewConfig::AutoZoom(c.Screen, c.Grid, c.Room);
+    ASSERT_EQ(zoom.has_value(), c.Zoom.has_value());
+    if (zoom) {
+      EXPECT_NEAR(*zoom, *c.Zoom, 1e-9);
+      EXPECT_GT(*zoom, 1);
+      if (c.Room > 0) {
+        EXPECT_LE(*zoom * c.Grid, c.Room);
+      }
+    }
+  }
+}
+
 TEST_F(AppSettingsTest, AMaximisedWindowKeepsItsSizeWhenTheSettingsSayMaximisedAgain)
 {
   window.Screen = QSize(1920, 1080);

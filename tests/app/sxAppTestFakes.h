@@ -83,6 +83,7 @@ public:
   double MoneyControlZoom() const override { return Zoom; }
   void SetMoneyControlZoom(double AValue) override { Zoom = AValue; }
   int RecalcMoneyControlGridWidth() override { return GridWidth; }
+  int MoneyControlRoom() const override { return Room; }
 
   QStringList Calls;
   std::optional<TsxMoneyPagesPart> FailAt;
@@ -90,6 +91,7 @@ public:
   std::vector<std::pair<int, QString>> Tabs;
   double Zoom = 1;
   int GridWidth = 1100;
+  int Room = 0;
 };
 
 // The manager with its settings steps in reach.

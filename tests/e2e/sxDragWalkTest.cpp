@@ -218,6 +218,11 @@ TEST(DragWalk, EveryGridTakesADragFromEachKindOfCellOntoEachOther)
   const int year = QDate::currentDate().year();
   ASSERT_TRUE(BringPage(program, screen, QStringLiteral("money")));
   const QStringList before = FiguresDifferFromTheFile(program, file, year);
+  // The table opens on this month; scrolled back to January, a drag onto a title can move it no
+  // further left, and the cells keep the places the walk read.
+  ASSERT_EQ(CellInView(program, screen, QStringLiteral("cell fact:%1 #expenses").arg(QDate(year, 1, 1).toString(Qt::ISODate)))
+              .value(QStringLiteral("visible")),
+            "1");
   {
     SCOPED_TRACE("the main table");
     dragger.EveryPair(QStringLiteral("money"));

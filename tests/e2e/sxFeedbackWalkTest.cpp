@@ -384,6 +384,12 @@ TEST(FeedbackWalk, AWindowStartedMaximisedComesBackToItsNormalSizeOnTheScreen)
 
 namespace {
 
+// The expenses of this year's January in the main table.
+QString JanuaryExpenses()
+{
+  return QStringLiteral("cell fact:%1 #expenses").arg(QDate(QDate::currentDate().year(), 1, 1).toString(Qt::ISODate));
+}
+
 // The money table's figure columns (months and totals) in view: code → width; AFaults gets
 // each column that draws a figure smaller than its size or cuts a text.
 std::map<QString, int> FigureColumns(const TsxReply& APainted, QStringList& AFaults)
@@ -409,6 +415,8 @@ std::map<QString, int> FigureColumns(const TsxReply& APainted, QStringList& AFau
 std::map<QString, int> WalkFigureColumns(TsxProgram& AProgram, const TsxScreen& AScreen, QStringList& AFaults)
 {
   std::map<QString, int> all;
+  // The table opens on this month: January is brought in first.
+  CellInView(AProgram, AScreen, JanuaryExpenses());
   TsxReply painted = AProgram.WaitFor(QStringLiteral("painted money"),
                                       [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
   const QRect area = RectOf(painted.value(QStringLiteral("rect")));
@@ -455,6 +463,7 @@ TEST(FeedbackWalk, AutosizeForAllFitsEveryFigureAndTheWidthsHoldAfterARestart)
     const TsxReply started = program.WaitStarted();
     ASSERT_EQ(started.value("starting"), "0") << Describe(started);
     place(started.value(QStringLiteral("window")));
+    CellInView(program, screen, JanuaryExpenses());
     const TsxReply before = program.WaitFor(QStringLiteral("painted money"), [](const TsxReply& R) {
       return R.value(QStringLiteral("stale")) == "0" && R.values().contains(QStringLiteral("Январь"));
     });

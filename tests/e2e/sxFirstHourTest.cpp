@@ -794,7 +794,9 @@ void ACreditTabOpenedAndClosed(TsxFirstHour& W)
   double received = 0;
   QElapsedTimer clock;
   clock.start();
-  while ((received = PortfolioFigures(W).value(loanID + QStringLiteral(" BringInAmount"))) != amount &&
+  // The portfolio may have moved under the dialog: the row is brought back before it is read.
+  while ((received = PortfolioRowInView(W, row) ? PortfolioFigures(W).value(loanID + QStringLiteral(" BringInAmount")) : 0) !=
+           amount &&
          clock.elapsed() < 10000)
     QThread::msleep(200);
   EXPECT_EQ(received, amount) << "the loan's row does not paint the amount received";

@@ -478,9 +478,20 @@ TsxReply ScrollIntoView(TsxProgram& AProgram, const TsxHome& AHome, const QStrin
     const QRect area = RectOf(cell.value(QStringLiteral("area")));
     if (area.isEmpty())
       break;
-    const QString button = rect.center().y() > area.center().y() ? QStringLiteral("5") : QStringLiteral("4");
-    XDoTool(AHome, {QStringLiteral("mousemove"), QString::number(area.center().x()),
-                    QString::number(area.center().y()), QStringLiteral("click"), button});
+    // A column beside the area (a table that fitted its window at the start, and the window
+    // made narrower since) comes in with Shift + wheel; the rows with the wheel alone.
+    const bool across = rect.left() < area.left() || rect.right() > area.right();
+    const QString button = (across ? rect.center().x() > area.center().x() : rect.center().y() > area.center().y())
+                             ? QStringLiteral("5")
+                             : QStringLiteral("4");
+    QStringList args = {QStringLiteral("mousemove"), QString::number(area.center().x()),
+                        QString::number(area.center().y())};
+    if (across)
+      args << QStringLiteral("keydown") << QStringLiteral("shift");
+    args << QStringLiteral("click") << button;
+    if (across)
+      args << QStringLiteral("keyup") << QStringLiteral("shift");
+    XDoTool(AHome, args);
     QThread::msleep(100);
     cell = AProgram.Ask(ARequest);
   }
@@ -1177,8 +1188,9 @@ TEST(Program, ArrowKeysIntoScrolledColumnsPaintTheFiguresThatStandThere)
   ASSERT_EQ(fresh.value("stale"), "0") << StaleCells(fresh);
   const QString first = QStringLiteral("cell fact:") + QDate(QDate::currentDate().year(), 1, 15).toString(Qt::ISODate) +
                         QStringLiteral(" #expenses");
-  const TsxReply january = program.Ask(first);
-  ASSERT_EQ(january.value("found"), "1") << Describe(january);
+  // The table opens on this month: January is brought in as a user brings it.
+  const TsxReply january = ScrollIntoView(program, home, first);
+  ASSERT_EQ(january.value("visible"), "1") << Describe(january);
   ASSERT_TRUE(Click(home, RectOf(january.value("rect"))));
   XDoTool(home, {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
   auto stepAndCheck = [&](const QString& AKey, int ATimes) {

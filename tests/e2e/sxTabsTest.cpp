@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "sxTabsHarness.h"
+#include "sxWalkSupport.h"
 
 #include "sxWindowClose.h"
 
@@ -30,24 +31,6 @@ using namespace sxTabsHarness;
 
 // A kind of expenses that the data file maker gives operations.
 const QString cCategory = QStringLiteral("Питание");
-
-// The year cell of the row, scrolled into view with the wheel as a user would.
-TsxReply YearCellInView(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ARow)
-{
-  const QString request = QStringLiteral("cell year ") + ARow;
-  TsxReply cell = AProgram.Ask(request);
-  for (int i = 0; i < 40 && cell.value(QStringLiteral("found")) == "1" && cell.value(QStringLiteral("visible")) != "1";
-       ++i) {
-    const QRect rect = RectOf(cell.value(QStringLiteral("rect")));
-    const QRect area = RectOf(cell.value(QStringLiteral("area")));
-    if (area.isEmpty())
-      break;
-    AScreen.ClickAt(area.center(), rect.center().y() > area.center().y() ? 5 : 4);
-    QThread::msleep(100);
-    cell = AProgram.Ask(request);
-  }
-  return cell;
-}
 
 // Closes the window; a question about unsaved changes is answered "Да".
 void CloseWithSaving(TsxProgram& AProgram, const TsxScreen& AScreen)
@@ -89,7 +72,7 @@ TEST(Tabs, ACategoryTabOpenedFromTheMainTableShowsItsOperationsAndBarsAndComesBa
     // A right click on the category group's title opens the row's menu; from the top: "Удалить",
     // "Скрыть", "Метки вместо категорий", "Настроить список", "Добавить", "Показать на отдельной
     // закладке", "Свойства...".
-    const TsxReply cell = YearCellInView(program, screen, cCategory);
+    const TsxReply cell = sxWalk::CellInView(program, screen, QStringLiteral("cell year ") + cCategory);
     ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);
     const QRect gridRect = RectOf(program.Ask(QStringLiteral("painted money")).value(QStringLiteral("rect")));
     ASSERT_FALSE(gridRect.isEmpty());

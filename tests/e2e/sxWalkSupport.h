@@ -380,19 +380,43 @@ inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScree
   return state;
 }
 
-// A cell of the main table scrolled into view with the wheel, as a user would; the last answer.
+// One turn of the wheel over the middle of the area, scrolling towards ARect: across with Shift
+// held when ARect lies beside the area (a month right of it, the table's columns as wide as their
+// figures), else up or down.
+inline bool WheelTowards(const TsxScreen& AScreen, const QRect& AArea, const QRect& ARect)
+{
+  const bool across = ARect.left() < AArea.left() || ARect.right() > AArea.right();
+  const bool forward = across ? ARect.center().x() > AArea.center().x() : ARect.center().y() > AArea.center().y();
+  QStringList args = {QStringLiteral("mousemove"), QString::number(AArea.center().x()),
+                      QString::number(AArea.center().y())};
+  if (across)
+    args << QStringLiteral("keydown") << QStringLiteral("shift");
+  args << QStringLiteral("click") << (forward ? QStringLiteral("5") : QStringLiteral("4"));
+  if (across)
+    args << QStringLiteral("keyup") << QStringLiteral("shift");
+  return AScreen.XDo(args);
+}
+
+// A cell of the main table scrolled into view with the wheel, as a user would (Shift + wheel for
+// a column beside the area); the last answer.
 inline TsxReply CellInView(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ARequest)
 {
   TsxReply cell = AProgram.Ask(ARequest);
-  for (int i = 0; i < 40 && cell.value(QStringLiteral("found")) == "1" && cell.value(QStringLiteral("visible")) != "1";
+  // Turns that moved nothing in a row: the table is at its end (or the cell in no row shown).
+  int still = 0;
+  for (int i = 0; i < 40 && still < 3 && cell.value(QStringLiteral("found")) == "1" &&
+                  cell.value(QStringLiteral("visible")) != "1";
        ++i) {
-    const QRect rect = RectOf(cell.value(QStringLiteral("rect")));
     const QRect area = RectOf(cell.value(QStringLiteral("area")));
     if (area.isEmpty())
       break;
-    AScreen.ClickAt(area.center(), rect.center().y() > area.center().y() ? 5 : 4);
-    QThread::msleep(100);
-    cell = AProgram.Ask(ARequest);
+    // The turn is waited for (the cell moved) before the next, so that a busy program does not
+    // take several turns at once and carry the cell past the area.
+    const QString before = cell.value(QStringLiteral("rect"));
+    WheelTowards(AScreen, area, RectOf(before));
+    cell = AProgram.WaitFor(
+      ARequest, [&](const TsxReply& R) { return R.value(QStringLiteral("rect")) != before; }, 3000);
+    still = cell.value(QStringLiteral("rect")) == before ? still + 1 : 0;
   }
   return cell;
 }
@@ -425,18 +449,24 @@ inline int LeafRowTitled(TsxProgram& AProgram, const QString& AGrid, const QStri
 }
 
 // The row ARow of the portfolio scrolled into view with the wheel, as a user would; whether it
-// shows whole.
+// shows whole (a row cut by the area's edge is no row to click or read).
 inline bool PortfolioRowInView(TsxProgram& AProgram, const TsxScreen& AScreen, int ARow)
 {
   const QString request = QStringLiteral("at portfolio %1 0").arg(ARow);
-  const QRect area = RectOf(AProgram.Ask(QStringLiteral("painted portfolio")).value(QStringLiteral("rect")));
+  const QString whole = QStringLiteral("rowrect.%1").arg(ARow);
   for (int i = 0; i < 40; ++i) {
-    const QRect rect = RectOf(AProgram.Ask(request).value(QStringLiteral("rect")));
-    if (!rect.isEmpty() && (area.isEmpty() || area.contains(rect)))
+    const TsxReply painted = AProgram.WaitFor(QStringLiteral("painted portfolio"),
+                                              [](const TsxReply& R) { return R.value(QStringLiteral("stale")) == "0"; });
+    if (painted.contains(whole))
       return true;
-    const bool down = rect.isEmpty() ? i < 20 : rect.bottom() > area.bottom();
+    const QRect area = RectOf(painted.value(QStringLiteral("rect")));
+    const QString before = AProgram.Ask(request).value(QStringLiteral("rect"));
+    const QRect rect = RectOf(before);
+    const bool down = rect.isEmpty() ? i < 20 : rect.center().y() > area.center().y();
     AScreen.ClickAt(area.isEmpty() ? QPoint(640, 500) : area.center(), down ? 5 : 4);
-    QThread::msleep(100);
+    // The turn is waited for (the row moved) before the next; a row out of sight shows no move.
+    AProgram.WaitFor(
+      request, [&](const TsxReply& R) { return R.value(QStringLiteral("rect")) != before; }, rect.isEmpty() ? 300 : 3000);
   }
   return false;
 }

@@ -972,6 +972,11 @@ TEST(LargeFile, AutosizeForAllShowsEveryMonthsFiguresAndTitleWhole)
         cols << it.key().mid(4);
     return cols;
   };
+  // The table opens on this month: the walk along the months starts from January, brought in
+  // as a user brings it.
+  const QString january =
+    QStringLiteral("cell fact:%1 #expenses").arg(QDate(QDate::currentDate().year(), 1, 1).toString(Qt::ISODate));
+  ASSERT_EQ(CellInView(program, screen, january).value(QStringLiteral("visible")), "1");
   const TsxReply before = program.WaitFor(QStringLiteral("painted money"), [&months](const TsxReply& R) {
     return R.value(QStringLiteral("stale")) == "0" && !months(R).isEmpty();
   });

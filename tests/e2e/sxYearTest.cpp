@@ -10,6 +10,7 @@
 // being loaded again is not lost. Read through the test probe and the log.
 
 #include "sxTabsHarness.h"
+#include "sxWalkSupport.h"
 
 #include <QDate>
 #include <QDir>
@@ -203,23 +204,6 @@ namespace {
 
 const QString cVegetables = QStringLiteral("Овощи, зелень");
 
-// The cell scrolled onto the screen with the mouse wheel over the grid.
-TsxReply ScrollIntoView(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& ARequest)
-{
-  TsxReply cell = AProgram.Ask(ARequest);
-  for (int i = 0; i < 40 && cell.value(QStringLiteral("found")) == "1" && cell.value(QStringLiteral("visible")) != "1";
-       ++i) {
-    const QRect rect = RectOf(cell.value(QStringLiteral("rect")));
-    const QRect area = RectOf(cell.value(QStringLiteral("area")));
-    if (area.isEmpty())
-      break;
-    AScreen.ClickAt(area.center(), rect.center().y() > area.center().y() ? 5 : 4);
-    QThread::msleep(100);
-    cell = AProgram.Ask(ARequest);
-  }
-  return cell;
-}
-
 QString Log(const TsxScreen& AScreen)
 {
   QFile file(AScreen.DataFolder() + QStringLiteral("/AppLog.txt"));
@@ -280,7 +264,7 @@ TEST(Year, TheYearKeysAskAboutUnsavedDataKeepACancelledYearAndLoseNoKeyOnARussia
   ASSERT_EQ(program.Ask(QStringLiteral("state")).value(QStringLiteral("page")), "money");
 
   // Unsaved data: an amount typed into a category's cell of this month.
-  const TsxReply cell = ScrollIntoView(program, screen,
+  const TsxReply cell = sxWalk::CellInView(program, screen,
                                        QStringLiteral("cell fact:") + QDate::currentDate().toString(Qt::ISODate) +
                                          QLatin1Char(' ') + cVegetables);
   ASSERT_EQ(cell.value("visible"), "1") << Describe(cell);

@@ -8,6 +8,7 @@
 #include "core/sxCustomSorter.h"
 #include "grid/sxColumnAutosize.h"
 #include "grid/sxPaintedTexts.h"
+#include "grid/sxSimpleNodeRenderer.h"
 #include "grid/sxTreeRow.h"
 #include "grid/sxVisualNode.h"
 #include "grid/sxZoomController.h"
@@ -156,6 +157,28 @@ TEST_F(VisualGridFixture, ANumberTooWideForItsCellIsDrawnWholeInASmallerFont)
   EXPECT_GT(wide->PaintedTextWidth(), 60);  // too wide for the narrow cell at the grid's size
   EXPECT_LT(narrow->PaintedTextWidth(), 60); // so the narrow cell draws it smaller
   EXPECT_GT(InkExtent(N(1, 1)).first, 2);    // with its first digit clear of the edge
+}
+
+// In a grid whose widths follow its figures (the main table) a number wider than its cell is
+// not drawn smaller, apart from its row's other figures: the cell shows "###" in the row's font
+// until its column is made wider.
+TEST_F(VisualGridFixture, ANumberTooWideForItsCellShowsHashesInTheRowsFontWhereFiguresKeepIt)
+{
+  Build({120, 60, 200}, 2);
+  auto* renderer = dynamic_cast<TsxSimpleNodeRenderer*>(FGrid->Renderer());
+  ASSERT_NE(renderer, nullptr);
+  renderer->SetFiguresKeepRowFont(true);
+  N(1, 1)->SetValue(1234567890.0);
+  N(2, 1)->SetValue(1234567890.0);
+  Paint();
+  auto* narrow = dynamic_cast<TsxVisualNode*>(N(1, 1));
+  auto* wide = dynamic_cast<TsxVisualNode*>(N(2, 1));
+  ASSERT_NE(narrow, nullptr);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_GT(wide->PaintedTextWidth(), 60);  // too wide for the narrow cell at the grid's size
+  EXPECT_LT(narrow->PaintedTextWidth(), 60); // so the narrow cell does not draw it whole
+  EXPECT_EQ(narrow->PaintedTextHeight(), wide->PaintedTextHeight()); // in the same font
+  EXPECT_GT(InkExtent(N(1, 1)).first, 2);    // with its first mark clear of the edge
 }
 
 TEST_F(VisualGridFixture, FocusRectangleIsBlueOnTheScreen)
@@ -1101,6 +1124,31 @@ TEST_F(VisualGridFixture, AutosizeFitsTextsAtTheirOwnSizeAndWholeInsideTheirBord
     EXPECT_LT(col->Width(), 400) << "a column widened by hand narrows to its texts";
   }
   FGrid->SetZoomController(nullptr);
+}
+
+// A figure that grew while its column stood out of view (the totals right of many months) was
+// fitted at the width of its last paint, and then showed as "###": "Автоширина" measures a
+// column out of view as it reads now.
+TEST_F(VisualGridFixture, AutosizeMeasuresAColumnOutOfViewAsItReadsNow)
+{
+  Build({120, 300, 300, 300}, 6);
+  N(3, 2)->SetValue(5);
+  auto* node = dynamic_cast<TsxVisualNode*>(N(3, 2));
+  ASSERT_NE(node, nullptr);
+  FGrid->SetFirstVisibleCol(FGrid->GetCol(3)->VisualIndex());
+  Paint();
+  ASSERT_TRUE(FGrid->GetCol(3)->IsInPaintedArea());
+  ASSERT_GT(node->WholeTextWidth(), 0);
+  FGrid->SetFirstVisibleCol(FGrid->GetCol(0)->VisualIndex());
+  Paint();
+  ASSERT_FALSE(FGrid->GetCol(3)->IsInPaintedArea());
+  N(3, 2)->SetValue(41577933.44);
+  TsxCustomCol* col = FGrid->GetCol(3);
+  sxColumnAutosize::Fit(col, true);
+  int whole = 0;
+  int fits = 0;
+  node->MeasureText(whole, fits);
+  EXPECT_GE(FGrid->GetRenderSize(col->Width()), whole + 2 * FGrid->NodeInnerOffsetX()) << "fitted to the old figure";
 }
 
 // A text of several lines in a row of one line shows its first line with the mark of the rest:

@@ -6,6 +6,7 @@
 
 #include "core/sxCustomEventSubscriber.h"
 #include "core/sxDateRoutines.h"
+#include "grid/sxColConfig.h"
 #include "grid/sxGridUtilClasses.h"
 #include "grid/sxIPlanControllerEventsPublisher.h"
 #include "grid/sxPlanController.h"
@@ -23,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <map>
@@ -39,7 +41,13 @@ using NVT = TsxNodeValueType;
 
 using sxTest::Date;
 
-using TsxTestMoneyControl = TsxMoneyControl;
+// The control with the step a paint runs before it places the columns in reach.
+class TsxTestMoneyControl : public TsxMoneyControl
+{
+public:
+  using TsxMoneyControl::BeforeLayout;
+  using TsxMoneyControl::TsxMoneyControl;
+};
 
 class TestOperations : public TsxCustomMoneyOperations
 {
@@ -675,6 +683,65 @@ TEST_F(MoneyControlTest, ATagRowMadeUnderAGroupAddsNothingIntoIt)
   }
 }
 
+// --- widths that follow the figures -------------------------------------------------------
+
+// A period column whose width the user never set shows its widest figure whole (it was drawn
+// smaller and higher than its row's other figures), and narrows back when the figure does;
+// its configuration, which the file takes, keeps the table's own width. A width the user set
+// stays as he set it, too narrow or not.
+TEST_F(MoneyControlTest, PeriodColumnsShowTheirFiguresWholeUnlessTheUserSizedThem)
+{
+  TsxMoneyControlCategoryRow* row = FFed->AddCategory(Grid()->Expenses()->Kind(0));
+  TsxMoneyControlGridColumns* columns = Grid()->Columns();
+  TsxCustomCol* march = Grid()->GetCol(columns->PeriodCol(false, Date(2024, 3, 5)));
+  TsxCustomCol* april = Grid()->GetCol(columns->PeriodCol(false, Date(2024, 4, 5)));
+  constexpr int Own = TsxMoneyControlGridColumns::PeriodColWidth;
+  april->SetWidth(50);
+  const auto widthOf = [&](TsxCustomCol* ACol) {
+    const std::unique_ptr<TsxColConfig> saved = TsxColConfigFactory::SaveColConfigs(Grid());
+    const TsxColConfigInfo* info = saved->Find(ACol->Appointment());
+    return info ? info->Width : -1;
+  };
+  const auto needs = [&](TsxCustomCol* ACol) {
+    return Grid()->WidthToShow(ACol, row, Grid()->GetGridNode(ACol->GetIndex(), row->GetIndex())->Text());
+  };
+  for (TsxCustomCol* col : {march, april})
+    row->GetNode(col->GetIndex())->SetValue(123456789.0);
+  Grid()->BeforeLayout();
+  EXPECT_GT(needs(march), Own);
+  EXPECT_GE(march->Width(), needs(march));
+  EXPECT_EQ(march->StoredWidth(), Own);
+  EXPECT_EQ(widthOf(march), Own);
+  EXPECT_EQ(april->Width(), 50);
+  EXPECT_EQ(widthOf(april), 50);
+
+  row->GetNode(march->GetIndex())->SetValue(5);
+  Grid()->BeforeLayout();
+  EXPECT_EQ(march->Width(), Own);
+  EXPECT_EQ(april->Width(), 50);
+}
+
+// A figure under a folded group counts as much as one in view: unfolding the group shows it
+// whole at once, not as "###" in a column the user never sized (unfolding changes no figure).
+// A refund under the same kind leaves the kind's own total short.
+TEST_F(MoneyControlTest, AFigureUnderAFoldedGroupShowsWholeWhenTheGroupUnfolds)
+{
+  auto* kind = dynamic_cast<TsxTreeRow*>(Grid()->Expenses()->Kind(0));
+  ASSERT_NE(kind, nullptr);
+  TsxMoneyControlCategoryRow* food = FFed->AddCategory(kind);
+  TsxMoneyControlCategoryRow* refund = FFed->AddCategory(kind);
+  TsxCustomCol* march = Grid()->GetCol(Grid()->Columns()->PeriodCol(false, Date(2024, 3, 5)));
+  food->GetNode(march->GetIndex())->SetValue(123456789.0);
+  refund->GetNode(march->GetIndex())->SetValue(-123456000.0);
+  kind->SetCollapsed(true);
+  Grid()->BeforeLayout();
+  kind->SetCollapsed(false);
+  Grid()->BeforeLayout();
+  const QString text = food->GetNode(march->GetIndex())->Text();
+  EXPECT_GE(march->Width(), Grid()->WidthToShow(march, food, text)) << text.toStdString();
+  EXPECT_EQ(march->StoredWidth(), TsxMoneyControlGridColumns::PeriodColWidth);
+}
+
 // --- entities, active period ---------------------------------------------------------------
 
 TEST_F(MoneyControlTest, LoadedCategoriesKeepAnEntity)
@@ -721,6 +788,34 @@ TEST_F(MoneyControlTest, ActivePeriodFollowsTheFocusedColumn)
   EXPECT_EQ(Grid()->ActivePeriodIndex(), 2);
   Grid()->SetActivePeriodIndex(13); // no such period: nothing moves
   EXPECT_EQ(Grid()->ActivePeriodIndex(), 2);
+}
+
+// A window that holds the table at its own widths, figures that need wider columns: the
+// active period still comes into view (its previous month at the left edge), not January.
+TEST_F(MoneyControlTest, TheActivePeriodComesIntoViewAtTheWidthsItsFiguresNeed)
+{
+  TsxMoneyControlCategoryRow* food = FFed->AddCategory(Grid()->Expenses()->Kind(0));
+  TsxMoneyControlGridColumns* columns = Grid()->Columns();
+  for (int month = 1; month <= 12; ++month)
+    food->GetNode(columns->PeriodFactCol(month))->SetValue(123456789.0);
+  Grid()->SetColOrderChanged();
+  Grid()->SetRowOrderChanged();
+  Grid()->UpdateColAndRowPositions();
+  const int own = Grid()->GetGridWidth();
+  auto* horz = new QScrollBar(Qt::Horizontal, FParent.get());
+  Grid()->SetHorzScroller(horz);
+  FParent->resize(own + 40, 600);
+  Grid()->setGeometry(0, 0, own + 20, 600);
+  FParent->show();
+  Grid()->UpdateScrollers(true);
+  ASSERT_TRUE(horz->isHidden()) << "the table does not fit its window at its own widths";
+
+  Grid()->SetActivePeriodIndex(11);
+  const auto* october = dynamic_cast<const TsxVisualCol*>(Grid()->GetCol(columns->PeriodFactCol(10)));
+  ASSERT_NE(october, nullptr);
+  EXPECT_GT(Grid()->GetCol(columns->PeriodFactCol(11))->Width(), TsxMoneyControlGridColumns::PeriodColWidth);
+  EXPECT_EQ(Grid()->FirstVisibleCol(), october->VisualIndex());
+  EXPECT_GT(Grid()->HorzPosition(), 0);
 }
 
 // --- a random sequence against a rebuilt control -------------------------------------------
