@@ -27,7 +27,16 @@ TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
                                                        : TsxSaveChangesOutcome::scoCancelled;
   switch (sxWndDialogs::ConfirmSaveChanges()) {
   case IDYES:
-    ATarget.SaveAll();
+    if (!ATarget.TellSaveFailed) {
+      ATarget.SaveAll();
+      return TsxSaveChangesOutcome::scoSaved;
+    }
+    try {
+      ATarget.SaveAll();
+    } catch (const std::exception& E) {
+      ATarget.TellSaveFailed(E);
+      return TsxSaveChangesOutcome::scoSaveFailed;
+    }
     return TsxSaveChangesOutcome::scoSaved;
   case IDNO:
     // The changes are dropped whatever comes of the settings: a file that cannot be written
@@ -43,9 +52,14 @@ TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
   }
 }
 
+bool GoesOn(TsxSaveChangesOutcome AOutcome)
+{
+  return AOutcome != TsxSaveChangesOutcome::scoCancelled && AOutcome != TsxSaveChangesOutcome::scoSaveFailed;
+}
+
 bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel)
 {
-  if (AskSaveChangesOutcome(ATarget) != TsxSaveChangesOutcome::scoCancelled)
+  if (GoesOn(AskSaveChangesOutcome(ATarget)))
     return true;
   if (AOnCancel)
     AOnCancel(false);
