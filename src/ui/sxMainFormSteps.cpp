@@ -26,18 +26,17 @@ TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
     return sxWndDialogs::ConfirmDropUnsavableChanges() ? TsxSaveChangesOutcome::scoDropped
                                                        : TsxSaveChangesOutcome::scoCancelled;
   switch (sxWndDialogs::ConfirmSaveChanges()) {
-  case IDYES:
-    if (!ATarget.TellSaveFailed) {
-      ATarget.SaveAll();
-      return TsxSaveChangesOutcome::scoSaved;
-    }
+  case IDYES: {
     try {
       ATarget.SaveAll();
     } catch (const std::exception& E) {
+      if (!ATarget.TellSaveFailed)
+        throw;
       ATarget.TellSaveFailed(E);
       return TsxSaveChangesOutcome::scoSaveFailed;
     }
     return TsxSaveChangesOutcome::scoSaved;
+  }
   case IDNO:
     // The changes are dropped whatever comes of the settings: a file that cannot be written
     // (a full disk, a read-only folder) keeps nobody from leaving without saving.

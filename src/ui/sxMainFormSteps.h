@@ -34,7 +34,8 @@ enum class TsxSaveChangesOutcome : std::uint8_t
   scoConfigSaved,  // "Нет": the configuration and the header written, the changes dropped
   scoDropped,      // the data did not load, so the changes could not be saved: the user let them go
   scoCancelled,
-  scoSaveFailed // "Да", but the file is not written (told): the changes are still unsaved
+  scoSaveFailed // the file is not written ("Да" failed, or it turned out damaged): told, the
+                // changes still unsaved
 };
 // Whether whoever asked (closing, the restart after an update, the year change) goes on: not
 // after Cancel, nor after a save that failed, whose changes would otherwise be lost.
