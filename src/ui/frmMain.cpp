@@ -267,7 +267,7 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   FApp->SetMainForm(FWindowAdapter.get());
   WatchShowRequests();
   FApp->SetOnRestartAfterUpdate([this](bool& ACanRestart) {
-    ACanRestart = sxWndDialogs::ConfirmRestartAfterUpdate() && AskSaveChanges();
+    ACanRestart = sxWndDialogs::ConfirmRestartAfterUpdate() && sxMainFormSteps::GoesOn(AskSaveChangesBeforeLeaving());
   });
   if (TsxDataFileService* dataFile = FApp->DataFileService()) {
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
@@ -1139,7 +1139,8 @@ sxMainFormSteps::TsxSaveChangesTarget TfrmMain::SaveChangesTarget()
             TsxWaitCursorGuard wait;
             FApp->Save(cAllParts);
           },
-          [this] { SaveConfigFiles(); }};
+          [this] { SaveConfigFiles(); },
+          {}};
 }
 
 bool TfrmMain::AskSaveChanges(const std::function<void(bool)>& AOnCancel)
@@ -1154,7 +1155,7 @@ void TfrmMain::SaveConfigFiles()
   FApp->Save(TsxMoneyFiles{TsxMoneyFile::mofConfig, TsxMoneyFile::mofHeader});
 }
 
-void TfrmMain::closeEvent(QCloseEvent* AEvent)
+sxMainFormSteps::TsxSaveChangesOutcome TfrmMain::AskSaveChangesBeforeLeaving()
 {
   // A save still in flight ends first: its failure is told, and the question below asks about
   // the work it could not write.
@@ -1169,22 +1170,20 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
     } catch (const std::exception& E) {
       TfrmErrMsg::ShowError(E);
     }
-    if (loaded && !FPages->DataLoadOK()) {
-      AEvent->ignore();
-      return;
-    }
+    if (loaded && !FPages->DataLoadOK())
+      return sxMainFormSteps::TsxSaveChangesOutcome::scoSaveFailed;
   }
-  sxMainFormSteps::TsxSaveChangesOutcome outcome = sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked;
-  try {
-    outcome = sxMainFormSteps::AskSaveChangesOutcome(SaveChangesTarget());
-  } catch (const std::exception& E) {
-    // The file is not on disk: the window stays open and the data stay marked unsaved, so
-    // the user can make room (or give the folder back) and close again.
-    AEvent->ignore();
-    TfrmErrMsg::ShowError(E);
-    return;
-  }
-  if (outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoCancelled) {
+  // A file not on disk keeps the window open and the data marked unsaved, so the user can make
+  // room (or give the folder back) and try again; leaving now would lose the work.
+  sxMainFormSteps::TsxSaveChangesTarget target = SaveChangesTarget();
+  target.TellSaveFailed = [](const std::exception& E) { TfrmErrMsg::ShowError(E); };
+  return sxMainFormSteps::AskSaveChangesOutcome(target);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* AEvent)
+{
+  const sxMainFormSteps::TsxSaveChangesOutcome outcome = AskSaveChangesBeforeLeaving();
+  if (!sxMainFormSteps::GoesOn(outcome)) {
     AEvent->ignore();
     return;
   }

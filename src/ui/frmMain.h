@@ -111,6 +111,10 @@ private:
   // What the unsaved-changes question saves: everything for "Да", the configuration and
   // the header for "Нет".
   sxMainFormSteps::TsxSaveChangesTarget SaveChangesTarget();
+  // The question before the program is left (closed, or restarted after an update): the past
+  // years still to be read come first, and a file they show damaged, or a save that fails, is
+  // told and keeps the program where it is (GoesOn answers false), the changes still unsaved.
+  sxMainFormSteps::TsxSaveChangesOutcome AskSaveChangesBeforeLeaving();
   void BeginStartup();
   void DoStartup();
   void EndStartup();

@@ -26,9 +26,17 @@ TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
     return sxWndDialogs::ConfirmDropUnsavableChanges() ? TsxSaveChangesOutcome::scoDropped
                                                        : TsxSaveChangesOutcome::scoCancelled;
   switch (sxWndDialogs::ConfirmSaveChanges()) {
-  case IDYES:
-    ATarget.SaveAll();
+  case IDYES: {
+    try {
+      ATarget.SaveAll();
+    } catch (const std::exception& E) {
+      if (!ATarget.TellSaveFailed)
+        throw;
+      ATarget.TellSaveFailed(E);
+      return TsxSaveChangesOutcome::scoSaveFailed;
+    }
     return TsxSaveChangesOutcome::scoSaved;
+  }
   case IDNO:
     // The changes are dropped whatever comes of the settings: a file that cannot be written
     // (a full disk, a read-only folder) keeps nobody from leaving without saving.
@@ -43,9 +51,14 @@ TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
   }
 }
 
+bool GoesOn(TsxSaveChangesOutcome AOutcome)
+{
+  return AOutcome != TsxSaveChangesOutcome::scoCancelled && AOutcome != TsxSaveChangesOutcome::scoSaveFailed;
+}
+
 bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel)
 {
-  if (AskSaveChangesOutcome(ATarget) != TsxSaveChangesOutcome::scoCancelled)
+  if (GoesOn(AskSaveChangesOutcome(ATarget)))
     return true;
   if (AOnCancel)
     AOnCancel(false);

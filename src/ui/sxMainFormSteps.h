@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,8 @@ struct TsxSaveChangesTarget
   std::function<bool()> DataLoadOK;
   std::function<void()> SaveAll;         // Yes
   std::function<void()> SaveConfigFiles; // No: configuration and header only
+  // Tells a save that failed. Left empty, the failure raises to whoever asked.
+  std::function<void(const std::exception&)> TellSaveFailed;
 };
 // What the unsaved-changes question came to.
 enum class TsxSaveChangesOutcome : std::uint8_t
@@ -30,17 +33,23 @@ enum class TsxSaveChangesOutcome : std::uint8_t
   scoSaved,        // "Да": everything written
   scoConfigSaved,  // "Нет": the configuration and the header written, the changes dropped
   scoDropped,      // the data did not load, so the changes could not be saved: the user let them go
-  scoCancelled
+  scoCancelled,
+  scoSaveFailed // the file is not written ("Да" failed, or it turned out damaged): told, the
+                // changes still unsaved
 };
+// Whether whoever asked (closing, the restart after an update, the year change) goes on: not
+// after Cancel, nor after a save that failed, whose changes would otherwise be lost.
+bool GoesOn(TsxSaveChangesOutcome AOutcome);
 // Asks only when data changed. When they loaded well: save, drop or cancel. When the load
 // failed after the changes were made (a past year read after the first paint turned out
 // damaged), nothing can be written over the file without wiping what was not read: the
 // question says so and offers only to go on without the changes or to cancel; nothing is
-// written either way. A save that fails raises: nothing is answered then, and whoever asked
-// goes no further.
+// written either way. A save that fails is told through TellSaveFailed and answered
+// scoSaveFailed; without a teller it raises: nothing is answered then, and whoever asked goes
+// no further.
 TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget);
-// True when closing (or the year change) may go on; Cancel calls AOnCancel with false and
-// answers false.
+// True when closing (or the year change) may go on; Cancel, or a save that failed and was
+// told, calls AOnCancel with false and answers false.
 bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel = {});
 
 // The four steps after the question on closing. Each runs on its own: a failure is logged

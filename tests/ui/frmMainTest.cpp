@@ -2150,6 +2150,255 @@ TEST(frmMain, AYearSwitchWhoseSaveFailsLeavesTheYearListOnTheYearShown)
   EXPECT_EQ(sxTest::ReadFile(path), damaged);
 }
 
+namespace {
+
+const QString cRestartQuestion =
+  QStringLiteral("Программа обновлена.\r\nПерезапустить сейчас чтобы обновления вступили в силу?");
+
+// The restart after an update kept in the test: the new executable counted, not started, and
+// the process left running.
+void CountRestarts(TfrmMain& AForm, int& ARestarts)
+{
+  AForm.RestartSteps().SaveConfig = [&AForm] { AForm.SaveConfigFiles(); };
+  AForm.RestartSteps().FlushDataCache = [&AForm] { AForm.App()->DataFileService()->FlushDataCacheOnClose(); };
+  AForm.RestartSteps().ReleaseSingleInstance = [] {};
+  AForm.RestartSteps().StartProcess = [&ARestarts](const QString&) { return ++ARestarts > 0; };
+  AForm.RestartSteps().Exit = [](int) {};
+}
+
+// The manager's restart after a finished update, with its question answered by AAnswers.
+void AskToRestart(TfrmMain& AForm, sxTest::TsxRecordingMessageBox& ABoxes, std::initializer_list<int> AAnswers)
+{
+  ABoxes.Boxes.clear();
+  ABoxes.Answers = AAnswers;
+  AForm.App()->RestartTimerElapsed();
+  QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// "Да" before the restart after an update, whose save cannot be written (the data folder gone):
+// the user is told as at the close, the program does not restart and the changes stay unsaved;
+// once the folder is back, the next restart asks again, saves them and restarts.
+TEST(frmMain, ASaveBeforeTheRestartThatFailsIsToldAndNothingRestartsUntilItIsWritten)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  {
+    TfrmMain form;
+    int restarts = 0;
+    CountRestarts(form, restarts);
+    StartAndReadThePastYears(form);
+    QCoreApplication::processEvents();
+    AddExpense(form.Pages());
+    {
+      TsxDataFolderTakenAway away;
+      AskToRestart(form, *boxes, {IDYES, IDYES, IDOK, IDOK});
+      ASSERT_EQ(boxes->Boxes.size(), 3u);
+      EXPECT_EQ(boxes->Boxes[0].Text, cRestartQuestion);
+      EXPECT_EQ(boxes->Boxes[1].Text, "Сохранить изменения?");
+      EXPECT_TRUE(boxes->Boxes[2].Text.contains(DataFolder())) << qPrintable(boxes->Boxes[2].Text);
+      EXPECT_TRUE(boxes->Boxes[2].Text.endsWith("Изменения не сохранены: файл данных остался прежним."))
+        << qPrintable(boxes->Boxes[2].Text);
+      EXPECT_EQ(restarts, 0) << "restarted over changes that were not written";
+      EXPECT_TRUE(form.Pages()->DataChanged());
+    }
+    AskToRestart(form, *boxes, {IDYES, IDYES});
+    ASSERT_EQ(boxes->Boxes.size(), 2u) << qPrintable(boxes->Boxes.back().Text);
+    EXPECT_EQ(boxes->Boxes[1].Text, "Сохранить изменения?");
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(form.Pages()->DataChanged());
+  }
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1);
+  again.close();
+}
+
+// The restart after an update asked for while the past years are still to be read, one of them
+// damaged: as at the close, they are read first, the damage is told once and nothing else is
+// asked; the program does not restart, and the work typed before stays unsaved, so the close
+// still asks about it.
+TEST(frmMain, ARestartThatFindsAPastYearDamagedTellsItOnceAndStays)
+{
+  const int current = sxClock::Today().year();
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  {
+    TfrmMain form;
+    form.show();
+    AddExpenseOf(form.Pages(), current);
+    AddExpenseOf(form.Pages(), current - 1);
+    form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    ASSERT_TRUE(form.close());
+  }
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QByteArray damaged = WithUnreadableAmount(sxTest::ReadFile(path), current - 1);
+  ASSERT_FALSE(damaged.isEmpty());
+  sxTest::WriteFile(path, damaged);
+  TfrmMain form;
+  int restarts = 0;
+  CountRestarts(form, restarts);
+  try {
+    form.show();
+  } catch (const std::exception& e) {
+    TfrmErrMsg::ShowError(e);
+  }
+  ASSERT_TRUE(form.Pages()->HistoryPending());
+  AddExpenseOf(form.Pages(), current, 250);
+
+  AskToRestart(form, *boxes, {IDYES, IDYES, IDOK, IDOK});
+  ASSERT_EQ(boxes->Boxes.size(), 2u) << qPrintable(boxes->Boxes.back().Text);
+  EXPECT_EQ(boxes->Boxes[0].Text, cRestartQuestion);
+  EXPECT_NE(boxes->Boxes[1].Text, "Сохранить изменения?");
+  EXPECT_FALSE(form.Pages()->DataLoadOK());
+  EXPECT_EQ(restarts, 0);
+  EXPECT_TRUE(form.Pages()->ChangesMadeBeforeLoadFailed());
+
+  boxes->Boxes.clear();
+  boxes->Answers = {IDCANCEL};
+  EXPECT_FALSE(form.close());
+  ASSERT_EQ(boxes->Boxes.size(), 1u);
+  EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(
+    QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно.")))
+    << boxes->Boxes[0].Text.toStdString();
+  boxes->Answers = {IDOK};
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(sxTest::ReadFile(path), damaged);
+}
+
+// After "Да" before the restart could not write the file, whatever the user does next asks
+// about the changes again and does what the answer says: nothing was lost, nor written behind
+// the user's back, by the failed save.
+TEST(frmMain, AfterTheSaveBeforeTheRestartFailedTheNextStepAsksAgainAndDoesWhatItIsTold)
+{
+  enum class TsxNext
+  {
+    Close,
+    YearSwitch,
+    Restart
+  };
+  const QString cSaveQuestion = QStringLiteral("Сохранить изменения?");
+  const struct
+  {
+    const char* Name;
+    TsxNext Next;
+    std::initializer_list<int> Answers;
+    QStringList Asked;
+    int Restarts;
+    int OperationsKept;
+  } cases[] = {
+    {"the close, Да", TsxNext::Close, {IDYES}, {cSaveQuestion}, 0, 1},
+    {"the close, Нет", TsxNext::Close, {IDNO}, {cSaveQuestion}, 0, 0},
+    {"the year switch, Да", TsxNext::YearSwitch, {IDYES}, {cSaveQuestion}, 0, 1},
+    {"the restart, Отмена", TsxNext::Restart, {IDYES, IDCANCEL}, {cRestartQuestion, cSaveQuestion}, 0, 1},
+    {"the restart, Нет", TsxNext::Restart, {IDYES, IDNO}, {cRestartQuestion, cSaveQuestion}, 1, 0},
+    {"the restart declined", TsxNext::Restart, {IDNO}, {cRestartQuestion}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    FirstRun();
+    {
+      TfrmMain form;
+      int restarts = 0;
+      CountRestarts(form, restarts);
+      StartAndReadThePastYears(form);
+      QCoreApplication::processEvents();
+      AddExpense(form.Pages());
+      {
+        TsxDataFolderTakenAway away;
+        AskToRestart(form, *boxes, {IDYES, IDYES, IDOK, IDOK});
+        ASSERT_EQ(boxes->Boxes.size(), 3u) << c.Name;
+        ASSERT_EQ(restarts, 0) << c.Name;
+      }
+      boxes->Boxes.clear();
+      boxes->Answers = c.Answers;
+      switch (c.Next) {
+      case TsxNext::Close:
+        EXPECT_TRUE(form.close()) << c.Name;
+        break;
+      case TsxNext::YearSwitch:
+        ASSERT_GT(form.YearCombo()->currentIndex(), 0) << c.Name;
+        EXPECT_EQ(form.SelectYearByIndex(0), 0) << c.Name;
+        break;
+      case TsxNext::Restart:
+        AskToRestart(form, *boxes, c.Answers);
+        break;
+      }
+      QStringList asked;
+      for (const auto& box : boxes->Boxes)
+        asked << box.Text;
+      EXPECT_EQ(asked, c.Asked) << c.Name << ": " << asked.join(" | ").toStdString();
+      EXPECT_EQ(restarts, c.Restarts) << c.Name;
+      if (c.Next != TsxNext::Close && c.Restarts == 0) {
+        // Saved by the year switch, or still unsaved: the close asks only about what is unsaved.
+        const bool unsaved = c.Next == TsxNext::Restart;
+        EXPECT_EQ(form.Pages()->DataChanged(), unsaved) << c.Name;
+        boxes->Boxes.clear();
+        boxes->Answers = {IDYES};
+        EXPECT_TRUE(form.close()) << c.Name;
+        EXPECT_EQ(boxes->Boxes.size(), unsaved ? 1u : 0u) << c.Name;
+      }
+    }
+    boxes->Boxes.clear();
+    TfrmMain again;
+    again.show();
+    EXPECT_EQ(OperationCount(again.Pages()), c.OperationsKept) << c.Name;
+    again.close();
+  }
+}
+
+// A Ctrl+S still writing when the restart is asked for, and failing: as at the close, its
+// failure is told first, then the question asks about the work it could not write; a "Да" that
+// fails again is told too, and the program does not restart over the unsaved work.
+TEST(frmMain, ACtrlSThatFailsWhileTheRestartIsAskedForIsToldAndTheProgramStays)
+{
+  QDir(DataFolder()).removeRecursively();
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  FirstRun();
+  {
+    TfrmMain form;
+    int restarts = 0;
+    CountRestarts(form, restarts);
+    StartAndReadThePastYears(form);
+    QCoreApplication::processEvents();
+    AddExpense(form.Pages());
+    struct TsxFailingDisk
+    {
+      TsxFailingDisk()
+      {
+        TsxSafeFileSaver::SetFaultFunc([](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssWrite ? EIO : 0; });
+      }
+      ~TsxFailingDisk() { TsxSafeFileSaver::SetFaultFunc(nullptr); }
+    };
+    {
+      TsxFailingDisk failing;
+      form.App()->StartSave(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      AskToRestart(form, *boxes, {IDYES, IDOK, IDYES, IDOK, IDOK});
+    }
+    QStringList asked;
+    for (const auto& box : boxes->Boxes)
+      asked << box.Text;
+    ASSERT_EQ(asked.size(), 4) << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked[0], cRestartQuestion);
+    EXPECT_TRUE(asked[1].contains(DataFolder())) << qPrintable(asked[1]);
+    EXPECT_EQ(asked[2], "Сохранить изменения?");
+    EXPECT_TRUE(asked[3].contains(DataFolder())) << qPrintable(asked[3]);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(form.Pages()->DataChanged());
+    boxes->Boxes.clear();
+    boxes->Answers = {IDYES};
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(boxes->Boxes.size(), 1u);
+  }
+  TfrmMain again;
+  again.show();
+  EXPECT_EQ(OperationCount(again.Pages()), 1);
+  again.close();
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
@@ -2303,3 +2552,4 @@ TEST(frmMain, ANewFileTakesThePlaceOfADamagedOneKeptAside)
   boxes->Boxes.clear();
   EXPECT_TRUE(form.close());
 }
+

@@ -60,6 +60,7 @@ TEST(sxMainFormSteps, AskSaveChanges)
     bool Result;
     int Boxes;
     QString Done; // "all", "config", "cancel" or ""
+    bool SaveFails = false; // "Да" cannot write the file (a full disk, a folder gone)
   };
   const std::vector<Case> cases = {
     {"nothing changed: no question", false, true, IDYES, true, 0, ""},
@@ -69,18 +70,26 @@ TEST(sxMainFormSteps, AskSaveChanges)
     {"cancel keeps the window", true, true, IDCANCEL, false, 1, "cancel"},
     {"changes over a failed load: going on writes nothing", true, false, IDOK, true, 1, ""},
     {"changes over a failed load: cancel keeps the window", true, false, IDCANCEL, false, 1, "cancel"},
+    {"yes whose save fails is told and keeps the window", true, true, IDYES, false, 1, "cancel", true},
   };
   for (const auto& c : cases) {
     auto boxes = sxTest::InstallRecordingMessageBox();
     boxes->Answers = {c.Answer};
     QString done;
-    TsxSaveChangesTarget target{[&] { return c.Changed; }, [&] { return c.LoadOK; }, [&] { done = "all"; },
-                                [&] { done = "config"; }};
+    QStringList told;
+    TsxSaveChangesTarget target{[&] { return c.Changed; }, [&] { return c.LoadOK; },
+                                [&] {
+                                  done = "all";
+                                  if (c.SaveFails)
+                                    throw std::runtime_error("disk full");
+                                },
+                                [&] { done = "config"; }, [&](const std::exception& AError) { told << AError.what(); }};
     const bool result = AskSaveChanges(target, [&](bool AValue) {
       EXPECT_FALSE(AValue);
       done = "cancel";
     });
     EXPECT_EQ(result, c.Result) << c.Name;
+    EXPECT_EQ(told, c.SaveFails ? QStringList{"disk full"} : QStringList()) << c.Name;
     ASSERT_EQ(int(boxes->Boxes.size()), c.Boxes) << c.Name;
     EXPECT_EQ(done, c.Done) << c.Name;
     if (c.Boxes == 1 && c.LoadOK) {
@@ -93,6 +102,14 @@ TEST(sxMainFormSteps, AskSaveChanges)
       EXPECT_EQ(boxes->Boxes[0].Flags, sxMB::OKCANCEL | sxMB::ICONWARNING | sxMB::DEFBUTTON2) << c.Name;
     }
   }
+  // Without a teller the failed save raises to whoever asked, and nothing is answered.
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  boxes->Answers = {IDYES};
+  bool cancelled = false;
+  TsxSaveChangesTarget untold{
+    [] { return true; }, [] { return true; }, [] { throw std::runtime_error("disk full"); }, [] {}, {}};
+  EXPECT_THROW(AskSaveChanges(untold, [&](bool) { cancelled = true; }), std::runtime_error);
+  EXPECT_FALSE(cancelled);
 }
 
 TEST(sxMainFormSteps, EachClosingStepLogsItsFailureAndTheNextRuns)
