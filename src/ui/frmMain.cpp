@@ -1182,7 +1182,16 @@ sxMainFormSteps::TsxSaveChangesOutcome TfrmMain::AskSaveChangesBeforeLeaving()
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
-  const sxMainFormSteps::TsxSaveChangesOutcome outcome = AskSaveChangesBeforeLeaving();
+  sxMainFormSteps::TsxSaveChangesOutcome outcome = sxMainFormSteps::TsxSaveChangesOutcome::scoCancelled;
+  try {
+    outcome = AskSaveChangesBeforeLeaving();
+  } catch (const std::exception& E) {
+    // Whatever went wrong on the way to the answer, the window stays open with the work in it:
+    // a close that cannot tell what became of the changes must not drop them.
+    AEvent->ignore();
+    TfrmErrMsg::ShowError(E);
+    return;
+  }
   if (!sxMainFormSteps::GoesOn(outcome)) {
     AEvent->ignore();
     return;
