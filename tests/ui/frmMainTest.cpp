@@ -2150,6 +2150,93 @@ TEST(frmMain, AYearSwitchWhoseSaveFailsLeavesTheYearListOnTheYearShown)
   EXPECT_EQ(sxTest::ReadFile(path), damaged);
 }
 
+// A switch to all years while the past years are still to be read: the settings written with the
+// answer "Нет" (or, nothing typed, before the switch) read them first. A damaged past year is told
+// once, by the report of the failed load, where it was told again by the year's load that
+// followed; the switch stops there, as a close does: the year list stays on the year shown, the
+// backups page in front, the damaged file as it was. Healthy past years, once in, filled the
+// year list again on the year shown, so the switch was lost ("Нет") or the list named a year
+// while all years were shown (nothing typed): the switch goes to all years, without a word.
+TEST(frmMain, AYearSwitchBeforeThePastYearsAreReadKeepsTheChoiceAndTellsADamagedOneOnce)
+{
+  const int current = sxClock::Today().year();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString question = QStringLiteral("Сохранить изменения?");
+  const QString readError = QStringLiteral("Не удалось прочитать данные.");
+  const struct
+  {
+    const char* Name;
+    bool Damaged;
+    bool Typed; // an expense added before the switch, answered "Нет"
+  } cases[] = {{"\"Нет\", a damaged past year", true, true},
+               {"nothing typed, a damaged past year", true, false},
+               {"\"Нет\", healthy past years", false, true},
+               {"nothing typed, healthy past years", false, false}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray good = sxTest::ReadFile(path);
+    const QByteArray stored = c.Damaged ? WithUnreadableAmount(good, current - 1) : good;
+    ASSERT_FALSE(stored.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, stored);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    if (c.Typed)
+      AddExpenseOf(form.Pages(), current, 250);
+    const int shown = form.YearCombo()->currentIndex();
+    ASSERT_GT(shown, 0) << c.Name;
+
+    boxes->Answers = {IDNO};
+    try {
+      form.SelectYearByIndex(0);
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    QCoreApplication::processEvents();
+    QStringList expected;
+    if (c.Typed)
+      expected << question;
+    if (c.Damaged)
+      expected << readError;
+    QStringList told;
+    for (const auto& box : boxes->Boxes)
+      told << (box.Text.startsWith(readError) ? readError : box.Text);
+    EXPECT_EQ(told, expected) << c.Name << ": " << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(form.Pages()->DataLoadOK(), !c.Damaged) << c.Name;
+    EXPECT_EQ(form.YearCombo()->currentIndex(), c.Damaged ? shown : 0) << c.Name;
+    EXPECT_EQ(form.App()->Supports<TsxAccountingService>()->GetAllYearsMode(), !c.Damaged) << c.Name;
+    EXPECT_TRUE(form.windowTitle().endsWith(form.YearCombo()->currentText())) << c.Name;
+    if (c.Damaged) {
+      EXPECT_TRUE(boxes->Boxes.back().Text.contains(
+        QStringLiteral("Файл данных повреждён (раздел \"OperationsDetails\"): год %1").arg(current - 1)))
+        << c.Name << ": " << boxes->Boxes.back().Text.toStdString();
+      EXPECT_EQ(form.Pages()->ActiveMoneyPage(), TsxMoneyPage::mpgBackups) << c.Name;
+      EXPECT_EQ(sxTest::ReadFile(path), stored) << c.Name << ": the damaged file was written";
+    }
+    boxes->Boxes.clear();
+    // The work typed is still asked about at the close; a damaged file is never written over.
+    boxes->Answers = {c.Damaged ? IDOK : IDNO};
+    EXPECT_TRUE(form.close()) << c.Name;
+    if (c.Damaged) {
+      EXPECT_EQ(sxTest::ReadFile(path), stored) << c.Name;
+    }
+  }
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
