@@ -843,7 +843,14 @@ void TfrmMain::cbYearsChange()
     UpdateYearCaption();
     // Between one year and all years the settings change shape: they are written first.
     if (!unsaved && (FcbSelectedYear->currentIndex() == 0) == !accounting->GetAllYearsMode()) {
-      SaveConfigFiles();
+      try {
+        SaveConfigFiles();
+      } catch (...) {
+        // Settings not written switch nothing: the list goes back to what is shown, or choosing
+        // the same item again would not even ask.
+        RevertYearSelection();
+        throw;
+      }
       if (!pastYearsRead())
         return;
       UpdateYearCaption();

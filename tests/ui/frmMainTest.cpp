@@ -2,6 +2,7 @@
 // when the new executable does not start), the start-up, the closing question and what it
 // writes, and the answers to the manager's and the pages' requests.
 
+#include "core/sxAppSingleInstance.h"
 #include "core/sxErrorLogger.h"
 #include "platform/sxMessageEvent.h"
 #include "support/sxTestSupport.h"
@@ -51,6 +52,7 @@
 #include "platform/sxDesktopServices.h"
 #include "online/sxWebDownloader.h"
 #include "platform/sxMainThread.h"
+#include "platform/sxPlatformFiles.h"
 #include "support/sxTestHttpServer.h"
 
 #include "platform/sxClock.h"
@@ -2234,6 +2236,74 @@ TEST(frmMain, AYearSwitchBeforeThePastYearsAreReadKeepsTheChoiceAndTellsADamaged
     if (c.Damaged) {
       EXPECT_EQ(sxTest::ReadFile(path), stored) << c.Name;
     }
+  }
+}
+
+// The settings written before a switch between one year and all years are refused (another
+// copy of the program took the data folder): nothing is switched, and the year list and the
+// caption stay on what is shown, or they named all years over one year's figures (or a year over
+// all years) and choosing the item again did nothing. Once the folder is the program's again,
+// the same choice switches. Before and after the past years are read, both ways.
+TEST(frmMain, ARefusedSettingsWriteBeforeAModeSwitchLeavesTheYearListOnWhatIsShown)
+{
+  const int current = sxClock::Today().year();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString lockFile = sxAppSingleInstance::LockFilePath(DataFolder());
+  const struct
+  {
+    const char* Name;
+    bool PastYearsRead;
+    bool FromAllYears;
+  } cases[] = {{"to all years, past years unread", false, false},
+               {"to all years, past years read", true, false},
+               {"back from all years", true, true}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    boxes->Boxes.clear();
+    TfrmMain form;
+    if (c.PastYearsRead) {
+      StartAndReadThePastYears(form);
+    } else {
+      form.show();
+    }
+    ASSERT_EQ(form.Pages()->HistoryPending(), !c.PastYearsRead) << c.Name;
+    const int yearItem = form.YearCombo()->findText(QString::number(current));
+    ASSERT_GT(yearItem, 0) << c.Name;
+    if (c.FromAllYears) {
+      ASSERT_EQ(form.SelectYearByIndex(0), 0) << c.Name;
+    }
+    const auto* accounting = form.App()->Supports<TsxAccountingService>();
+    ASSERT_EQ(accounting->GetAllYearsMode(), c.FromAllYears) << c.Name;
+    const int shown = form.YearCombo()->currentIndex();
+    const int wanted = c.FromAllYears ? yearItem : 0;
+    const QString caption = form.windowTitle();
+    form.App()->FlushDataCache();
+    const QByteArray stored = sxTest::ReadFile(path);
+
+    // Another copy of the program holds the data folder now.
+    QFile::remove(lockFile);
+    sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(lockFile);
+    ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken) << c.Name;
+    EXPECT_THROW(form.SelectYearByIndex(wanted), EsxDataModificationError) << c.Name;
+    EXPECT_EQ(accounting->GetAllYearsMode(), c.FromAllYears) << c.Name;
+    EXPECT_EQ(form.YearCombo()->currentIndex(), shown) << c.Name << ": the year list left on what was not shown";
+    EXPECT_EQ(form.windowTitle(), caption) << c.Name;
+    sxPlatformFiles::CloseHandle(other.Handle);
+
+    EXPECT_EQ(form.SelectYearByIndex(wanted), wanted) << c.Name;
+    EXPECT_EQ(accounting->GetAllYearsMode(), !c.FromAllYears) << c.Name << ": choosing the item again did nothing";
+    EXPECT_TRUE(form.windowTitle().endsWith(form.YearCombo()->itemText(wanted))) << c.Name;
+    EXPECT_TRUE(form.close()) << c.Name;
+    EXPECT_NE(sxTest::ReadFile(path), stored) << c.Name << ": the switch's settings were not written";
   }
 }
 
