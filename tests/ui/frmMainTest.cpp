@@ -2307,6 +2307,53 @@ TEST(frmMain, ARefusedSettingsWriteBeforeAModeSwitchLeavesTheYearListOnWhatIsSho
   }
 }
 
+// A year switch made before the past years are read, nothing typed: what their read found (here
+// an operation of last year without its ID, given one) is told once they are in, as it is when
+// the past years are read after the first paint. The switch to another year read them in its own
+// load, and what waited for them was dropped there: nothing was told.
+TEST(frmMain, WhatThePastYearsReadFoundIsToldAfterAYearSwitchMadeBeforeTheyWereRead)
+{
+  const int current = sxClock::Today().year();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString note = QStringLiteral("без собственного идентификатора");
+  const struct
+  {
+    const char* Name;
+    int Year; // 0: all years
+  } cases[] = {{"to another year", current + 1}, {"to all years", 0}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray stripped = WithoutOperationID(sxTest::ReadFile(path), current - 1);
+    ASSERT_FALSE(stripped.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, stripped);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    form.show();
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    const int item = c.Year ? form.YearCombo()->findText(QString::number(c.Year)) : 0;
+    ASSERT_GE(item, 0) << c.Name;
+    EXPECT_EQ(form.SelectYearByIndex(item), item) << c.Name;
+    const auto told = [&] {
+      return std::count_if(boxes->Boxes.begin(), boxes->Boxes.end(),
+                           [&](const auto& ABox) { return ABox.Text.contains(note); });
+    };
+    sxMainThread::WaitUntil([&] { return told() > 0; }, 2000);
+    sxMainThread::WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(told(), 1) << c.Name;
+    EXPECT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+    EXPECT_TRUE(form.close()) << c.Name;
+  }
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
