@@ -2350,6 +2350,10 @@ TEST(frmMain, WhatThePastYearsReadFoundIsToldAfterAYearSwitchMadeBeforeTheyWereR
     sxMainThread::WaitUntil([] { return false; }, 100);
     EXPECT_EQ(told(), 1) << c.Name;
     EXPECT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+    // The year list filled again once they are in stays on the year chosen.
+    const QString chosen = c.Year ? QString::number(c.Year) : QStringLiteral("Все года");
+    EXPECT_EQ(form.YearCombo()->currentText(), chosen) << c.Name;
+    EXPECT_TRUE(form.windowTitle().endsWith(chosen)) << c.Name;
     EXPECT_TRUE(form.close()) << c.Name;
   }
 }
