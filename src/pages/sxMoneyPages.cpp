@@ -768,6 +768,9 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   const TsxMoneyPage shown = ActiveMoneyPage();
   const bool defer = std::exchange(FDeferHistoryLoad, false) &&
                      (shown == TsxMoneyPage::mpgMoneyControl || shown == TsxMoneyPage::mpgMoneyOperations);
+  // What waited for the past years of the load this one replaces (a year chosen before they
+  // were read) waits for this load's: they are the same file's years.
+  std::vector<std::function<void()>> waiting = std::exchange(FAfterHistoryLoad, {});
   FHistoryPending = false;
   ++FHistoryLoadNumber;
   FHistoryNextYear = FHistoryOperations->Year() - 1;
@@ -790,6 +793,18 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   }
   if (FHistoryPending)
     FFirstPaintWatch = new TsxFirstPaintWatch(FMoneyControl, this, [this] { PostHistoryStep(); });
+  // Read now, they come once the load has ended, as after a read of the past years that follows
+  // the first paint (not inside the load, whose grids are still being taken up); a data load
+  // that fails meanwhile drops them, as a failed read of the past years does.
+  if (FHistoryPending)
+    FAfterHistoryLoad = std::move(waiting);
+  else if (!waiting.empty())
+    QTimer::singleShot(0, this, [this, steps = std::move(waiting)]() mutable {
+      if (!FDataLoadOK || FTearingDown)
+        return;
+      for (auto& step : steps)
+        WhenHistoryLoaded(std::move(step));
+    });
   const auto logFileFailure = [file] {
     sxNotificator::LogCurrentException(
       QStringLiteral("Ошибка при выполнении операции с файлом\r\n%1\r\nОшибка: ").arg(file));

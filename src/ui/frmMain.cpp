@@ -810,7 +810,24 @@ void TfrmMain::cbYearsChange()
     return;
   // The marks tell what is unsaved once no save is in flight.
   FApp->FinishSaveInFlight();
-  const bool unsaved = FPages->DataChanged() && FPages->DataLoadOK();
+  const bool loaded = FPages->DataLoadOK();
+  const bool unsaved = FPages->DataChanged() && loaded;
+  // The settings written with the answer (or before the switch) read the past years first. Once
+  // in, they fill the year list again on the year shown: the item the user chose is chosen again.
+  // One found damaged has been reported there, with the backups page in front: the switch stops,
+  // as a close does, rather than read the damaged file again and report it a second time.
+  const QString chosen = FcbSelectedYear->currentText();
+  const auto pastYearsRead = [this, loaded, &chosen] {
+    if (loaded && !FPages->DataLoadOK()) {
+      RevertYearSelection();
+      UpdateYearCaption();
+      return false;
+    }
+    const QSignalBlocker blocker(FcbSelectedYear);
+    if (const int index = FcbSelectedYear->findText(chosen); index >= 0)
+      FcbSelectedYear->setCurrentIndex(index);
+    return true;
+  };
   bool proceed = false;
   try {
     proceed = AskSaveChanges([this](bool) { RevertYearSelection(); });
@@ -820,14 +837,25 @@ void TfrmMain::cbYearsChange()
     RevertYearSelection();
     throw;
   }
-  if (!proceed)
+  if (!proceed || !pastYearsRead())
     return;
   try {
     UpdateYearCaption();
-    const int index = FcbSelectedYear->currentIndex();
     // Between one year and all years the settings change shape: they are written first.
-    if (!unsaved && (index == 0) == !accounting->GetAllYearsMode())
-      SaveConfigFiles();
+    if (!unsaved && (FcbSelectedYear->currentIndex() == 0) == !accounting->GetAllYearsMode()) {
+      try {
+        SaveConfigFiles();
+      } catch (...) {
+        // Settings not written switch nothing: the list goes back to what is shown, or choosing
+        // the same item again would not even ask.
+        RevertYearSelection();
+        throw;
+      }
+      if (!pastYearsRead())
+        return;
+      UpdateYearCaption();
+    }
+    const int index = FcbSelectedYear->currentIndex();
     QStringList items;
     for (int i = 0; i < FcbSelectedYear->count(); ++i)
       items.append(FcbSelectedYear->itemText(i));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "sxTabsHarness.h"
+#include "sxWalkSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,6 +315,18 @@ TEST(OperationMenus, ADepositsMenuOpensTheIncreaseDialogAndItsOkRaisesTheDeposit
   shown = program.WaitFor(cell, [&](const TsxReply& R) { return std::abs(figure(R) - afterDelete) < 0.005; });
   EXPECT_NEAR(figure(shown), afterDelete, 0.005) << Describe(shown);
   EXPECT_TRUE(program.Ask(QStringLiteral("painted list")).contains(QStringLiteral("error"))) << "the list stayed open";
+
+  // The interest of last month's loan repayment counts in the expenses of its month: the group of
+  // "Обслуживание кредитов" ("Финансовые издержки", folded as a new file keeps it) paints it,
+  // and so a list under an expenses figure of that month paints its part instead of an empty cell.
+  if (today.month() >= 3) {
+    const TsxReply interest = sxWalk::CellInView(
+      program, screen,
+      QStringLiteral("cell fact:%1 Финансовые издержки")
+        .arg(QDate(today.year(), today.month() - 1, 1).toString(Qt::ISODate)));
+    EXPECT_EQ(interest.value(QStringLiteral("visible")), QStringLiteral("1")) << Describe(interest);
+    EXPECT_NEAR(figure(interest), 2000, 0.005) << Describe(interest);
+  }
   EXPECT_TRUE(program.Running());
 }
 

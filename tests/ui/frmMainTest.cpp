@@ -2,6 +2,7 @@
 // when the new executable does not start), the start-up, the closing question and what it
 // writes, and the answers to the manager's and the pages' requests.
 
+#include "core/sxAppSingleInstance.h"
 #include "core/sxErrorLogger.h"
 #include "platform/sxMessageEvent.h"
 #include "support/sxTestSupport.h"
@@ -51,6 +52,7 @@
 #include "platform/sxDesktopServices.h"
 #include "online/sxWebDownloader.h"
 #include "platform/sxMainThread.h"
+#include "platform/sxPlatformFiles.h"
 #include "support/sxTestHttpServer.h"
 
 #include "platform/sxClock.h"
@@ -2397,6 +2399,212 @@ TEST(frmMain, ACtrlSThatFailsWhileTheRestartIsAskedForIsToldAndTheProgramStays)
   again.show();
   EXPECT_EQ(OperationCount(again.Pages()), 1);
   again.close();
+}
+
+// A switch to all years while the past years are still to be read: the settings written with the
+// answer "Нет" (or, nothing typed, before the switch) read them first. A damaged past year is told
+// once, by the report of the failed load, where it was told again by the year's load that
+// followed; the switch stops there, as a close does: the year list stays on the year shown, the
+// backups page in front, the damaged file as it was. Healthy past years, once in, filled the
+// year list again on the year shown, so the switch was lost ("Нет") or the list named a year
+// while all years were shown (nothing typed): the switch goes to all years, without a word.
+TEST(frmMain, AYearSwitchBeforeThePastYearsAreReadKeepsTheChoiceAndTellsADamagedOneOnce)
+{
+  const int current = sxClock::Today().year();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString question = QStringLiteral("Сохранить изменения?");
+  const QString readError = QStringLiteral("Не удалось прочитать данные.");
+  const struct
+  {
+    const char* Name;
+    bool Damaged;
+    bool Typed; // an expense added before the switch, answered "Нет"
+  } cases[] = {{"\"Нет\", a damaged past year", true, true},
+               {"nothing typed, a damaged past year", true, false},
+               {"\"Нет\", healthy past years", false, true},
+               {"nothing typed, healthy past years", false, false}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray good = sxTest::ReadFile(path);
+    const QByteArray stored = c.Damaged ? WithUnreadableAmount(good, current - 1) : good;
+    ASSERT_FALSE(stored.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, stored);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    if (c.Typed)
+      AddExpenseOf(form.Pages(), current, 250);
+    const int shown = form.YearCombo()->currentIndex();
+    ASSERT_GT(shown, 0) << c.Name;
+
+    boxes->Answers = {IDNO};
+    try {
+      form.SelectYearByIndex(0);
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    QCoreApplication::processEvents();
+    QStringList expected;
+    if (c.Typed)
+      expected << question;
+    if (c.Damaged)
+      expected << readError;
+    QStringList told;
+    for (const auto& box : boxes->Boxes)
+      told << (box.Text.startsWith(readError) ? readError : box.Text);
+    EXPECT_EQ(told, expected) << c.Name << ": " << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(form.Pages()->DataLoadOK(), !c.Damaged) << c.Name;
+    EXPECT_EQ(form.YearCombo()->currentIndex(), c.Damaged ? shown : 0) << c.Name;
+    EXPECT_EQ(form.App()->Supports<TsxAccountingService>()->GetAllYearsMode(), !c.Damaged) << c.Name;
+    EXPECT_TRUE(form.windowTitle().endsWith(form.YearCombo()->currentText())) << c.Name;
+    if (c.Damaged) {
+      EXPECT_TRUE(boxes->Boxes.back().Text.contains(
+        QStringLiteral("Файл данных повреждён (раздел \"OperationsDetails\"): год %1").arg(current - 1)))
+        << c.Name << ": " << boxes->Boxes.back().Text.toStdString();
+      EXPECT_EQ(form.Pages()->ActiveMoneyPage(), TsxMoneyPage::mpgBackups) << c.Name;
+      EXPECT_EQ(sxTest::ReadFile(path), stored) << c.Name << ": the damaged file was written";
+    }
+    boxes->Boxes.clear();
+    // The work typed is still asked about at the close; a damaged file is never written over.
+    boxes->Answers = {c.Damaged ? IDOK : IDNO};
+    EXPECT_TRUE(form.close()) << c.Name;
+    if (c.Damaged) {
+      EXPECT_EQ(sxTest::ReadFile(path), stored) << c.Name;
+    }
+  }
+}
+
+// The settings written before a switch between one year and all years are refused (another
+// copy of the program took the data folder): nothing is switched, and the year list and the
+// caption stay on what is shown, or they named all years over one year's figures (or a year over
+// all years) and choosing the item again did nothing. Once the folder is the program's again,
+// the same choice switches. Before and after the past years are read, both ways.
+TEST(frmMain, ARefusedSettingsWriteBeforeAModeSwitchLeavesTheYearListOnWhatIsShown)
+{
+  const int current = sxClock::Today().year();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString lockFile = sxAppSingleInstance::LockFilePath(DataFolder());
+  const struct
+  {
+    const char* Name;
+    bool PastYearsRead;
+    bool FromAllYears;
+  } cases[] = {{"to all years, past years unread", false, false},
+               {"to all years, past years read", true, false},
+               {"back from all years", true, true}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    boxes->Boxes.clear();
+    TfrmMain form;
+    if (c.PastYearsRead) {
+      StartAndReadThePastYears(form);
+    } else {
+      form.show();
+    }
+    ASSERT_EQ(form.Pages()->HistoryPending(), !c.PastYearsRead) << c.Name;
+    const int yearItem = form.YearCombo()->findText(QString::number(current));
+    ASSERT_GT(yearItem, 0) << c.Name;
+    if (c.FromAllYears) {
+      ASSERT_EQ(form.SelectYearByIndex(0), 0) << c.Name;
+    }
+    const auto* accounting = form.App()->Supports<TsxAccountingService>();
+    ASSERT_EQ(accounting->GetAllYearsMode(), c.FromAllYears) << c.Name;
+    const int shown = form.YearCombo()->currentIndex();
+    const int wanted = c.FromAllYears ? yearItem : 0;
+    const QString caption = form.windowTitle();
+    form.App()->FlushDataCache();
+    const QByteArray stored = sxTest::ReadFile(path);
+
+    // Another copy of the program holds the data folder now.
+    QFile::remove(lockFile);
+    sxPlatformFiles::TsxLockAttempt other = sxPlatformFiles::TryLockExclusive(lockFile);
+    ASSERT_EQ(other.Verdict, sxPlatformFiles::TsxLockVerdict::lvTaken) << c.Name;
+    EXPECT_THROW(form.SelectYearByIndex(wanted), EsxDataModificationError) << c.Name;
+    EXPECT_EQ(accounting->GetAllYearsMode(), c.FromAllYears) << c.Name;
+    EXPECT_EQ(form.YearCombo()->currentIndex(), shown) << c.Name << ": the year list left on what was not shown";
+    EXPECT_EQ(form.windowTitle(), caption) << c.Name;
+    sxPlatformFiles::CloseHandle(other.Handle);
+
+    EXPECT_EQ(form.SelectYearByIndex(wanted), wanted) << c.Name;
+    EXPECT_EQ(accounting->GetAllYearsMode(), !c.FromAllYears) << c.Name << ": choosing the item again did nothing";
+    EXPECT_TRUE(form.windowTitle().endsWith(form.YearCombo()->itemText(wanted))) << c.Name;
+    EXPECT_TRUE(form.close()) << c.Name;
+    EXPECT_NE(sxTest::ReadFile(path), stored) << c.Name << ": the switch's settings were not written";
+  }
+}
+
+// A year switch made before the past years are read, nothing typed: what their read found (here
+// an operation of last year without its ID, given one) is told once they are in, as it is when
+// the past years are read after the first paint. The switch to another year read them in its own
+// load, and what waited for them was dropped there: nothing was told.
+TEST(frmMain, WhatThePastYearsReadFoundIsToldAfterAYearSwitchMadeBeforeTheyWereRead)
+{
+  const int current = sxClock::Today().year();
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString note = QStringLiteral("без собственного идентификатора");
+  const struct
+  {
+    const char* Name;
+    int Year; // 0: all years
+  } cases[] = {{"to another year", current + 1}, {"to all years", 0}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray stripped = WithoutOperationID(sxTest::ReadFile(path), current - 1);
+    ASSERT_FALSE(stripped.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, stripped);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    form.show();
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    const int item = c.Year ? form.YearCombo()->findText(QString::number(c.Year)) : 0;
+    ASSERT_GE(item, 0) << c.Name;
+    EXPECT_EQ(form.SelectYearByIndex(item), item) << c.Name;
+    const auto told = [&] {
+      return std::count_if(boxes->Boxes.begin(), boxes->Boxes.end(),
+                           [&](const auto& ABox) { return ABox.Text.contains(note); });
+    };
+    sxMainThread::WaitUntil([&] { return told() > 0; }, 2000);
+    sxMainThread::WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(told(), 1) << c.Name;
+    EXPECT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+    // The year list filled again once they are in stays on the year chosen.
+    const QString chosen = c.Year ? QString::number(c.Year) : QStringLiteral("Все года");
+    EXPECT_EQ(form.YearCombo()->currentText(), chosen) << c.Name;
+    EXPECT_TRUE(form.windowTitle().endsWith(chosen)) << c.Name;
+    EXPECT_TRUE(form.close()) << c.Name;
+  }
 }
 
 // Every file under the folder, by its path below the folder, with its bytes.
