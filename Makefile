@@ -106,20 +106,27 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R 'Thread|Collection|Concurr'
 
-# The core, grid, money, charts, pages, persistence, online and model tests (the random sequences
-# over the totals among them) under AddressSanitizer and UndefinedBehaviorSanitizer, in a build
-# folder of their own. The programs run side by side, each in ASAN_SHARDS shards (GoogleTest's
+# The platform, core, grid, money, charts, pages, persistence, online, app, ui and model tests (the
+# random sequences over the totals among them) under AddressSanitizer and UndefinedBehaviorSanitizer,
+# in a build folder of their own; the app tests' trials of backup copies start the program of this
+# build, sanitized too. The programs run side by side, each in ASAN_SHARDS shards (GoogleTest's
 # sharding), the longest first: one after another they took most of CI's time on a busy machine.
+# Left out here (they run in the plain build): the core's single-instance tests, which start the
+# real program and wait on its answers, and the app's sweep of a failed write at every write and
+# every next step (WriteFaultTest), which repeats the whole save, close and fresh load at each of
+# them: under the sanitizers it took about 1,500 s of the app tests' 2,900, and the app's other
+# tests of a failed save and of a save cut short run that path here.
 ASAN_SHARDS ?= 4
 asan: deps ru-locale
 	@if [ ! -f build-asan/build.ninja ]; then \
 	  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYRA_ASAN=ON -DTALLYRA_BUILD_BENCH=OFF; \
 	fi
-	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money tests_charts tests_pages tests_persistence tests_online \
-	  tests_model
+	cmake --build build-asan -j $(JOBS) --target tests_platform tests_core tests_grid tests_money tests_charts tests_pages tests_persistence \
+	  tests_online tests_app tests_ui tests_model
 	cd build-asan && unset no_proxy NO_PROXY && export $(TEST_ENV) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 && \
-	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) tests/tests_model tests/tests_pages tests/tests_persistence \
-	    tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online 'tests/tests_core@-SingleInstance.*'
+	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) 'tests/tests_app@-Writes/WriteFaultTest.*' tests/tests_model tests/tests_pages tests/tests_persistence \
+	    tests/tests_ui tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online 'tests/tests_core@-SingleInstance.*' \
+	    tests/tests_platform
 
 # The two libFuzzer targets (fuzz/), built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build folder of its own, run side by side: the load path of
