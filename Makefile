@@ -106,16 +106,46 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R 'Thread|Collection|Concurr'
 
-# The platform, core, grid, money, charts, pages, persistence, online, app, ui and model tests (the
-# random sequences over the totals among them) under AddressSanitizer and UndefinedBehaviorSanitizer,
-# in a build folder of their own; the app tests' trials of backup copies start the program of this
-# build, sanitized too. The programs run side by side, each in ASAN_SHARDS shards (GoogleTest's
-# sharding), the longest first: one after another they took most of CI's time on a busy machine.
+# The platform, core, grid, money, charts, pages, persistence, online and model tests (the random
+# sequences over the totals among them) and a choice of the app and ui tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own; the app tests'
+# trials of backup copies start the program of this build, sanitized too. The programs run side by
+# side, each in ASAN_SHARDS shards (GoogleTest's sharding), the longest first: one after another
+# they took most of CI's time on a busy machine.
 # Left out here (they run in the plain build): the core's single-instance tests, which start the
-# real program and wait on its answers, and the app's sweep of a failed write at every write and
-# every next step (WriteFaultTest), which repeats the whole save, close and fresh load at each of
-# them: under the sanitizers it took about 1,500 s of the app tests' 2,900, and the app's other
-# tests of a failed save and of a save cut short run that path here.
+# real program and wait on its answers.
+# The app and ui tests run whole in the plain build; here only those where the sanitizers find
+# what the plain build cannot, about 250 s of the app's 1,400 and 80 s of the ui's 420 (shard
+# seconds on a busy machine): the saves on their thread, the builds and edits while a save runs
+# and the races with it (one row of each sweep), a thread refused, the backups, their trials in
+# the program and the restores, the downloads of the update check, the load path with the
+# fuzzer's seeds and findings, a save or a re-read that fails and a write cut short. The ui's
+# small windows and dialogs run whole, of the main window those that fail a save or a load or
+# restore a copy, and the past years read after the first paint. The rest repeat those paths at
+# every row of a sweep: the sweep of a failed write at every write and next step
+# (WriteFaultTest, 1,500 s here), the taken-back change of the main currency (210 s), a load over
+# pages that held each other seed (130 s), the rows of the save, race, refusal and kill sweeps
+# left out, the thinnings over many copies, each tried by the program (100 s), and the main
+# window's other walks (340 s).
+empty :=
+space := $(empty) $(empty)
+ASAN_APP_TESTS := $(subst $(space),:,$(strip \
+  BackgroundSaveTest.* Edits/BuildEditTest.* Steps/RaceStepTest.*/Racing_* \
+  Steps/BackgroundSaveStepTest.*/ENOSPC_InFlight_* Refusals/ThreadRefusedTest.*/EAGAIN_ENOSPC_* \
+  Failures/SaveFailureMessageTest.*/*_EIO Backup*Test.* BackupCopyKill.* BackupRestoreKill.* \
+  BackupThinningDays.* CopyTrial.* AppManagerTest.* DataFileServiceTest.* LoadPath.* ReadAgainFails.* \
+  NewFile/NewFileNotWritten.* RestoreRefusal.* Parts/BackupRestoreKillPart.*/0 \
+  Paths/WritePathKillTest.*/Save Paths/WritePathKillTest.*/RestoreOfAGoodCopy \
+  MoneyAppManagerTest.ASaveThatDoesNotReachTheDisk* MoneyAppManagerTest.APastYearThatFailsAfterTheFirstPaint*))-$(subst $(space),:,$(strip \
+  LoadPath.ALoadLeavesNothingOfTheFileBefore LoadPath.TheSeedsTakeTheProgramsSteps* LoadPath.TheConversionThereAndBack*))
+ASAN_UI_WINDOWS := *-$(subst $(space),:,$(strip \
+  frmMain.* frmMainYear.* frmMainActions.* OperationMenus.* SettingsPages.* MainHotLinks.* StoredValues.*))
+ASAN_UI_MAIN := $(subst $(space),:,$(strip \
+  frmMain.ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere frmMain.ARestoredBackupIsTakenUpAsAtTheStart \
+  frmMain.AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver \
+  frmMain.ASaveOnClosingThatFailsKeepsTheWindowOpenAndTheChangesUnsaved \
+  frmMain.ANewFileThatCannotBeWrittenIsReportedAndTheFileStays \
+  frmMainYear.TheYearListReachesBackToTheEarliestOperationOnceThePastYearsAreIn))
 ASAN_SHARDS ?= 4
 asan: deps ru-locale
 	@if [ ! -f build-asan/build.ninja ]; then \
@@ -124,8 +154,9 @@ asan: deps ru-locale
 	cmake --build build-asan -j $(JOBS) --target tests_platform tests_core tests_grid tests_money tests_charts tests_pages tests_persistence \
 	  tests_online tests_app tests_ui tests_model
 	cd build-asan && unset no_proxy NO_PROXY && export $(TEST_ENV) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 && \
-	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) 'tests/tests_app@-Writes/WriteFaultTest.*' tests/tests_model tests/tests_pages tests/tests_persistence \
-	    tests/tests_ui tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online 'tests/tests_core@-SingleInstance.*' \
+	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) tests/tests_model tests/tests_pages tests/tests_persistence \
+	    'tests/tests_app@$(ASAN_APP_TESTS)' tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online \
+	    'tests/tests_ui@$(ASAN_UI_WINDOWS)' 'tests/tests_ui@$(ASAN_UI_MAIN)' 'tests/tests_core@-SingleInstance.*' \
 	    tests/tests_platform
 
 # The two libFuzzer targets (fuzz/), built with clang under AddressSanitizer and
