@@ -115,18 +115,19 @@ tsan: deps
 # Left out here (they run in the plain build): the core's single-instance tests, which start the
 # real program and wait on its answers.
 # The app and ui tests run whole in the plain build; here only those where the sanitizers find
-# what the plain build cannot, about 250 s of the app's 1,400 and 80 s of the ui's 420 (shard
-# seconds on a busy machine): the saves on their thread, the builds and edits while a save runs
-# and the races with it (one row of each sweep), a thread refused, the backups, their trials in
-# the program and the restores, the downloads of the update check, the load path with the
-# fuzzer's seeds and findings, a save or a re-read that fails and a write cut short. The ui's
-# small windows and dialogs run whole, of the main window those that fail a save or a load or
-# restore a copy, and the past years read after the first paint. The rest repeat those paths at
-# every row of a sweep: the sweep of a failed write at every write and next step
-# (WriteFaultTest, 1,500 s here), the taken-back change of the main currency (210 s), a load over
-# pages that held each other seed (130 s), the rows of the save, race, refusal and kill sweeps
-# left out, the thinnings over many copies, each tried by the program (100 s), and the main
-# window's other walks (340 s).
+# most per second, about 240 s of the app's 1,420 and 80 s of the ui's 420 (shard seconds on a
+# busy machine): the saves on their thread, the builds and edits while a save runs and the races
+# with it, a thread refused, the backups, their trials in the program and the restores, the
+# update check's download, the load path with the fuzzer's seeds and findings, a save or a
+# re-read that fails and a write cut short; of the ui the small windows and dialogs, and of the
+# main window those that fail a save or a load or restore a copy, and the past years read after
+# the first paint. Of each sweep a slice runs here (one fault, one moment of the race): the rest
+# runs the same code at another step. The rest of the save, race, refusal, message and kill
+# sweeps (410 s), the sweep of a failed write at
+# every write and next step (WriteFaultTest, 1,500 s), the taken-back change of the main
+# currency (210 s), a load over pages that held each other seed and the seeds' steps after the
+# load (190 s), the thinnings over many copies (65 s), the services' figures that run on no
+# thread (300 s) and the main window's other walks (340 s) run in the plain build only.
 empty :=
 space := $(empty) $(empty)
 ASAN_APP_TESTS := $(subst $(space),:,$(strip \
