@@ -106,20 +106,59 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R 'Thread|Collection|Concurr'
 
-# The core, grid, money, charts, pages, persistence, online and model tests (the random sequences
-# over the totals among them) under AddressSanitizer and UndefinedBehaviorSanitizer, in a build
-# folder of their own. The programs run side by side, each in ASAN_SHARDS shards (GoogleTest's
-# sharding), the longest first: one after another they took most of CI's time on a busy machine.
+# The platform, core, grid, money, charts, pages, persistence, online and model tests (the random
+# sequences over the totals among them) and a choice of the app and ui tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own; the app tests'
+# trials of backup copies start the program of this build, sanitized too. The programs run side by
+# side, each in ASAN_SHARDS shards (GoogleTest's sharding), the longest first: one after another
+# they took most of CI's time on a busy machine.
+# Left out here (they run in the plain build): the core's single-instance tests, which start the
+# real program and wait on its answers.
+# The app and ui tests run whole in the plain build; here only those where the sanitizers find
+# most per second, about 240 s of the app's 1,420 and 80 s of the ui's 420 (shard seconds on a
+# busy machine): the saves on their thread, the builds and edits while a save runs and the races
+# with it, a thread refused, the backups, their trials in the program and the restores, the
+# update check's download, the load path with the fuzzer's seeds and findings, a save or a
+# re-read that fails and a write cut short; of the ui the small windows and dialogs, and of the
+# main window those that fail a save or a load or restore a copy, and the past years read after
+# the first paint. Of each sweep a slice runs here (one fault, one moment of the race): the rest
+# runs the same code at another step. The rest of the save, race, refusal, message and kill
+# sweeps (410 s), the sweep of a failed write at
+# every write and next step (WriteFaultTest, 1,500 s), the taken-back change of the main
+# currency (210 s), a load over pages that held each other seed and the seeds' steps after the
+# load (190 s), the thinnings over many copies (65 s), the services' figures that run on no
+# thread (300 s) and the main window's other walks (340 s) run in the plain build only.
+empty :=
+space := $(empty) $(empty)
+ASAN_APP_TESTS := $(subst $(space),:,$(strip \
+  BackgroundSaveTest.* Edits/BuildEditTest.* Steps/RaceStepTest.*/Racing_* \
+  Steps/BackgroundSaveStepTest.*/ENOSPC_InFlight_* Refusals/ThreadRefusedTest.*/EAGAIN_ENOSPC_* \
+  Failures/SaveFailureMessageTest.*/*_EIO Backup*Test.* BackupCopyKill.* BackupRestoreKill.* \
+  BackupThinningDays.* CopyTrial.* AppManagerTest.* DataFileServiceTest.* LoadPath.* ReadAgainFails.* \
+  NewFile/NewFileNotWritten.* RestoreRefusal.* Parts/BackupRestoreKillPart.*/0 \
+  Paths/WritePathKillTest.*/Save Paths/WritePathKillTest.*/RestoreOfAGoodCopy \
+  MoneyAppManagerTest.ASaveThatDoesNotReachTheDisk* MoneyAppManagerTest.APastYearThatFailsAfterTheFirstPaint*))-$(subst $(space),:,$(strip \
+  LoadPath.ALoadLeavesNothingOfTheFileBefore LoadPath.TheSeedsTakeTheProgramsSteps* LoadPath.TheConversionThereAndBack*))
+ASAN_UI_WINDOWS := *-$(subst $(space),:,$(strip \
+  frmMain.* frmMainYear.* frmMainActions.* OperationMenus.* SettingsPages.* MainHotLinks.* StoredValues.*))
+ASAN_UI_MAIN := $(subst $(space),:,$(strip \
+  frmMain.ABackupThatDoesNotLoadGivesWayToTheDataThatWereThere frmMain.ARestoredBackupIsTakenUpAsAtTheStart \
+  frmMain.AFileThatFailsToLoadLocksTheOtherPagesAndIsNeverWrittenOver \
+  frmMain.ASaveOnClosingThatFailsKeepsTheWindowOpenAndTheChangesUnsaved \
+  frmMain.ANewFileThatCannotBeWrittenIsReportedAndTheFileStays \
+  frmMainYear.TheYearListReachesBackToTheEarliestOperationOnceThePastYearsAreIn))
 ASAN_SHARDS ?= 4
 asan: deps ru-locale
 	@if [ ! -f build-asan/build.ninja ]; then \
 	  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYRA_ASAN=ON -DTALLYRA_BUILD_BENCH=OFF; \
 	fi
-	cmake --build build-asan -j $(JOBS) --target tests_core tests_grid tests_money tests_charts tests_pages tests_persistence tests_online \
-	  tests_model
+	cmake --build build-asan -j $(JOBS) --target tests_platform tests_core tests_grid tests_money tests_charts tests_pages tests_persistence \
+	  tests_online tests_app tests_ui tests_model
 	cd build-asan && unset no_proxy NO_PROXY && export $(TEST_ENV) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 && \
 	  $(CURDIR)/tools/run-sharded $(JOBS) $(ASAN_SHARDS) tests/tests_model tests/tests_pages tests/tests_persistence \
-	    tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online 'tests/tests_core@-SingleInstance.*'
+	    'tests/tests_app@$(ASAN_APP_TESTS)' tests/tests_money tests/tests_grid tests/tests_charts tests/tests_online \
+	    'tests/tests_ui@$(ASAN_UI_WINDOWS)' 'tests/tests_ui@$(ASAN_UI_MAIN)' 'tests/tests_core@-SingleInstance.*' \
+	    tests/tests_platform
 
 # The two libFuzzer targets (fuzz/), built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build folder of its own, run side by side: the load path of
