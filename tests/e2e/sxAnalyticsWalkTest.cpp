@@ -17,13 +17,19 @@ namespace {
 
 using namespace sxWalk;
 
-// The window at the screen's corner, 1280 × 800, focused; its inside once it has settled.
+// The window at the screen's corner, 1280 × 800, focused; its inside once it has settled. On a
+// busy machine the size the program gives its window as it shows it may come after ours and
+// undo it: the move and the size are then asked again, as a user would.
 QRect Place(const TsxScreen& AScreen, const QString& AWindow)
 {
-  AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
-  AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1280"), QStringLiteral("800")});
-  AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
-  return SettledClientArea(AScreen, AWindow);
+  QRect client;
+  for (int attempt = 0; attempt < 3 && client.size() != QSize(1280, 800); ++attempt) {
+    AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
+    AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1280"), QStringLiteral("800")});
+    AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
+    client = SettledClientArea(AScreen, AWindow);
+  }
+  return client;
 }
 
 // The empty room between the bottom of the grid's rows and the bottom of the page: 0 when the

@@ -24,6 +24,7 @@
 #include <pugixml.hpp>
 #include <zlib.h>
 
+#include "sxProbedProgram.h"
 #include "sxWindowClose.h"
 #include "sxMoneyModel.h"
 
@@ -45,11 +46,9 @@ void PrintTo(const QString& AText, std::ostream* AOut)
 
 namespace {
 
-using TsxReply = QMap<QString, QString>;
+using sxE2e::TsxReply;
 
 const QString cVegetables = QStringLiteral("Овощи, зелень");
-// A start takes a few seconds; a machine busy with other builds may take ten times that.
-constexpr int cStartTimeoutMs = 150000;
 
 QString WorkFolder()
 {
@@ -265,93 +264,14 @@ private:
 // The running program and its probe.
 bool XDoTool(const TsxHome& AHome, const QStringList& AArgs);
 
-class TsxProgram
+class TsxProgram : public sxE2e::TsxProbedProgram
 {
 public:
-  explicit TsxProgram(const TsxHome& AHome) : FHome(AHome)
+  explicit TsxProgram(const TsxHome& AHome)
+    : TsxProbedProgram(AHome.Environment(), QDir(AHome.Path()).filePath(QStringLiteral("program-output.txt")),
+                       QStringLiteral(TALLYRA_PROGRAM_PATH)),
+      FHome(AHome)
   {
-    QDir().mkpath(AHome.ProbeFolder());
-    QFile::remove(ProbeFile(QStringLiteral("reply")));
-    FProcess.setProcessEnvironment(AHome.Environment());
-    // The output and errors go to a file: a pipe is read only while the test waits on the
-    // process, and a full one (some 64 KiB) would hold the program at its next write while the
-    // test polls the probe. Each start in the home adds to the same file, kept with the home.
-    FOutputFrom = QFileInfo(OutputFile()).size();
-    FProcess.setProcessChannelMode(QProcess::MergedChannels);
-    FProcess.setStandardOutputFile(OutputFile(), QIODevice::Append);
-    FProcess.start(QStringLiteral(TALLYRA_PROGRAM_PATH), {});
-  }
-  ~TsxProgram()
-  {
-    if (FProcess.state() != QProcess::NotRunning) {
-      FProcess.kill();
-      FProcess.waitForFinished();
-    }
-  }
-  TsxProgram(const TsxProgram&) = delete;
-  TsxProgram& operator=(const TsxProgram&) = delete;
-
-  bool Running() const { return FProcess.state() != QProcess::NotRunning; }
-  // What the program wrote (its output and errors) since the last call.
-  QString Output()
-  {
-    QFile file(OutputFile());
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(FOutputFrom))
-      return {};
-    const QByteArray written = file.readAll();
-    FOutputFrom += written.size();
-    return QString::fromUtf8(written);
-  }
-
-  // One request to the probe; empty when the program did not answer in time.
-  TsxReply Ask(const QString& ARequest, int ATimeoutMs = 10000)
-  {
-    const QString reply = ProbeFile(QStringLiteral("reply"));
-    QFile::remove(reply);
-    {
-      QFile request(ProbeFile(QStringLiteral("request.tmp")));
-      if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-      request.write(ARequest.toUtf8());
-    }
-    QFile::rename(ProbeFile(QStringLiteral("request.tmp")), ProbeFile(QStringLiteral("request")));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(reply)) {
-      if (clock.elapsed() > ATimeoutMs || !Running()) {
-        QFile::remove(ProbeFile(QStringLiteral("request")));
-        return {};
-      }
-      QThread::msleep(20);
-    }
-    QFile file(reply);
-    if (!file.open(QIODevice::ReadOnly))
-      return {};
-    TsxReply result;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      const qsizetype eq = line.indexOf(QLatin1Char('='));
-      if (eq > 0)
-        result.insert(line.left(eq), line.mid(eq + 1));
-    }
-    file.close();
-    QFile::remove(reply);
-    return result;
-  }
-
-  // Asks until APredicate holds for the reply or the time is out; the last reply.
-  TsxReply WaitFor(const QString& ARequest, const std::function<bool(const TsxReply&)>& APredicate,
-                   int ATimeoutMs = 15000)
-  {
-    QElapsedTimer clock;
-    clock.start();
-    TsxReply reply;
-    do {
-      reply = Ask(ARequest);
-      if (!reply.isEmpty() && APredicate(reply))
-        return reply;
-      QThread::msleep(50);
-    } while (clock.elapsed() < ATimeoutMs && Running());
-    return reply;
   }
 
   // The state once the start-up is over. A new file opens on the settings page (StartPage
@@ -359,8 +279,7 @@ public:
   // would, with Ctrl+Tab.
   TsxReply WaitStarted()
   {
-    TsxReply state = WaitFor(QStringLiteral("state"),
-                             [](const TsxReply& R) { return R.value(QStringLiteral("starting")) == "0"; }, cStartTimeoutMs);
+    TsxReply state = WaitStartUpOver();
     FStartPage = state.value(QStringLiteral("page"));
     for (int i = 0; i < 12 && state.value(QStringLiteral("page")) == QLatin1String("settings"); ++i) {
       XDoTool(FHome, {QStringLiteral("key"), QStringLiteral("ctrl+Tab")});
@@ -371,21 +290,11 @@ public:
   }
   QString StartPage() const { return FStartPage; }
 
-  std::optional<int> WaitExit(int ATimeoutMs)
-  {
-    if (!FProcess.waitForFinished(ATimeoutMs))
-      return std::nullopt;
-    return FProcess.exitStatus() == QProcess::NormalExit ? std::optional<int>(FProcess.exitCode()) : std::nullopt;
-  }
+  std::optional<int> WaitExit(int ATimeoutMs) { return WaitFinished(ATimeoutMs) ? ExitCode() : std::nullopt; }
 
 private:
-  QString ProbeFile(const QString& AName) const { return QDir(FHome.ProbeFolder()).filePath(AName); }
-  QString OutputFile() const { return QDir(FHome.Path()).filePath(QStringLiteral("program-output.txt")); }
-
   const TsxHome& FHome;
-  QProcess FProcess;
   QString FStartPage;
-  qint64 FOutputFrom = 0;
 };
 
 // Real input through xdotool.

@@ -69,6 +69,17 @@ int StartLines(const QString& ADataFolder)
   return log.open(QIODevice::ReadOnly) ? static_cast<int>(log.readAll().count("\tSTART\t")) : 0;
 }
 
+// The second starts' temporary folder, in the walk's home: there go their temporary files and
+// the runtime folder a start without XDG_RUNTIME_DIR falls back to ("runtime-" and the user's
+// name in the temporary folder), and they go with the home, instead of staying behind in a
+// temporary folder of the machine's that other programs share.
+QString TemporaryFolder(const TsxScreen& AScreen)
+{
+  const QString folder = AScreen.Home() + QStringLiteral("/tmp");
+  QDir().mkpath(folder);
+  return folder;
+}
+
 struct TsxSecondStart
 {
   const char* Name;
@@ -88,6 +99,7 @@ void SecondStartWritesNothing(const TsxScreen& AScreen, QProcessEnvironment AEnv
   const int starts = StartLines(ADataFolder);
   // The running program's probe is not the second start's.
   AEnvironment.remove(QStringLiteral("TALLYRA_TEST_PROBE"));
+  AEnvironment.insert(QStringLiteral("TMPDIR"), TemporaryFolder(AScreen));
   QProcess second;
   second.setProcessEnvironment(AEnvironment);
   second.setProcessChannelMode(QProcess::MergedChannels);
@@ -182,6 +194,8 @@ TEST(SecondStart, ASecondProgramOnTheDataFileNeverWritesWhateverItsEnvironment)
     SecondStartWritesNothing(screen, c.Environment(screen, otherHome), QStringLiteral(TALLYRA_PROGRAM_PATH),
                              screen.DataFolder(), *first);
   }
+  EXPECT_FALSE(QDir(TemporaryFolder(screen)).entryList({QStringLiteral("runtime-*")}, QDir::Dirs).isEmpty())
+    << "the start without a runtime folder made its own outside the walk's home";
 
   // SIGKILL: no end of the program runs, yet its hold on the data folder goes with it.
   first.reset();

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "sxProbedProgram.h"
 #include "sxWindowClose.h"
 
 #include <cstdio>
@@ -25,7 +26,7 @@
 
 namespace sxTabsHarness {
 
-using TsxReply = QMap<QString, QString>;
+using sxE2e::TsxReply;
 
 inline QString Tool(const QString& AName)
 {
@@ -213,109 +214,19 @@ private:
   QProcess FWindowManager;
 };
 
-// The running program and its probe.
-class TsxProgram
+// The running program and its probe, its output in the screen's home.
+class TsxProgram : public sxE2e::TsxProbedProgram
 {
 public:
   // AProgram: the program's file, the built one unless given.
   explicit TsxProgram(const TsxScreen& AScreen, const QString& AProgram = QStringLiteral(TALLYRA_PROGRAM_PATH))
-    : FScreen(AScreen)
+    : TsxProbedProgram(AScreen.Environment(), QDir(AScreen.Home()).filePath(QStringLiteral("program-output.txt")),
+                       AProgram)
   {
-    QDir().mkpath(AScreen.ProbeFolder());
-    FProcess.setProcessEnvironment(AScreen.Environment());
-    // The output and errors go to a file: a pipe is read only while the walk waits on the
-    // process, and a full one (some 64 KiB) would hold the program at its next write while the
-    // walk polls the probe. Each start of the screen adds to the same file, kept with the home.
-    FOutputFrom = QFileInfo(OutputFile()).size();
-    FProcess.setProcessChannelMode(QProcess::MergedChannels);
-    FProcess.setStandardOutputFile(OutputFile(), QIODevice::Append);
-    FProcess.start(AProgram, {});
-  }
-  ~TsxProgram()
-  {
-    if (FProcess.state() != QProcess::NotRunning) {
-      FProcess.kill();
-      FProcess.waitForFinished();
-    }
-  }
-  TsxProgram(const TsxProgram&) = delete;
-  TsxProgram& operator=(const TsxProgram&) = delete;
-
-  bool Running() const { return FProcess.state() != QProcess::NotRunning; }
-  qint64 Pid() const { return FProcess.processId(); }
-  bool WaitExit(int ATimeoutMs) { return FProcess.waitForFinished(ATimeoutMs); }
-  // What the program wrote (its output and errors) since the last call.
-  QString Output()
-  {
-    QFile file(OutputFile());
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(FOutputFrom))
-      return {};
-    const QByteArray written = file.readAll();
-    FOutputFrom += written.size();
-    return QString::fromUtf8(written);
   }
 
-  TsxReply Ask(const QString& ARequest)
-  {
-    const QString reply = File(QStringLiteral("reply"));
-    QFile::remove(reply);
-    {
-      QFile request(File(QStringLiteral("request.tmp")));
-      if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-      request.write(ARequest.toUtf8());
-    }
-    QFile::rename(File(QStringLiteral("request.tmp")), File(QStringLiteral("request")));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(reply)) {
-      if (clock.elapsed() > 10000 || !Running()) {
-        QFile::remove(File(QStringLiteral("request")));
-        return {};
-      }
-      QThread::msleep(20);
-    }
-    QFile file(reply);
-    if (!file.open(QIODevice::ReadOnly))
-      return {};
-    TsxReply result;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      const qsizetype eq = line.indexOf(QLatin1Char('='));
-      if (eq > 0)
-        result.insert(line.left(eq), line.mid(eq + 1));
-    }
-    file.close();
-    QFile::remove(reply);
-    return result;
-  }
-  TsxReply WaitFor(const QString& ARequest, const std::function<bool(const TsxReply&)>& APredicate,
-                   int ATimeoutMs = 15000)
-  {
-    QElapsedTimer clock;
-    clock.start();
-    TsxReply reply;
-    do {
-      reply = Ask(ARequest);
-      if (!reply.isEmpty() && APredicate(reply))
-        return reply;
-      QThread::msleep(50);
-    } while (clock.elapsed() < ATimeoutMs && Running());
-    return reply;
-  }
-  TsxReply WaitStarted()
-  {
-    // A start takes a few seconds; a machine busy with other builds may take ten times that.
-    return WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("starting")) == "0"; },
-                   150000);
-  }
-
-private:
-  QString File(const QString& AName) const { return QDir(FScreen.ProbeFolder()).filePath(AName); }
-  QString OutputFile() const { return QDir(FScreen.Home()).filePath(QStringLiteral("program-output.txt")); }
-
-  const TsxScreen& FScreen;
-  QProcess FProcess;
-  qint64 FOutputFrom = 0;
+  bool WaitExit(int ATimeoutMs) { return WaitFinished(ATimeoutMs); }
+  TsxReply WaitStarted() { return WaitStartUpOver(); }
 };
 
 inline QRect RectOf(const QString& AText)

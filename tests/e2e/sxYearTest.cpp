@@ -9,6 +9,7 @@
 // X server) the physical U key (Г) switches the same way, and a key pressed while the year is
 // being loaded again is not lost. Read through the test probe and the log.
 
+#include "sxProbedProgram.h"
 #include "sxTabsHarness.h"
 #include "sxWalkSupport.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -73,6 +75,9 @@ public:
     FXDoTool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (xvfb.isEmpty() || FXDoTool.isEmpty())
       return;
+    // Its errors (the keyboard map's warnings) go to a file: a pipe nobody reads would hold the
+    // server, and the program on it, once full.
+    FServer.setStandardErrorFile(QDir(FHome.path()).filePath(QStringLiteral("xvfb-errors.txt")));
     FServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp")});
@@ -101,18 +106,17 @@ public:
     for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       FEnv.insert(QString::fromLatin1(proxy), QStringLiteral("http://127.0.0.1:9"));
     FEnv.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    FProgram.setProcessEnvironment(FEnv);
-    FProgram.setProcessChannelMode(QProcess::MergedChannels);
-    FProgram.start(QStringLiteral(TALLYRA_PROGRAM_PATH), {});
+    FProgram = std::make_unique<sxE2e::TsxProbedProgram>(
+      FEnv, QDir(home).filePath(QStringLiteral("program-output.txt")), QStringLiteral(TALLYRA_PROGRAM_PATH));
     FReady = true;
   }
   ~TsxYearSession()
   {
-    for (QProcess* process : {&FProgram, &FServer})
-      if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished();
-      }
+    FProgram.reset();
+    if (FServer.state() != QProcess::NotRunning) {
+      FServer.kill();
+      FServer.waitForFinished();
+    }
   }
   TsxYearSession(const TsxYearSession&) = delete;
   TsxYearSession& operator=(const TsxYearSession&) = delete;
@@ -141,12 +145,13 @@ public:
     QFile file(FHome.path() + QStringLiteral("/Documents/TallyraFiles/AppLog.txt"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
-  QString ProgramOutput() { return QString::fromUtf8(FProgram.readAll()); }
+  QString ProgramOutput() { return FProgram ? FProgram->Output() : QString(); }
 
 private:
   QTemporaryDir FHome;
   QProcess FServer;
-  QProcess FProgram;
+  // Without the probe: this walk reads the caption and the log.
+  std::unique_ptr<sxE2e::TsxProbedProgram> FProgram;
   QProcessEnvironment FEnv;
   QString FXDoTool;
   QString FWindow;
