@@ -958,12 +958,21 @@ void TsxMoneyOperationsLoader::CollectRowsByYear()
 {
   FRowsByYear.clear();
   const int count = Grid()->RowCount();
+  // Rows of one category often follow each other: the last one's place is looked at first.
+  TsxYearRows* lastYear = nullptr;
+  int lastYearNumber = -1;
+  QUuid lastCategory;
+  std::size_t lastIndex = 0;
   for (int r = 0; r < count; ++r) {
     TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
     if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
       continue;
-    TsxYearRows& year = FRowsByYear[row->Year()];
     const QUuid category = row->ID();
+    if (lastYear && row->Year() == lastYearNumber && category == lastCategory) {
+      lastYear->Rows[lastIndex].push_back(r);
+      continue;
+    }
+    TsxYearRows& year = FRowsByYear[row->Year()];
     auto found = year.CategoryIndex.constFind(category);
     std::size_t index = 0;
     if (found == year.CategoryIndex.constEnd()) {
@@ -975,6 +984,10 @@ void TsxMoneyOperationsLoader::CollectRowsByYear()
       index = found.value();
     }
     year.Rows[index].push_back(r);
+    lastYear = &year;
+    lastYearNumber = row->Year();
+    lastCategory = category;
+    lastIndex = index;
   }
   FRowsCollected = true;
 }
