@@ -165,8 +165,7 @@ public:
   // are not to be used.
   bool OwnValue(double& AValue) const
   {
-    if (FIsDestroyed || FHasSide || FColValueHandler || ValueType() == TsxNodeValueType::ndvText ||
-        ValueIsCalculated())
+    if (FIsDestroyed || FHasSide || FColValueHandler || ValueType() == TsxNodeValueType::ndvText || ValueIsCalculated())
       return false;
     AValue = FValue;
     return true;

@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <new>
 #include <optional>
 #include <pugixml.hpp>
@@ -1360,6 +1361,8 @@ TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsI
   ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
   const std::string ctrlS = StoredOperations(Path());
   // Read back field by field: a field the file leaves out reads as nothing, 0 or cmtNone.
+  const std::set<std::string> texts{"Comment", "IsPlan", "TagList", "ExternalIDInfo"};
+  const std::set<std::string> guids{"AccountID", "CurrencyID", "ChequeID"};
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(ctrlS.c_str()));
   std::size_t found = 0;
@@ -1371,15 +1374,13 @@ TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsI
     for (const auto& [name, value] : fields->second) {
       const pugi::xml_attribute attribute = operation.attribute(name.c_str());
       std::string stored = attribute.value();
-      if (!value.empty() && std::isdigit(static_cast<unsigned char>(value.back())) &&
-          name.find("ID") == std::string::npos && name != "Comment")
-      {
+      if (guids.count(name) && attribute) {
+        stored = sxXMLValues::TextToGUID(attribute.value()).toString().toStdString();
+      } else if (!texts.count(name) && !guids.count(name)) {
         double read = 0;
         EXPECT_TRUE(!attribute || sxXMLValues::TryTextToFloat(attribute.value(), read)) << name << ": " << stored;
         stored = number(read);
       }
-      else if (attribute && name.find("ID") != std::string::npos && name != "ExternalIDInfo")
-        stored = sxXMLValues::TextToGUID(attribute.value()).toString().toStdString();
       EXPECT_EQ(stored, value) << name << " of the operation " << fields->first.toStdString();
     }
   }
