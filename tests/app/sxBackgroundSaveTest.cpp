@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -53,6 +54,7 @@
 #include <set>
 #include <new>
 #include <optional>
+#include <random>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -1389,4 +1391,257 @@ TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsI
   // The whole save on the window's thread of the same state writes the same text.
   Manager->Save(cAllParts);
   EXPECT_EQ(StoredOperations(Path()), ctrlS);
+}
+
+namespace {
+
+using TsxStoredFields = std::map<QString, std::map<std::string, std::string>>;
+
+// Every field a save writes of every operation of the grid, as the grid's record of it gives it.
+TsxStoredFields RecordedFields(TsxMoneyOperations* AOperations)
+{
+  using Col = TsxMoneyOperationsColumn;
+  const auto number = [](double AValue) { return QString::number(AValue, 'g', 17).toStdString(); };
+  const auto made = [&](TsxMoneyOperationRow* ARow, Col AColumn) {
+    TsxCustomNode* node = AOperations->MadeOperationNode(ARow, AColumn);
+    return number(node ? node->Value() : 0);
+  };
+  TsxStoredFields result;
+  for (int r = 1; r < AOperations->RowCount(); ++r) {
+    TsxMoneyOperationRow* row = AOperations->GetOperationRows(r);
+    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
+      continue;
+    TsxMoneyOperationInfo info;
+    AOperations->GetOperations(r, info);
+    std::map<std::string, std::string>& fields = result[info.OperationID.toString()];
+    fields["Comment"] = info.Comment.toStdString();
+    fields["IsPlan"] = info.IsPlan ? "true" : "";
+    fields["Fact"] = number(info.Sum);
+    fields["AccSum"] = number(info.AccSum);
+    fields["TransferSum"] = number(info.TransferSum);
+    fields["TagList"] = (row->HasTags() ? info.TagList : row->StoredTagIDs().trimmed()).toStdString();
+    fields["Category"] = info.CategoryID.toString().toStdString();
+    fields["AccountID"] = info.AccountID.toString().toStdString();
+    fields["PortfolioCategoryID"] =
+      info.PortfolioCategoryID.isNull() ? "" : info.PortfolioCategoryID.toString().toStdString();
+    fields["CurrencyID"] = info.CurrencyID.toString().toStdString();
+    fields["ChequeID"] = info.ChequeID.isNull() ? "" : info.ChequeID.toString().toStdString();
+    fields["ExternalIDInfo"] = info.ExternalIDInfo.toStdString();
+    fields["OperationType"] = std::to_string(static_cast<int>(info.OperationType));
+    fields["UnitQuantity"] = number(info.UnitQuantity);
+    // The file keeps no price or rate below zero, and a commission or charge only above it.
+    fields["UnitPrice"] = number(std::max(info.UnitPrice, 0.0));
+    fields["CurrencySum"] = number(info.CurrencySum);
+    fields["CurrencyRate"] = number(std::max(info.CurrencyRate, 0.0));
+    fields["AccRate"] = number(info.AccRate);
+    fields["TransferRate"] = number(info.TransferRate);
+    fields["InvestResult"] = number(info.InvestResult);
+    const bool commiss = info.CommissCalcType != TsxCommissCalcType::cmtNone &&
+                         (info.CommissCurrencySum > 0 || info.CommissPercent > 0);
+    fields["CommissCalcType"] = std::to_string(commiss ? static_cast<int>(info.CommissCalcType) : 0);
+    fields["CommissSum"] = number(commiss ? std::max(info.CommissCurrencySum, 0.0) : 0.0);
+    fields["CommissPercent"] = number(commiss ? std::max(info.CommissPercent, 0.0) : 0.0);
+    fields["ChargeSum"] = number(std::max(info.ChargeCurrencySum, 0.0));
+    fields["InternalIndex"] = std::to_string(info.InternalIndex);
+    fields["AccCommissSums"] = made(row, Col::AccCommissSums);
+    fields["AccChargeSums"] = made(row, Col::AccChargeSums);
+    fields["TransferCommissSum"] = made(row, Col::TransferCommissSums);
+  }
+  return result;
+}
+
+// The operations of the file's section (StoredOperations) against the fields the grid's record
+// gives: a field the file leaves out reads as nothing, 0 or cmtNone.
+void ExpectStoredAsRecorded(const std::string& AStored, const TsxStoredFields& AExpected)
+{
+  const std::set<std::string> texts{"Comment", "IsPlan", "TagList", "ExternalIDInfo"};
+  const std::set<std::string> guids{"Category", "AccountID", "CurrencyID", "ChequeID", "PortfolioCategoryID"};
+  const auto number = [](double AValue) { return QString::number(AValue, 'g', 17).toStdString(); };
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(AStored.c_str()));
+  std::size_t found = 0;
+  for (const pugi::xpath_node& node : doc.select_nodes("//Operation")) {
+    const pugi::xml_node operation = node.node();
+    const auto fields = AExpected.find(sxXMLValues::TextToGUID(operation.attribute("OperationID").value()).toString());
+    ASSERT_NE(fields, AExpected.end()) << "an operation the grid does not hold";
+    ++found;
+    for (const auto& [name, value] : fields->second) {
+      // The category is the element the operation stands in.
+      const pugi::xml_attribute attribute =
+        name == "Category" ? operation.parent().attribute("ID") : operation.attribute(name.c_str());
+      std::string stored = attribute.value();
+      if (guids.count(name) && attribute) {
+        stored = sxXMLValues::TextToGUID(attribute.value()).toString().toStdString();
+      } else if (!texts.count(name) && !guids.count(name)) {
+        double read = 0;
+        EXPECT_TRUE(!attribute || sxXMLValues::TryTextToFloat(attribute.value(), read)) << name << ": " << stored;
+        stored = number(read);
+      }
+      EXPECT_EQ(stored, value) << name << " of the operation " << fields->first.toStdString();
+    }
+  }
+  EXPECT_EQ(found, AExpected.size());
+}
+
+// How many nodes each operation row has made.
+std::vector<int> MadeNodes(TsxMoneyOperations* AOperations)
+{
+  std::vector<int> result;
+  for (int r = 0; r < AOperations->RowCount(); ++r)
+    result.push_back(AOperations->GetRow(r)->NodesCount());
+  return result;
+}
+
+} // namespace
+
+// Operations of every shape, with cells that work their values out in every way a cell can
+// (a value handler of the node or of its column, a formula, a span covering it, a text in a
+// number's column, a number in the comment's), edited and deleted after they were added and
+// read back from the file: a Ctrl+S writes each as the grid's record gives it, the whole save
+// writes the same, and neither makes a cell of a row that has not made it.
+TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRecordGivesIt)
+{
+  using Col = TsxMoneyOperationsColumn;
+  using NCT = TsxNodeValueCalcType;
+  std::mt19937 random(20261215);
+  const auto pick = [&random](int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(random); };
+  const auto amount = [&](bool AZero) { return AZero && pick(3) == 0 ? 0.0 : (pick(2000000) - 500000) / 100.0; };
+
+  TsxCustomRow* expenses[] = {Pages->MoneyControl()->Expenses()->Kind(0), Pages->MoneyControl()->Expenses()->Kind(1)};
+  TsxCustomRow* income = Pages->MoneyControl()->Incomes()->OtherIncomes();
+  for (TsxCustomRow* category : {expenses[0], expenses[1], income})
+    if (category->ID().isNull())
+      category->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
+  const QUuid currencies[] = {sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID(),
+                              sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID()};
+  const QString comments[] = {QString(), QStringLiteral("Обед"), QStringLiteral("a < b & \"c\" > 'd'"),
+                              QStringLiteral("две\nстроки\r\nи\tтаб"), QStringLiteral("  пробелы  "),
+                              QStringLiteral("12,50"), QStringLiteral("]]> <!-- &amp;")};
+  const QByteArray tags[] = {QByteArray(), QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1(),
+                             QUuid::createUuid().toString(QUuid::WithBraces).toLatin1() + ";" +
+                               QUuid::createUuid().toString(QUuid::WithBraces).toLatin1(),
+                             QByteArrayLiteral("просто текст"), QByteArrayLiteral(" {не guid} ")};
+  const TsxMoneyOperationType types[] = {TsxMoneyOperationType::mtpExpenses, TsxMoneyOperationType::mtpIncomes,
+                                         TsxMoneyOperationType::mtpUnknown, TsxMoneyOperationType::mtpPortfolioIncPos,
+                                         TsxMoneyOperationType::mtpPortfolioDecPos};
+  const int year = Pages->GetPeriodController()->Year();
+  const auto operation = [&]() {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = types[pick(5)];
+    info.CategoryID = info.OperationType == TsxMoneyOperationType::mtpIncomes ? income->ID() : expenses[pick(2)]->ID();
+    info.AccountID = cash->ID();
+    const bool moves = info.OperationType == TsxMoneyOperationType::mtpPortfolioIncPos ||
+                       info.OperationType == TsxMoneyOperationType::mtpPortfolioDecPos;
+    if (moves || pick(4) == 0)
+      info.PortfolioCategoryID = cash->ID();
+    info.CurrencyID = currencies[pick(2)];
+    info.IsPlan = pick(3) == 0;
+    TsxDateRoutines::TryEncodeDate(year, 1 + pick(12), 1 + pick(28), info.OperationDate);
+    info.Sum = amount(false);
+    info.AccSum = amount(true);
+    info.CurrencySum = amount(true);
+    info.CurrencyRate = pick(2) ? 1.0 : 0.0125 * (1 + pick(9000));
+    info.AccRate = pick(2) ? 1.0 : 0.0125 * (1 + pick(9000));
+    info.TransferSum = amount(true);
+    info.TransferRate = amount(true);
+    info.UnitQuantity = amount(true);
+    info.UnitPrice = amount(true);
+    info.InvestResult = amount(true);
+    info.CommissCalcType = static_cast<TsxCommissCalcType>(pick(3));
+    info.CommissCurrencySum = amount(true);
+    info.CommissPercent = amount(true);
+    info.ChargeCurrencySum = amount(true);
+    info.InternalIndex = pick(3) == 0 ? pick(50) : 0;
+    if (pick(4) == 0)
+      info.ChequeID = QUuid::createUuid();
+    if (pick(4) == 0)
+      info.ExternalIDInfo = QStringLiteral("bank:%1 <&>").arg(pick(100000));
+    info.Comment = comments[pick(7)];
+    info.TagList = tags[pick(5)];
+    return info;
+  };
+
+  TsxMoneyOperations* operations = Pages->Operations();
+  std::vector<QUuid> added;
+  for (int i = 0; i < 150; ++i) {
+    const TsxMoneyOperationInfo info = operation();
+    ASSERT_NE(operations->AddOperation(info), nullptr);
+    added.push_back(info.OperationID);
+  }
+  // Some edited after they were added, as the operation's dialog writes them; some deleted.
+  const auto rowOf = [&](const QUuid& AID) {
+    for (int r = 1; r < operations->RowCount(); ++r)
+      if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && !row->HasZeroID() && row->OperationID() == AID)
+        return r;
+    return -1;
+  };
+  for (int i = 0; i < 20; ++i) {
+    const int r = rowOf(added[pick(static_cast<int>(added.size()))]);
+    if (r < 0)
+      continue;
+    TsxMoneyOperationInfo info = operation();
+    TsxMoneyOperationInfo old;
+    operations->GetOperations(r, old);
+    info.OperationID = old.OperationID;
+    info.CategoryID = old.CategoryID;
+    operations->SetOperations(r, info);
+  }
+  for (int i = 0; i < 10; ++i) {
+    if (const int r = rowOf(added[pick(static_cast<int>(added.size()))]); r >= 0)
+      EXPECT_TRUE(operations->DeleteOperationRequest(r));
+  }
+  for (int i = 0; i < 10; ++i)
+    ASSERT_NE(operations->AddOperation(operation()), nullptr);
+
+  // Cells that work their values out, each in its own way.
+  const Col numbers[] = {Col::FactSumms,      Col::PlanSumms,      Col::AccFactSumms,       Col::AccPlanSumms,
+                         Col::TransferFactSums, Col::TransferPlanSums, Col::Quantities,     Col::Prices,
+                         Col::CurrencySums,   Col::CurrencyRates,  Col::InvestResults,      Col::AccRates,
+                         Col::TransferRates,  Col::CommissCurrencySums, Col::ChargeCurrencySums,
+                         Col::AccCommissSums, Col::AccChargeSums,  Col::TransferCommissSums};
+  operations->GetCol(operations->OperationNodeIndex(Col::Prices))
+    ->SetOnGetNodeValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 3 - 1; });
+  for (int r = 1; r < operations->RowCount(); ++r) {
+    TsxMoneyOperationRow* row = operations->GetOperationRows(r);
+    if (!row || row->HasZeroID() || pick(2))
+      continue;
+    TsxCustomNode* node = operations->OperationNode(row, numbers[pick(18)]);
+    switch (pick(8)) {
+    case 0: node->SetOnGetValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 2 + 1; }); break;
+    case 1: node->SetCalcType(NCT::ndcNoSubValues); break;
+    case 2: node->SetCalcType(NCT::ndcCustomSummary); break;
+    case 3:
+      node->SetValueType(TsxNodeValueType::ndvText);
+      node->SetText(QStringLiteral("12,5"));
+      break;
+    case 4: operations->OperationNode(row, Col::Comments)->SetValue(7.25); break;
+    case 5: node->SetColSpan(2); break;
+    case 6: operations->OperationNode(row, Col::Comments)->SetColSpan(1); break;
+    case 7:
+      operations->OperationNode(row, Col::Comments)
+        ->SetOnGetText([](TsxCustomNode*, QString& AText) { AText += QStringLiteral(" (пометка)"); });
+      break;
+    }
+  }
+
+  for (const bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "read back from the file" : "as added");
+    const TsxStoredFields expected = RecordedFields(operations);
+    ASSERT_GT(expected.size(), 100u);
+    const std::vector<int> made = MadeNodes(operations);
+    Manager->StartSave(cAllParts);
+    ServeUntilSaved();
+    ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+    const std::string ctrlS = StoredOperations(Path());
+    ExpectStoredAsRecorded(ctrlS, expected);
+    Manager->Save(cAllParts);
+    EXPECT_EQ(StoredOperations(Path()), ctrlS);
+    EXPECT_EQ(MadeNodes(operations), made) << "a save made cells";
+    EXPECT_EQ(RecordedFields(operations), expected) << "a save changed what the grid holds";
+    Kill();
+    Start();
+    operations = Pages->Operations();
+  }
 }
