@@ -1397,8 +1397,9 @@ namespace {
 
 using TsxStoredFields = std::map<QString, std::map<std::string, std::string>>;
 
-// Every field a save writes of every operation of the grid, as the grid's record of it gives it.
-TsxStoredFields RecordedFields(TsxMoneyOperations* AOperations)
+// Every field a save writes of every operation of the grid, as the grid's record of it gives it;
+// without ADerived, not the sums a read works out again from the rest (and so ignores).
+TsxStoredFields RecordedFields(TsxCustomMoneyOperations* AOperations, bool ADerived = true)
 {
   using Col = TsxMoneyOperationsColumn;
   const auto number = [](double AValue) { return QString::number(AValue, 'g', 17).toStdString(); };
@@ -1443,9 +1444,11 @@ TsxStoredFields RecordedFields(TsxMoneyOperations* AOperations)
     fields["CommissPercent"] = number(commiss ? std::max(info.CommissPercent, 0.0) : 0.0);
     fields["ChargeSum"] = number(std::max(info.ChargeCurrencySum, 0.0));
     fields["InternalIndex"] = std::to_string(info.InternalIndex);
-    fields["AccCommissSums"] = made(row, Col::AccCommissSums);
-    fields["AccChargeSums"] = made(row, Col::AccChargeSums);
-    fields["TransferCommissSum"] = made(row, Col::TransferCommissSums);
+    if (ADerived) {
+      fields["AccCommissSums"] = made(row, Col::AccCommissSums);
+      fields["AccChargeSums"] = made(row, Col::AccChargeSums);
+      fields["TransferCommissSum"] = made(row, Col::TransferCommissSums);
+    }
   }
   return result;
 }
@@ -1484,7 +1487,7 @@ void ExpectStoredAsRecorded(const std::string& AStored, const TsxStoredFields& A
 }
 
 // How many nodes each operation row has made.
-std::vector<int> MadeNodes(TsxMoneyOperations* AOperations)
+std::vector<int> MadeNodes(TsxCustomMoneyOperations* AOperations)
 {
   std::vector<int> result;
   for (int r = 0; r < AOperations->RowCount(); ++r)
@@ -1526,7 +1529,7 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
                                          TsxMoneyOperationType::mtpUnknown, TsxMoneyOperationType::mtpPortfolioIncPos,
                                          TsxMoneyOperationType::mtpPortfolioDecPos};
   const int year = Pages->GetPeriodController()->Year();
-  const auto operation = [&]() {
+  const auto operation = [&](int AYear) {
     TsxMoneyOperationInfo info;
     info.OperationID = QUuid::createUuid();
     info.OperationType = types[pick(5)];
@@ -1538,7 +1541,7 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
       info.PortfolioCategoryID = cash->ID();
     info.CurrencyID = currencies[pick(2)];
     info.IsPlan = pick(3) == 0;
-    TsxDateRoutines::TryEncodeDate(year, 1 + pick(12), 1 + pick(28), info.OperationDate);
+    TsxDateRoutines::TryEncodeDate(AYear, 1 + pick(12), 1 + pick(28), info.OperationDate);
     info.Sum = amount(false);
     info.AccSum = amount(true);
     info.CurrencySum = amount(true);
@@ -1566,10 +1569,13 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
   TsxMoneyOperations* operations = Pages->Operations();
   std::vector<QUuid> added;
   for (int i = 0; i < 150; ++i) {
-    const TsxMoneyOperationInfo info = operation();
+    const TsxMoneyOperationInfo info = operation(year);
     ASSERT_NE(operations->AddOperation(info), nullptr);
     added.push_back(info.OperationID);
   }
+  // Past years' operations are the history's.
+  for (int i = 0; i < 40; ++i)
+    ASSERT_NE(Pages->HystOps()->AddOperation(operation(year - 1 - pick(3))), nullptr);
   // Some edited after they were added, as the operation's dialog writes them; some deleted.
   const auto rowOf = [&](const QUuid& AID) {
     for (int r = 1; r < operations->RowCount(); ++r)
@@ -1581,7 +1587,7 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     const int r = rowOf(added[pick(static_cast<int>(added.size()))]);
     if (r < 0)
       continue;
-    TsxMoneyOperationInfo info = operation();
+    TsxMoneyOperationInfo info = operation(year);
     TsxMoneyOperationInfo old;
     operations->GetOperations(r, old);
     info.OperationID = old.OperationID;
@@ -1589,11 +1595,12 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     operations->SetOperations(r, info);
   }
   for (int i = 0; i < 10; ++i) {
-    if (const int r = rowOf(added[pick(static_cast<int>(added.size()))]); r >= 0)
+    if (const int r = rowOf(added[pick(static_cast<int>(added.size()))]); r >= 0) {
       EXPECT_TRUE(operations->DeleteOperationRequest(r));
+    }
   }
   for (int i = 0; i < 10; ++i)
-    ASSERT_NE(operations->AddOperation(operation()), nullptr);
+    ASSERT_NE(operations->AddOperation(operation(year)), nullptr);
 
   // Cells that work their values out, each in its own way.
   const Col numbers[] = {Col::FactSumms,      Col::PlanSumms,      Col::AccFactSumms,       Col::AccPlanSumms,
@@ -1601,36 +1608,43 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
                          Col::CurrencySums,   Col::CurrencyRates,  Col::InvestResults,      Col::AccRates,
                          Col::TransferRates,  Col::CommissCurrencySums, Col::ChargeCurrencySums,
                          Col::AccCommissSums, Col::AccChargeSums,  Col::TransferCommissSums};
-  operations->GetCol(operations->OperationNodeIndex(Col::Prices))
-    ->SetOnGetNodeValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 3 - 1; });
-  for (int r = 1; r < operations->RowCount(); ++r) {
-    TsxMoneyOperationRow* row = operations->GetOperationRows(r);
-    if (!row || row->HasZeroID() || pick(2))
-      continue;
-    TsxCustomNode* node = operations->OperationNode(row, numbers[pick(18)]);
-    switch (pick(8)) {
-    case 0: node->SetOnGetValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 2 + 1; }); break;
-    case 1: node->SetCalcType(NCT::ndcNoSubValues); break;
-    case 2: node->SetCalcType(NCT::ndcCustomSummary); break;
-    case 3:
-      node->SetValueType(TsxNodeValueType::ndvText);
-      node->SetText(QStringLiteral("12,5"));
-      break;
-    case 4: operations->OperationNode(row, Col::Comments)->SetValue(7.25); break;
-    case 5: node->SetColSpan(2); break;
-    case 6: operations->OperationNode(row, Col::Comments)->SetColSpan(1); break;
-    case 7:
-      operations->OperationNode(row, Col::Comments)
-        ->SetOnGetText([](TsxCustomNode*, QString& AText) { AText += QStringLiteral(" (пометка)"); });
-      break;
+  TsxCustomMoneyOperations* const grids[] = {operations, Pages->HystOps()};
+  for (TsxCustomMoneyOperations* grid : grids) {
+    grid->GetCol(grid->OperationNodeIndex(Col::Prices))
+      ->SetOnGetNodeValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 3 - 1; });
+    for (int r = 1; r < grid->RowCount(); ++r) {
+      TsxMoneyOperationRow* row = grid->GetOperationRows(r);
+      if (!row || row->HasZeroID() || pick(2))
+        continue;
+      TsxCustomNode* node = grid->OperationNode(row, numbers[pick(18)]);
+      switch (pick(8)) {
+      case 0: node->SetOnGetValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 2 + 1; }); break;
+      case 1: node->SetCalcType(NCT::ndcNoSubValues); break;
+      case 2: node->SetCalcType(NCT::ndcCustomSummary); break;
+      case 3:
+        node->SetValueType(TsxNodeValueType::ndvText);
+        node->SetText(QStringLiteral("12,5"));
+        break;
+      case 4: grid->OperationNode(row, Col::Comments)->SetValue(7.25); break;
+      case 5: node->SetColSpan(2); break;
+      case 6: grid->OperationNode(row, Col::Comments)->SetColSpan(1); break;
+      case 7:
+        grid->OperationNode(row, Col::Comments)
+          ->SetOnGetText([](TsxCustomNode*, QString& AText) { AText += QStringLiteral(" (пометка)"); });
+        break;
+      }
     }
   }
 
   for (const bool loaded : {false, true}) {
     SCOPED_TRACE(loaded ? "read back from the file" : "as added");
-    const TsxStoredFields expected = RecordedFields(operations);
-    ASSERT_GT(expected.size(), 100u);
+    // The history read back has not worked out again the sums a read ignores (they follow from
+    // the rest), while its file keeps them as the first save wrote them.
+    TsxStoredFields expected = RecordedFields(operations);
+    expected.merge(RecordedFields(Pages->HystOps(), !loaded));
+    ASSERT_GT(expected.size(), 150u);
     const std::vector<int> made = MadeNodes(operations);
+    const std::vector<int> madePast = MadeNodes(Pages->HystOps());
     Manager->StartSave(cAllParts);
     ServeUntilSaved();
     ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
@@ -1639,7 +1653,10 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     Manager->Save(cAllParts);
     EXPECT_EQ(StoredOperations(Path()), ctrlS);
     EXPECT_EQ(MadeNodes(operations), made) << "a save made cells";
-    EXPECT_EQ(RecordedFields(operations), expected) << "a save changed what the grid holds";
+    EXPECT_EQ(MadeNodes(Pages->HystOps()), madePast) << "a save made cells of the past years";
+    TsxStoredFields after = RecordedFields(operations);
+    after.merge(RecordedFields(Pages->HystOps(), !loaded));
+    EXPECT_EQ(after, expected) << "a save changed what the grids hold";
     Kill();
     Start();
     operations = Pages->Operations();
