@@ -23,6 +23,7 @@
 #include "money/sxMoneyOperations.h"
 #include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxBackupServiceIntf.h"
@@ -1521,7 +1522,14 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
   const QString comments[] = {QString(), QStringLiteral("Обед"), QStringLiteral("a < b & \"c\" > 'd'"),
                               QStringLiteral("две\nстроки\r\nи\tтаб"), QStringLiteral("  пробелы  "),
                               QStringLiteral("12,50"), QStringLiteral("]]> <!-- &amp;")};
-  const QByteArray tags[] = {QByteArray(), QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1(),
+  // Tags the repository knows, alone and beside one it does not.
+  const auto tagID = [](TsxCustomRow* ATag) { return ATag->ID().toString(QUuid::WithBraces).toUpper().toLatin1(); };
+  TsxCustomRow* sea = Pages->Tags()->AddTag(QStringLiteral("море"), QString(), QUuid());
+  TsxCustomRow* hills = Pages->Tags()->AddTag(QStringLiteral("горы"), QString(), QUuid());
+  ASSERT_TRUE(sea && hills);
+  const QByteArray tags[] = {tagID(sea), tagID(sea) + ";" + tagID(hills),
+                             tagID(hills) + ";" + QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1(),
+                             QByteArray(), QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1(),
                              QUuid::createUuid().toString(QUuid::WithBraces).toLatin1() + ";" +
                                QUuid::createUuid().toString(QUuid::WithBraces).toLatin1(),
                              QByteArrayLiteral("просто текст"), QByteArrayLiteral(" {не guid} ")};
@@ -1562,7 +1570,7 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     if (pick(4) == 0)
       info.ExternalIDInfo = QStringLiteral("bank:%1 <&>").arg(pick(100000));
     info.Comment = comments[pick(7)];
-    info.TagList = tags[pick(5)];
+    info.TagList = tags[pick(8)];
     return info;
   };
 
@@ -1635,6 +1643,12 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
       }
     }
   }
+
+  int tagged = 0;
+  for (int r = 1; r < operations->RowCount(); ++r)
+    if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && row->HasTags())
+      ++tagged;
+  ASSERT_GT(tagged, 0) << "no operation has a tag the repository knows";
 
   for (const bool loaded : {false, true}) {
     SCOPED_TRACE(loaded ? "read back from the file" : "as added");
