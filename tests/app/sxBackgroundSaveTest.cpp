@@ -1650,8 +1650,23 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
       ++tagged;
   ASSERT_GT(tagged, 0) << "no operation has a tag the repository knows";
 
-  for (const bool loaded : {false, true}) {
-    SCOPED_TRACE(loaded ? "read back from the file" : "as added");
+  // "Все года" last: the operations grid holds every year of the range.
+  for (const int pass : {0, 1, 2}) {
+    const bool loaded = pass > 0;
+    SCOPED_TRACE(pass == 0 ? "as added" : pass == 1 ? "read back from the file" : "all years");
+    if (pass == 2) {
+      TsxPeriodController* periods = Pages->GetPeriodController();
+      periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(year - 3), TsxDateRoutines::LastDateOfAYear(year));
+      periods->SetCurrentPeriodValue(-1);
+      ASSERT_TRUE(periods->AllYearsMode());
+      Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+      operations = Pages->Operations();
+      int past = 0;
+      for (int r = 1; r < operations->RowCount(); ++r)
+        if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && !row->HasZeroID() && row->Year() < year)
+          ++past;
+      ASSERT_GT(past, 0) << "the grid of all years holds no past year's operation";
+    }
     // The history read back has not worked out again the sums a read ignores (they follow from
     // the rest), while its file keeps them as the first save wrote them.
     TsxStoredFields expected = RecordedFields(operations);
@@ -1671,8 +1686,10 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     TsxStoredFields after = RecordedFields(operations);
     after.merge(RecordedFields(Pages->HystOps(), !loaded));
     EXPECT_EQ(after, expected) << "a save changed what the grids hold";
-    Kill();
-    Start();
-    operations = Pages->Operations();
+    if (pass == 0) {
+      Kill();
+      Start();
+      operations = Pages->Operations();
+    }
   }
 }
