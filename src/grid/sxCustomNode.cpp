@@ -360,6 +360,14 @@ QString TsxCustomNode::FormatOwnValue(double AValue)
   return FormatNodeValue(AValue, ValueType(), ValueDisplayOptions(), grid ? grid->DisplaySettings() : nullptr);
 }
 
+bool TsxCustomNode::OwnText(QString& AText) const
+{
+  if (FIsDestroyed || FHasSide || FColValueHandler || FColTextHandler || ValueType() != NVT::ndvText)
+    return false;
+  AText = StoredTextString();
+  return true;
+}
+
 QString TsxCustomNode::Text()
 {
   if (FIsDestroyed || Spanned())

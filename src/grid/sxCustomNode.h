@@ -159,6 +159,18 @@ public:
     return (calc != TsxNodeValueCalcType::ndcNone && calc != TsxNodeValueCalcType::ndcNoSubValues) || HasValueHandler();
   }
   void ResetCalcValue();
+  // The value and the text of a node that keeps them itself, read without working anything
+  // out: no formula, no handler, no side record (nothing spans it). False for any other node,
+  // whose Value() and Text() work them out. In a cleared grid (whose nodes read as empty) they
+  // are not to be used.
+  bool OwnValue(double& AValue) const
+  {
+    if (FIsDestroyed || FHasSide || FColValueHandler || ValueType() == TsxNodeValueType::ndvText || ValueIsCalculated())
+      return false;
+    AValue = FValue;
+    return true;
+  }
+  bool OwnText(QString& AText) const;
   QString Text();
   void SetText(const QString& AText);
   // The stored text: a text node's own text; for other nodes their formatted value.

@@ -958,12 +958,21 @@ void TsxMoneyOperationsLoader::CollectRowsByYear()
 {
   FRowsByYear.clear();
   const int count = Grid()->RowCount();
+  // Rows of one category often follow each other: the last one's place is looked at first.
+  TsxYearRows* lastYear = nullptr;
+  int lastYearNumber = -1;
+  QUuid lastCategory;
+  std::size_t lastIndex = 0;
   for (int r = 0; r < count; ++r) {
     TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
     if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
       continue;
-    TsxYearRows& year = FRowsByYear[row->Year()];
     const QUuid category = row->ID();
+    if (lastYear && row->Year() == lastYearNumber && category == lastCategory) {
+      lastYear->Rows[lastIndex].push_back(r);
+      continue;
+    }
+    TsxYearRows& year = FRowsByYear[row->Year()];
     auto found = year.CategoryIndex.constFind(category);
     std::size_t index = 0;
     if (found == year.CategoryIndex.constEnd()) {
@@ -975,6 +984,10 @@ void TsxMoneyOperationsLoader::CollectRowsByYear()
       index = found.value();
     }
     year.Rows[index].push_back(r);
+    lastYear = &year;
+    lastYearNumber = row->Year();
+    lastCategory = category;
+    lastIndex = index;
   }
   FRowsCollected = true;
 }
@@ -1160,44 +1173,130 @@ void BuildPeriod(pugi::xml_node AData, int AYear, const QByteArray& AParserVersi
     AddRefused(period, *ARefused);
 }
 
-// The values the row's operation is written from; AInfo is room for the grid's record.
-void TakeOperationValues(TsxCustomMoneyOperations& AOperations, int ARowIndex, TsxMoneyOperationInfo& AInfo,
-                         TsxOperationValues& AValues)
+// Where the grid keeps the written values of its operations: the node index of each column,
+// found once per save. A row's value is read straight from its cell (a cell the row has not
+// made holds 0); a cell that works its value out (a formula, a handler, a span) is read as the
+// grid reads it. A save reads a year's rows one after another on the window's thread, so this
+// is the part of a Ctrl+S the window waits for.
+class TsxOperationCells
 {
-  TsxMoneyOperationRow* row = AOperations.GetOperationRows(ARowIndex);
-  const TsxMoneyOperationInfo& info = AInfo;
-  AOperations.GetOperations(ARowIndex, AInfo);
-  AValues.OperationID = info.OperationID;
-  AValues.AccountID = info.AccountID;
-  AValues.PortfolioCategoryID = info.PortfolioCategoryID;
-  AValues.CurrencyID = info.CurrencyID;
-  AValues.ChequeID = info.ChequeID;
-  AValues.Comment = info.Comment;
-  AValues.ExternalIDInfo = info.ExternalIDInfo;
-  // Tags the repository does not know yet stay as they were stored.
-  AValues.Tags = row->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(row).trimmed();
-  AValues.Sum = info.Sum;
-  AValues.AccSum = info.AccSum;
-  AValues.TransferSum = info.TransferSum;
-  AValues.UnitQuantity = info.UnitQuantity;
-  AValues.CurrencySum = info.CurrencySum;
-  AValues.AccRate = info.AccRate;
-  AValues.TransferRate = info.TransferRate;
-  AValues.UnitPrice = info.UnitPrice;
-  AValues.CurrencyRate = info.CurrencyRate;
-  AValues.InvestResult = info.InvestResult;
-  AValues.CommissCurrencySum = info.CommissCurrencySum;
-  AValues.CommissPercent = info.CommissPercent;
-  AValues.ChargeCurrencySum = info.ChargeCurrencySum;
-  AValues.InternalIndex = info.InternalIndex;
+public:
+  explicit TsxOperationCells(TsxCustomMoneyOperations& AOperations) : FOperations(AOperations)
+  {
+    for (int c = 0; c < ColumnCount; ++c)
+      FIndex[c] = AOperations.OperationNodeIndex(static_cast<Col>(c));
+    // The amounts a row keeps in its own fields in a grid without their columns.
+    FAmountColumns = AOperations.HasOperationColumn(Col::ChargeCurrencySums) &&
+                     AOperations.HasOperationColumn(Col::CommissCurrencySums);
+    // A cleared grid's cells read as 0: its rows are read as the grid reads them.
+    FDirect = !AOperations.IsCleared();
+  }
+
+  // The values the row's operation is written from; AInfo is room for the grid's record.
+  void Take(int ARowIndex, TsxMoneyOperationInfo& AInfo, TsxOperationValues& AValues) const;
+
+private:
+  static constexpr int ColumnCount = TsxMoneyOperationsGridColumns::ColumnCount;
+
+  double Value(const TsxMoneyOperationRow* ARow, Col AColumn) const
+  {
+    TsxCustomNode* node = ARow->MadeNode(FIndex[static_cast<int>(AColumn)]);
+    if (!node)
+      return 0;
+    double value = 0;
+    return node->OwnValue(value) ? value : node->Value();
+  }
+  QString Text(const TsxMoneyOperationRow* ARow, Col AColumn) const
+  {
+    TsxCustomNode* node = ARow->MadeNode(FIndex[static_cast<int>(AColumn)]);
+    if (!node)
+      return QString();
+    QString text;
+    return node->OwnText(text) ? text : node->Text();
+  }
+
+  TsxCustomMoneyOperations& FOperations;
+  int FIndex[ColumnCount];
+  bool FAmountColumns = false;
+  bool FDirect = false;
+};
+
+void TsxOperationCells::Take(int ARowIndex, TsxMoneyOperationInfo& AInfo, TsxOperationValues& AValues) const
+{
+  TsxMoneyOperationRow* row = FOperations.GetOperationRows(ARowIndex);
+  if (!FDirect || !FAmountColumns || ARowIndex < 1 || !row || row->HasZeroID()) {
+    // Read through the grid's record, as every other reader reads it.
+    const TsxMoneyOperationInfo& info = AInfo;
+    FOperations.GetOperations(ARowIndex, AInfo);
+    AValues.OperationID = info.OperationID;
+    AValues.AccountID = info.AccountID;
+    AValues.PortfolioCategoryID = info.PortfolioCategoryID;
+    AValues.CurrencyID = info.CurrencyID;
+    AValues.ChequeID = info.ChequeID;
+    AValues.Comment = info.Comment;
+    AValues.ExternalIDInfo = info.ExternalIDInfo;
+    // Tags the repository does not know yet stay as they were stored.
+    AValues.Tags = row->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(row).trimmed();
+    AValues.Sum = info.Sum;
+    AValues.AccSum = info.AccSum;
+    AValues.TransferSum = info.TransferSum;
+    AValues.UnitQuantity = info.UnitQuantity;
+    AValues.CurrencySum = info.CurrencySum;
+    AValues.AccRate = info.AccRate;
+    AValues.TransferRate = info.TransferRate;
+    AValues.UnitPrice = info.UnitPrice;
+    AValues.CurrencyRate = info.CurrencyRate;
+    AValues.InvestResult = info.InvestResult;
+    AValues.CommissCurrencySum = info.CommissCurrencySum;
+    AValues.CommissPercent = info.CommissPercent;
+    AValues.ChargeCurrencySum = info.ChargeCurrencySum;
+    AValues.InternalIndex = info.InternalIndex;
+    AValues.OperationType = info.OperationType;
+    AValues.CommissCalcType = info.CommissCalcType;
+    AValues.IsPlan = info.IsPlan;
+    AValues.AccCommissSums = NodeValue(FOperations.MadeOperationNode(row, Col::AccCommissSums));
+    AValues.AccChargeSums = NodeValue(FOperations.MadeOperationNode(row, Col::AccChargeSums));
+    AValues.TransferCommissSums = NodeValue(FOperations.MadeOperationNode(row, Col::TransferCommissSums));
+  } else {
+    // The same values as the record gives them (GetOperations), read from the row's cells.
+    AValues.OperationID = row->OperationID();
+    AValues.AccountID = row->AccountID();
+    AValues.PortfolioCategoryID = row->PortfolioCategoryID();
+    AValues.CurrencyID = row->CurrencyID();
+    AValues.ChequeID = row->ChequeID();
+    AValues.Comment = Text(row, Col::Comments);
+    AValues.ExternalIDInfo = row->ExternalID();
+    AValues.Tags = row->HasTags() ? GetOperationRowTagIDs(row) : GetOperationRowStoredTagIDs(row).trimmed();
+    AValues.IsPlan = row->IsPlan();
+    if (AValues.IsPlan) {
+      AValues.Sum = Value(row, Col::PlanSumms);
+      AValues.AccSum = Value(row, Col::AccPlanSumms);
+      AValues.TransferSum = Value(row, Col::TransferPlanSums);
+    } else {
+      AValues.Sum = Value(row, Col::FactSumms);
+      AValues.AccSum = Value(row, Col::AccFactSumms);
+      AValues.TransferSum = Value(row, Col::TransferFactSums);
+    }
+    AValues.UnitQuantity = Value(row, Col::Quantities);
+    AValues.CurrencySum = Value(row, Col::CurrencySums);
+    AValues.AccRate = Value(row, Col::AccRates);
+    AValues.TransferRate = Value(row, Col::TransferRates);
+    AValues.UnitPrice = Value(row, Col::Prices);
+    AValues.CurrencyRate = Value(row, Col::CurrencyRates);
+    AValues.InvestResult = Value(row, Col::InvestResults);
+    AValues.CommissCalcType = row->CommissCalcType();
+    const bool commiss = AValues.CommissCalcType != TsxCommissCalcType::cmtNone;
+    AValues.CommissCurrencySum = commiss ? Value(row, Col::CommissCurrencySums) : 0.0;
+    AValues.CommissPercent = commiss ? row->CommissPercent() : 0.0;
+    AValues.ChargeCurrencySum = Value(row, Col::ChargeCurrencySums);
+    AValues.InternalIndex = row->InternalIndex();
+    AValues.OperationType = row->OperationType();
+    AValues.AccCommissSums = Value(row, Col::AccCommissSums);
+    AValues.AccChargeSums = Value(row, Col::AccChargeSums);
+    AValues.TransferCommissSums = Value(row, Col::TransferCommissSums);
+  }
   AValues.Day = static_cast<std::int16_t>(row->Day());
   AValues.Month = static_cast<std::int16_t>(row->Month());
-  AValues.OperationType = info.OperationType;
-  AValues.CommissCalcType = info.CommissCalcType;
-  AValues.IsPlan = info.IsPlan;
-  AValues.AccCommissSums = NodeValue(AOperations.MadeOperationNode(row, Col::AccCommissSums));
-  AValues.AccChargeSums = NodeValue(AOperations.MadeOperationNode(row, Col::AccChargeSums));
-  AValues.TransferCommissSums = NodeValue(AOperations.MadeOperationNode(row, Col::TransferCommissSums));
   AValues.DateCreate = row->DateCreate();
 }
 
@@ -1218,11 +1317,12 @@ std::shared_ptr<const TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperation
     values->Categories = rows->Categories;
     values->Operations.resize(rows->Categories.size());
     TsxMoneyOperationInfo info;
+    const TsxOperationCells cells(*FOperations);
     for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
       std::vector<TsxOperationValues>& operations = values->Operations[c];
       operations.resize(rows->Rows[c].size());
       for (std::size_t i = 0; i < operations.size(); ++i)
-        TakeOperationValues(*FOperations, rows->Rows[c][i], info, operations[i]);
+        cells.Take(rows->Rows[c][i], info, operations[i]);
     }
   }
   // Operations the grid refused on loading go back as they were read.
@@ -1245,11 +1345,12 @@ void TsxMoneyOperationsLoader::WritePeriod(pugi::xml_node AData, int AYear)
   if (const TsxYearRows* rows = RowsOfYear(AYear)) {
     TsxMoneyOperationInfo info;
     TsxOperationValues values;
+    const TsxOperationCells cells(*FOperations);
     for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
       pugi::xml_node category = period.append_child("Category");
       SetGUID(category, "ID", rows->Categories[c]);
       for (const int r : rows->Rows[c]) {
-        TakeOperationValues(*FOperations, r, info, values);
+        cells.Take(r, info, values);
         WriteOperationValues(category, values);
       }
     }

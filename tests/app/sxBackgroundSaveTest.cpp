@@ -21,13 +21,16 @@
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperationRow.h"
 #include "money/sxMoneyOperations.h"
+#include "money/sxMoneyOperationsGridColumns.h"
 #include "money/sxPortfolioControl.h"
+#include "money/sxTagsControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
+#include "persistence/sxXMLValues.h"
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
 
@@ -37,17 +40,22 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <chrono>
 #include <condition_variable>
+#include <cctype>
 #include <deque>
+#include <map>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <new>
 #include <optional>
+#include <random>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -1225,4 +1233,463 @@ TEST_F(BackgroundSaveTest, AValueTheNextStartWouldRefuseStopsTheCtrlSAndIsToldOn
   EXPECT_TRUE(Pages->DataChanged());
   EXPECT_TRUE(CloseWindow(false));
   EXPECT_EQ(FreshStart(), 300);
+}
+
+namespace {
+
+// The operations' section of a data file as printed text; empty when the file does not open.
+std::string StoredOperations(const QString& APath)
+{
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return {};
+  std::ostringstream text;
+  for (const pugi::xpath_node& found : doc.select_nodes("//OperationsDetails"))
+    found.node().print(text);
+  return text.str();
+}
+
+} // namespace
+
+// Ctrl+S copies the operations' values on the window's thread straight from the grid's cells; the
+// file must hold what the grid's record of each operation says, every field, and what the save
+// on the window's thread writes, byte for byte.
+TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsItAndAsTheWholeSaveDoes)
+{
+  using Col = TsxMoneyOperationsColumn;
+  TsxMoneyOperations* operations = Pages->Operations();
+  TsxCustomRow* expense = Pages->MoneyControl()->Expenses()->Kind(0);
+  TsxCustomRow* income = Pages->MoneyControl()->Incomes()->OtherIncomes();
+  if (income->ID().isNull())
+    income->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
+  const QUuid rub = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+  const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+  const QUuid cheque = QUuid::createUuid();
+  const auto record = [&](TsxCustomRow* ACategory, TsxMoneyOperationType AType, bool APlan, int AMonth) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AType;
+    info.CategoryID = ACategory->ID();
+    info.AccountID = cash->ID();
+    info.CurrencyID = rub;
+    info.IsPlan = APlan;
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year(), AMonth, 7, info.OperationDate);
+    info.Sum = info.AccSum = info.CurrencySum = 100.25 * AMonth;
+    info.CurrencyRate = info.AccRate = 1;
+    return info;
+  };
+  std::vector<TsxMoneyOperationInfo> records;
+  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, false, 1));
+  records.back().Comment = QStringLiteral("Обед; \"кафе\" & <чай>");
+  records.back().TagList = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1();
+  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, true, 2));
+  records.back().ExternalIDInfo = QStringLiteral("bank:42");
+  records.back().TagList = QByteArrayLiteral("просто текст");
+  records.push_back(record(income, TsxMoneyOperationType::mtpIncomes, false, 3));
+  records.back().CurrencyID = usd;
+  records.back().CurrencySum = 10;
+  records.back().CurrencyRate = 90.5;
+  records.back().AccRate = 90.5;
+  records.back().CommissCalcType = TsxCommissCalcType::cmtAdditional;
+  records.back().CommissCurrencySum = 1.5;
+  records.back().CommissPercent = 2.25;
+  records.back().ChargeCurrencySum = 0.75;
+  records.push_back(record(income, TsxMoneyOperationType::mtpIncomes, true, 4));
+  records.back().CommissCalcType = TsxCommissCalcType::cmtIncluded;
+  records.back().CommissPercent = 1;
+  records.back().TransferSum = 55.5;
+  records.back().TransferRate = 1.125;
+  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, false, 5));
+  records.back().ChequeID = cheque;
+  records.back().InternalIndex = 3;
+  records.back().UnitQuantity = 4;
+  records.back().UnitPrice = 12.5;
+  records.back().InvestResult = -7.75;
+  records.push_back(record(expense, TsxMoneyOperationType::mtpUnknown, false, 6));
+  for (const TsxMoneyOperationInfo& info : records)
+    ASSERT_NE(operations->AddOperation(info), nullptr);
+  // The columns a save writes that the record does not carry, in some rows.
+  double made = 0.5;
+  for (int r = 1; r < operations->RowCount(); ++r)
+    if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && !row->HasZeroID() && row->Month() % 2)
+      for (const Col column : {Col::AccCommissSums, Col::AccChargeSums, Col::TransferCommissSums})
+        operations->OperationNode(row, column)->SetValue(made += 1.25);
+
+  // What the grid holds, operation by operation, as the file must give it back.
+  std::map<QString, std::map<std::string, std::string>> expected;
+  const auto number = [](double AValue) { return QString::number(AValue, 'g', 17).toStdString(); };
+  for (int r = 1; r < operations->RowCount(); ++r) {
+    TsxMoneyOperationRow* row = operations->GetOperationRows(r);
+    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
+      continue;
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(r, info);
+    std::map<std::string, std::string>& fields = expected[info.OperationID.toString()];
+    fields["Comment"] = info.Comment.toStdString();
+    fields["IsPlan"] = info.IsPlan ? "true" : "";
+    fields["Fact"] = number(info.Sum);
+    fields["AccSum"] = number(info.AccSum);
+    fields["TransferSum"] = number(info.TransferSum);
+    fields["TagList"] = (row->HasTags() ? info.TagList : row->StoredTagIDs().trimmed()).toStdString();
+    fields["AccountID"] = info.AccountID.toString().toStdString();
+    fields["CurrencyID"] = info.CurrencyID.toString().toStdString();
+    fields["ChequeID"] = info.ChequeID.isNull() ? "" : info.ChequeID.toString().toStdString();
+    fields["ExternalIDInfo"] = info.ExternalIDInfo.toStdString();
+    fields["OperationType"] = std::to_string(static_cast<int>(info.OperationType));
+    fields["UnitQuantity"] = number(info.UnitQuantity);
+    fields["UnitPrice"] = number(info.UnitPrice);
+    fields["CurrencySum"] = number(info.CurrencySum);
+    fields["CurrencyRate"] = number(info.CurrencyRate);
+    fields["AccRate"] = number(info.AccRate);
+    fields["TransferRate"] = number(info.TransferRate);
+    fields["InvestResult"] = number(info.InvestResult);
+    fields["CommissCalcType"] = std::to_string(static_cast<int>(info.CommissCalcType));
+    fields["CommissSum"] = number(info.CommissCurrencySum);
+    fields["CommissPercent"] = number(info.CommissPercent);
+    fields["ChargeSum"] = number(info.ChargeCurrencySum);
+    fields["InternalIndex"] = std::to_string(info.InternalIndex);
+    fields["AccCommissSums"] = number(operations->MadeOperationNode(row, Col::AccCommissSums)->Value());
+    fields["AccChargeSums"] = number(operations->MadeOperationNode(row, Col::AccChargeSums)->Value());
+    fields["TransferCommissSum"] = number(operations->MadeOperationNode(row, Col::TransferCommissSums)->Value());
+  }
+  ASSERT_EQ(expected.size(), records.size() + 1);
+
+  Manager->StartSave(cAllParts);
+  ServeUntilSaved();
+  ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  const std::string ctrlS = StoredOperations(Path());
+  // Read back field by field: a field the file leaves out reads as nothing, 0 or cmtNone.
+  const std::set<std::string> texts{"Comment", "IsPlan", "TagList", "ExternalIDInfo"};
+  const std::set<std::string> guids{"AccountID", "CurrencyID", "ChequeID"};
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(ctrlS.c_str()));
+  std::size_t found = 0;
+  for (const pugi::xpath_node& node : doc.select_nodes("//Operation")) {
+    const pugi::xml_node operation = node.node();
+    const auto fields = expected.find(sxXMLValues::TextToGUID(operation.attribute("OperationID").value()).toString());
+    ASSERT_NE(fields, expected.end()) << "an operation the grid does not hold";
+    ++found;
+    for (const auto& [name, value] : fields->second) {
+      const pugi::xml_attribute attribute = operation.attribute(name.c_str());
+      std::string stored = attribute.value();
+      if (guids.count(name) && attribute) {
+        stored = sxXMLValues::TextToGUID(attribute.value()).toString().toStdString();
+      } else if (!texts.count(name) && !guids.count(name)) {
+        double read = 0;
+        EXPECT_TRUE(!attribute || sxXMLValues::TryTextToFloat(attribute.value(), read)) << name << ": " << stored;
+        stored = number(read);
+      }
+      EXPECT_EQ(stored, value) << name << " of the operation " << fields->first.toStdString();
+    }
+  }
+  EXPECT_EQ(found, expected.size());
+
+  // The whole save on the window's thread of the same state writes the same text.
+  Manager->Save(cAllParts);
+  EXPECT_EQ(StoredOperations(Path()), ctrlS);
+}
+
+namespace {
+
+using TsxStoredFields = std::map<QString, std::map<std::string, std::string>>;
+
+// Every field a save writes of every operation of the grid, as the grid's record of it gives it;
+// without ADerived, not the sums a read works out again from the rest (and so ignores).
+TsxStoredFields RecordedFields(TsxCustomMoneyOperations* AOperations, bool ADerived = true)
+{
+  using Col = TsxMoneyOperationsColumn;
+  const auto number = [](double AValue) { return QString::number(AValue, 'g', 17).toStdString(); };
+  const auto made = [&](TsxMoneyOperationRow* ARow, Col AColumn) {
+    TsxCustomNode* node = AOperations->MadeOperationNode(ARow, AColumn);
+    return number(node ? node->Value() : 0);
+  };
+  TsxStoredFields result;
+  for (int r = 1; r < AOperations->RowCount(); ++r) {
+    TsxMoneyOperationRow* row = AOperations->GetOperationRows(r);
+    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
+      continue;
+    TsxMoneyOperationInfo info;
+    AOperations->GetOperations(r, info);
+    std::map<std::string, std::string>& fields = result[info.OperationID.toString()];
+    fields["Comment"] = info.Comment.toStdString();
+    fields["IsPlan"] = info.IsPlan ? "true" : "";
+    fields["Fact"] = number(info.Sum);
+    fields["AccSum"] = number(info.AccSum);
+    fields["TransferSum"] = number(info.TransferSum);
+    fields["TagList"] = (row->HasTags() ? info.TagList : row->StoredTagIDs().trimmed()).toStdString();
+    fields["Category"] = info.CategoryID.toString().toStdString();
+    fields["AccountID"] = info.AccountID.toString().toStdString();
+    fields["PortfolioCategoryID"] =
+      info.PortfolioCategoryID.isNull() ? "" : info.PortfolioCategoryID.toString().toStdString();
+    fields["CurrencyID"] = info.CurrencyID.toString().toStdString();
+    fields["ChequeID"] = info.ChequeID.isNull() ? "" : info.ChequeID.toString().toStdString();
+    fields["ExternalIDInfo"] = info.ExternalIDInfo.toStdString();
+    fields["OperationType"] = std::to_string(static_cast<int>(info.OperationType));
+    fields["UnitQuantity"] = number(info.UnitQuantity);
+    // The file keeps no price or rate below zero, and a commission or charge only above it.
+    fields["UnitPrice"] = number(std::max(info.UnitPrice, 0.0));
+    fields["CurrencySum"] = number(info.CurrencySum);
+    fields["CurrencyRate"] = number(std::max(info.CurrencyRate, 0.0));
+    fields["AccRate"] = number(info.AccRate);
+    fields["TransferRate"] = number(info.TransferRate);
+    fields["InvestResult"] = number(info.InvestResult);
+    const bool commiss = info.CommissCalcType != TsxCommissCalcType::cmtNone &&
+                         (info.CommissCurrencySum > 0 || info.CommissPercent > 0);
+    fields["CommissCalcType"] = std::to_string(commiss ? static_cast<int>(info.CommissCalcType) : 0);
+    fields["CommissSum"] = number(commiss ? std::max(info.CommissCurrencySum, 0.0) : 0.0);
+    fields["CommissPercent"] = number(commiss ? std::max(info.CommissPercent, 0.0) : 0.0);
+    fields["ChargeSum"] = number(std::max(info.ChargeCurrencySum, 0.0));
+    fields["InternalIndex"] = std::to_string(info.InternalIndex);
+    if (ADerived) {
+      fields["AccCommissSums"] = made(row, Col::AccCommissSums);
+      fields["AccChargeSums"] = made(row, Col::AccChargeSums);
+      fields["TransferCommissSum"] = made(row, Col::TransferCommissSums);
+    }
+  }
+  return result;
+}
+
+// The operations of the file's section (StoredOperations) against the fields the grid's record
+// gives: a field the file leaves out reads as nothing, 0 or cmtNone.
+void ExpectStoredAsRecorded(const std::string& AStored, const TsxStoredFields& AExpected)
+{
+  const std::set<std::string> texts{"Comment", "IsPlan", "TagList", "ExternalIDInfo"};
+  const std::set<std::string> guids{"Category", "AccountID", "CurrencyID", "ChequeID", "PortfolioCategoryID"};
+  const auto number = [](double AValue) { return QString::number(AValue, 'g', 17).toStdString(); };
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(AStored.c_str()));
+  std::size_t found = 0;
+  for (const pugi::xpath_node& node : doc.select_nodes("//Operation")) {
+    const pugi::xml_node operation = node.node();
+    const auto fields = AExpected.find(sxXMLValues::TextToGUID(operation.attribute("OperationID").value()).toString());
+    ASSERT_NE(fields, AExpected.end()) << "an operation the grid does not hold";
+    ++found;
+    for (const auto& [name, value] : fields->second) {
+      // The category is the element the operation stands in.
+      const pugi::xml_attribute attribute =
+        name == "Category" ? operation.parent().attribute("ID") : operation.attribute(name.c_str());
+      std::string stored = attribute.value();
+      if (guids.count(name) && attribute) {
+        stored = sxXMLValues::TextToGUID(attribute.value()).toString().toStdString();
+      } else if (!texts.count(name) && !guids.count(name)) {
+        double read = 0;
+        EXPECT_TRUE(!attribute || sxXMLValues::TryTextToFloat(attribute.value(), read)) << name << ": " << stored;
+        stored = number(read);
+      }
+      EXPECT_EQ(stored, value) << name << " of the operation " << fields->first.toStdString();
+    }
+  }
+  EXPECT_EQ(found, AExpected.size());
+}
+
+// How many nodes each operation row has made.
+std::vector<int> MadeNodes(TsxCustomMoneyOperations* AOperations)
+{
+  std::vector<int> result;
+  for (int r = 0; r < AOperations->RowCount(); ++r)
+    result.push_back(AOperations->GetRow(r)->NodesCount());
+  return result;
+}
+
+} // namespace
+
+// Operations of every shape, with cells that work their values out in every way a cell can
+// (a value handler of the node or of its column, a formula, a span covering it, a text in a
+// number's column, a number in the comment's), edited and deleted after they were added and
+// read back from the file: a Ctrl+S writes each as the grid's record gives it, the whole save
+// writes the same, and neither makes a cell of a row that has not made it.
+TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRecordGivesIt)
+{
+  using Col = TsxMoneyOperationsColumn;
+  using NCT = TsxNodeValueCalcType;
+  std::mt19937 random(20261215);
+  const auto pick = [&random](int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(random); };
+  const auto amount = [&](bool AZero) { return AZero && pick(3) == 0 ? 0.0 : (pick(2000000) - 500000) / 100.0; };
+
+  TsxCustomRow* expenses[] = {Pages->MoneyControl()->Expenses()->Kind(0), Pages->MoneyControl()->Expenses()->Kind(1)};
+  TsxCustomRow* income = Pages->MoneyControl()->Incomes()->OtherIncomes();
+  for (TsxCustomRow* category : {expenses[0], expenses[1], income})
+    if (category->ID().isNull())
+      category->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
+  const QUuid currencies[] = {sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID(),
+                              sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID()};
+  const QString comments[] = {QString(), QStringLiteral("Обед"), QStringLiteral("a < b & \"c\" > 'd'"),
+                              QStringLiteral("две\nстроки\r\nи\tтаб"), QStringLiteral("  пробелы  "),
+                              QStringLiteral("12,50"), QStringLiteral("]]> <!-- &amp;")};
+  // Tags the repository knows, alone and beside one it does not.
+  const auto tagID = [](TsxCustomRow* ATag) { return ATag->ID().toString(QUuid::WithBraces).toUpper().toLatin1(); };
+  TsxCustomRow* sea = Pages->Tags()->AddTag(QStringLiteral("море"), QString(), QUuid());
+  TsxCustomRow* hills = Pages->Tags()->AddTag(QStringLiteral("горы"), QString(), QUuid());
+  ASSERT_TRUE(sea && hills);
+  const QByteArray tags[] = {tagID(sea), tagID(sea) + ";" + tagID(hills),
+                             tagID(hills) + ";" + QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1(),
+                             QByteArray(), QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1(),
+                             QUuid::createUuid().toString(QUuid::WithBraces).toLatin1() + ";" +
+                               QUuid::createUuid().toString(QUuid::WithBraces).toLatin1(),
+                             QByteArrayLiteral("просто текст"), QByteArrayLiteral(" {не guid} ")};
+  const TsxMoneyOperationType types[] = {TsxMoneyOperationType::mtpExpenses, TsxMoneyOperationType::mtpIncomes,
+                                         TsxMoneyOperationType::mtpUnknown, TsxMoneyOperationType::mtpPortfolioIncPos,
+                                         TsxMoneyOperationType::mtpPortfolioDecPos};
+  const int year = Pages->GetPeriodController()->Year();
+  const auto operation = [&](int AYear) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = types[pick(5)];
+    info.CategoryID = info.OperationType == TsxMoneyOperationType::mtpIncomes ? income->ID() : expenses[pick(2)]->ID();
+    info.AccountID = cash->ID();
+    const bool moves = info.OperationType == TsxMoneyOperationType::mtpPortfolioIncPos ||
+                       info.OperationType == TsxMoneyOperationType::mtpPortfolioDecPos;
+    if (moves || pick(4) == 0)
+      info.PortfolioCategoryID = cash->ID();
+    info.CurrencyID = currencies[pick(2)];
+    info.IsPlan = pick(3) == 0;
+    TsxDateRoutines::TryEncodeDate(AYear, 1 + pick(12), 1 + pick(28), info.OperationDate);
+    info.Sum = amount(false);
+    info.AccSum = amount(true);
+    info.CurrencySum = amount(true);
+    info.CurrencyRate = pick(2) ? 1.0 : 0.0125 * (1 + pick(9000));
+    info.AccRate = pick(2) ? 1.0 : 0.0125 * (1 + pick(9000));
+    info.TransferSum = amount(true);
+    info.TransferRate = amount(true);
+    info.UnitQuantity = amount(true);
+    info.UnitPrice = amount(true);
+    info.InvestResult = amount(true);
+    info.CommissCalcType = static_cast<TsxCommissCalcType>(pick(3));
+    info.CommissCurrencySum = amount(true);
+    info.CommissPercent = amount(true);
+    info.ChargeCurrencySum = amount(true);
+    info.InternalIndex = pick(3) == 0 ? pick(50) : 0;
+    if (pick(4) == 0)
+      info.ChequeID = QUuid::createUuid();
+    if (pick(4) == 0)
+      info.ExternalIDInfo = QStringLiteral("bank:%1 <&>").arg(pick(100000));
+    info.Comment = comments[pick(7)];
+    info.TagList = tags[pick(8)];
+    return info;
+  };
+
+  TsxMoneyOperations* operations = Pages->Operations();
+  std::vector<QUuid> added;
+  for (int i = 0; i < 150; ++i) {
+    const TsxMoneyOperationInfo info = operation(year);
+    ASSERT_NE(operations->AddOperation(info), nullptr);
+    added.push_back(info.OperationID);
+  }
+  // Past years' operations are the history's.
+  for (int i = 0; i < 40; ++i)
+    ASSERT_NE(Pages->HystOps()->AddOperation(operation(year - 1 - pick(3))), nullptr);
+  // Some edited after they were added, as the operation's dialog writes them; some deleted.
+  const auto rowOf = [&](const QUuid& AID) {
+    for (int r = 1; r < operations->RowCount(); ++r)
+      if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && !row->HasZeroID() && row->OperationID() == AID)
+        return r;
+    return -1;
+  };
+  for (int i = 0; i < 20; ++i) {
+    const int r = rowOf(added[pick(static_cast<int>(added.size()))]);
+    if (r < 0)
+      continue;
+    TsxMoneyOperationInfo info = operation(year);
+    TsxMoneyOperationInfo old;
+    operations->GetOperations(r, old);
+    info.OperationID = old.OperationID;
+    info.CategoryID = old.CategoryID;
+    operations->SetOperations(r, info);
+  }
+  for (int i = 0; i < 10; ++i) {
+    if (const int r = rowOf(added[pick(static_cast<int>(added.size()))]); r >= 0) {
+      EXPECT_TRUE(operations->DeleteOperationRequest(r));
+    }
+  }
+  for (int i = 0; i < 10; ++i)
+    ASSERT_NE(operations->AddOperation(operation(year)), nullptr);
+
+  // Cells that work their values out, each in its own way.
+  const Col numbers[] = {Col::FactSumms,      Col::PlanSumms,      Col::AccFactSumms,       Col::AccPlanSumms,
+                         Col::TransferFactSums, Col::TransferPlanSums, Col::Quantities,     Col::Prices,
+                         Col::CurrencySums,   Col::CurrencyRates,  Col::InvestResults,      Col::AccRates,
+                         Col::TransferRates,  Col::CommissCurrencySums, Col::ChargeCurrencySums,
+                         Col::AccCommissSums, Col::AccChargeSums,  Col::TransferCommissSums};
+  TsxCustomMoneyOperations* const grids[] = {operations, Pages->HystOps()};
+  for (TsxCustomMoneyOperations* grid : grids) {
+    grid->GetCol(grid->OperationNodeIndex(Col::Prices))
+      ->SetOnGetNodeValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 3 - 1; });
+    for (int r = 1; r < grid->RowCount(); ++r) {
+      TsxMoneyOperationRow* row = grid->GetOperationRows(r);
+      if (!row || row->HasZeroID() || pick(2))
+        continue;
+      TsxCustomNode* node = grid->OperationNode(row, numbers[pick(18)]);
+      switch (pick(8)) {
+      case 0: node->SetOnGetValue([](TsxCustomNode*, double& AValue) { AValue = AValue * 2 + 1; }); break;
+      case 1: node->SetCalcType(NCT::ndcNoSubValues); break;
+      case 2: node->SetCalcType(NCT::ndcCustomSummary); break;
+      case 3:
+        node->SetValueType(TsxNodeValueType::ndvText);
+        node->SetText(QStringLiteral("12,5"));
+        break;
+      case 4: grid->OperationNode(row, Col::Comments)->SetValue(7.25); break;
+      case 5: node->SetColSpan(2); break;
+      case 6: grid->OperationNode(row, Col::Comments)->SetColSpan(1); break;
+      case 7:
+        grid->OperationNode(row, Col::Comments)
+          ->SetOnGetText([](TsxCustomNode*, QString& AText) { AText += QStringLiteral(" (пометка)"); });
+        break;
+      }
+    }
+  }
+
+  int tagged = 0;
+  for (int r = 1; r < operations->RowCount(); ++r)
+    if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && row->HasTags())
+      ++tagged;
+  ASSERT_GT(tagged, 0) << "no operation has a tag the repository knows";
+
+  // "Все года" last: the operations grid holds every year of the range.
+  for (const int pass : {0, 1, 2}) {
+    const bool loaded = pass > 0;
+    SCOPED_TRACE(pass == 0 ? "as added" : pass == 1 ? "read back from the file" : "all years");
+    if (pass == 2) {
+      TsxPeriodController* periods = Pages->GetPeriodController();
+      periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(year - 3), TsxDateRoutines::LastDateOfAYear(year));
+      periods->SetCurrentPeriodValue(-1);
+      ASSERT_TRUE(periods->AllYearsMode());
+      Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+      operations = Pages->Operations();
+      int past = 0;
+      for (int r = 1; r < operations->RowCount(); ++r)
+        if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && !row->HasZeroID() && row->Year() < year)
+          ++past;
+      ASSERT_GT(past, 0) << "the grid of all years holds no past year's operation";
+    }
+    // The history read back has not worked out again the sums a read ignores (they follow from
+    // the rest), while its file keeps them as the first save wrote them.
+    TsxStoredFields expected = RecordedFields(operations);
+    expected.merge(RecordedFields(Pages->HystOps(), !loaded));
+    ASSERT_GT(expected.size(), 150u);
+    const std::vector<int> made = MadeNodes(operations);
+    const std::vector<int> madePast = MadeNodes(Pages->HystOps());
+    Manager->StartSave(cAllParts);
+    ServeUntilSaved();
+    ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+    const std::string ctrlS = StoredOperations(Path());
+    ExpectStoredAsRecorded(ctrlS, expected);
+    Manager->Save(cAllParts);
+    EXPECT_EQ(StoredOperations(Path()), ctrlS);
+    EXPECT_EQ(MadeNodes(operations), made) << "a save made cells";
+    EXPECT_EQ(MadeNodes(Pages->HystOps()), madePast) << "a save made cells of the past years";
+    TsxStoredFields after = RecordedFields(operations);
+    after.merge(RecordedFields(Pages->HystOps(), !loaded));
+    EXPECT_EQ(after, expected) << "a save changed what the grids hold";
+    if (pass == 0) {
+      Kill();
+      Start();
+      operations = Pages->Operations();
+    }
+  }
 }

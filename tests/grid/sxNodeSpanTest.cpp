@@ -7,6 +7,7 @@
 #include "grid/sxTreeGrid.h"
 
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -214,6 +215,115 @@ TEST_F(SpanFixture, CountFollowsEveryNodeThatHoldsSpanData)
   EXPECT_EQ(FGrid->SpanInfoCount(), holders());
   FGrid->ClearGrid();
   EXPECT_EQ(FGrid->SpanInfoCount(), 0);
+}
+
+// A save reads every cell of a big list through OwnValue and OwnText, and through Value and
+// Text only where they do not answer: where they answer, they give what Value and Text give;
+// they do answer for a cell that only keeps what was put in it; and they change nothing.
+TEST_F(SpanFixture, TheOwnReadersAnswerOnlyWhereValueAndTextWorkNothingOutAndAsTheyDo)
+{
+  using NVT = TsxNodeValueType;
+  using NCT = TsxNodeValueCalcType;
+  struct TsxOwnCase
+  {
+    const char* Name;
+    std::function<void(TsxCustomNode*)> Make; // the node of column 2 of a fresh row
+    bool OwnValue, OwnText;
+  };
+  const TsxOwnCase cases[] = {
+    {"a number", [](TsxCustomNode* N) { N->SetValue(5.5); }, true, false},
+    {"a whole number", [](TsxCustomNode* N) { N->SetValueType(NVT::ndvInteger); N->SetValue(5.7); }, true, false},
+    {"a text", [](TsxCustomNode* N) { N->SetValueType(NVT::ndvText); N->SetText(QStringLiteral("Обед & <чай>")); },
+     false, true},
+    {"a text of digits", [](TsxCustomNode* N) { N->SetValueType(NVT::ndvText); N->SetText(QStringLiteral("12,5")); },
+     false, true},
+    {"an empty text", [](TsxCustomNode* N) { N->SetValueType(NVT::ndvText); }, false, true},
+    {"a stored value that takes no summands", [](TsxCustomNode* N) { N->SetCalcType(NCT::ndcNoSubValues); N->SetValue(3); },
+     true, false},
+    {"a sum of the cells to its left",
+     [](TsxCustomNode* N) {
+       N->Row()->GetNode(0)->SetValue(4);
+       N->Row()->GetNode(1)->SetValue(2);
+       N->SetValue(9);
+       N->SetCalcType(NCT::ndcRowSummary);
+     },
+     false, false},
+    {"a sum of registered cells", [](TsxCustomNode* N) { N->SetValue(9); N->SetCalcType(NCT::ndcCustomSummary); }, false, false},
+    {"a value handler of its own",
+     [](TsxCustomNode* N) {
+       N->SetValue(2);
+       N->SetOnGetValue([](TsxCustomNode*, double& V) { V = V * 2 + 1; });
+     },
+     false, false},
+    {"its column's value handler",
+     [](TsxCustomNode* N) {
+       N->SetValue(2);
+       N->Col()->SetOnGetNodeValue([](TsxCustomNode*, double& V) { V = V * 10; });
+     },
+     false, false},
+    {"its column's text handler on a text",
+     [](TsxCustomNode* N) {
+       N->SetValueType(NVT::ndvText);
+       N->SetText(QStringLiteral("a"));
+       N->Col()->SetOnGetNodeText([](TsxCustomNode*, QString& T) { T += QStringLiteral("!"); });
+     },
+     false, false},
+    {"its column's value handler on a text",
+     [](TsxCustomNode* N) {
+       N->SetValueType(NVT::ndvText);
+       N->SetText(QStringLiteral("a"));
+       N->Col()->SetOnGetNodeValue([](TsxCustomNode*, double& V) { V = 1; });
+     },
+     false, false},
+    {"a number covered by the cell to its left",
+     [](TsxCustomNode* N) {
+       N->SetValue(5);
+       N->Row()->GetNode(1)->SetColSpan(1);
+     },
+     false, false},
+    {"a text covered by the cell to its left",
+     [](TsxCustomNode* N) {
+       N->SetValueType(NVT::ndvText);
+       N->SetText(QStringLiteral("скрыт"));
+       N->Row()->GetNode(1)->SetColSpan(1);
+     },
+     false, false},
+    {"a number once covered", [](TsxCustomNode* N) {
+       N->SetValue(5);
+       N->Row()->GetNode(1)->SetColSpan(1);
+       N->Row()->GetNode(1)->SetColSpan(0);
+     },
+     false, false},
+    {"a number covering the cell to its right", [](TsxCustomNode* N) { N->SetValue(5); N->SetColSpan(1); }, false, false},
+  };
+  for (const TsxOwnCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QWidget parent;
+    TsxTreeGrid* grid = TsxCustomGrid::Create<TsxTreeGrid>(&parent);
+    for (int col = 0; col < 4; ++col) {
+      grid->AddNewCol(nullptr);
+      grid->GetCol(col)->SetNodesValueType(NVT::ndvNumeric);
+      grid->GetCol(col)->SetVisualIndex(col);
+    }
+    grid->GetRow(grid->AddNewRow(nullptr, nullptr))->SetVisualIndex(0);
+    grid->RefreshGridState();
+    TsxCustomNode* node = grid->GetGridNode(2, 0);
+    c.Make(node);
+    double own = -1;
+    QString ownText = QStringLiteral("-");
+    const bool value = node->OwnValue(own);
+    const bool text = node->OwnText(ownText);
+    EXPECT_EQ(value, c.OwnValue);
+    EXPECT_EQ(text, c.OwnText);
+    if (value)
+      EXPECT_EQ(own, node->Value());
+    else
+      EXPECT_EQ(own, -1) << "an unanswered read wrote its answer";
+    if (text)
+      EXPECT_EQ(ownText, node->Text());
+    else
+      EXPECT_EQ(ownText, QStringLiteral("-")) << "an unanswered read wrote its answer";
+  }
 }
 
 } // namespace
