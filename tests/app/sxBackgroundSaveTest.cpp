@@ -1253,149 +1253,6 @@ std::string StoredOperations(const QString& APath)
   return text.str();
 }
 
-} // namespace
-
-// Ctrl+S copies the operations' values on the window's thread straight from the grid's cells; the
-// file must hold what the grid's record of each operation says, every field, and what the save
-// on the window's thread writes, byte for byte.
-TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsItAndAsTheWholeSaveDoes)
-{
-  using Col = TsxMoneyOperationsColumn;
-  TsxMoneyOperations* operations = Pages->Operations();
-  TsxCustomRow* expense = Pages->MoneyControl()->Expenses()->Kind(0);
-  TsxCustomRow* income = Pages->MoneyControl()->Incomes()->OtherIncomes();
-  if (income->ID().isNull())
-    income->SetID(QUuid::createUuid());
-  TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
-  const QUuid rub = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
-  const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
-  const QUuid cheque = QUuid::createUuid();
-  const auto record = [&](TsxCustomRow* ACategory, TsxMoneyOperationType AType, bool APlan, int AMonth) {
-    TsxMoneyOperationInfo info;
-    info.OperationID = QUuid::createUuid();
-    info.OperationType = AType;
-    info.CategoryID = ACategory->ID();
-    info.AccountID = cash->ID();
-    info.CurrencyID = rub;
-    info.IsPlan = APlan;
-    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year(), AMonth, 7, info.OperationDate);
-    info.Sum = info.AccSum = info.CurrencySum = 100.25 * AMonth;
-    info.CurrencyRate = info.AccRate = 1;
-    return info;
-  };
-  std::vector<TsxMoneyOperationInfo> records;
-  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, false, 1));
-  records.back().Comment = QStringLiteral("Обед; \"кафе\" & <чай>");
-  records.back().TagList = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1();
-  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, true, 2));
-  records.back().ExternalIDInfo = QStringLiteral("bank:42");
-  records.back().TagList = QByteArrayLiteral("просто текст");
-  records.push_back(record(income, TsxMoneyOperationType::mtpIncomes, false, 3));
-  records.back().CurrencyID = usd;
-  records.back().CurrencySum = 10;
-  records.back().CurrencyRate = 90.5;
-  records.back().AccRate = 90.5;
-  records.back().CommissCalcType = TsxCommissCalcType::cmtAdditional;
-  records.back().CommissCurrencySum = 1.5;
-  records.back().CommissPercent = 2.25;
-  records.back().ChargeCurrencySum = 0.75;
-  records.push_back(record(income, TsxMoneyOperationType::mtpIncomes, true, 4));
-  records.back().CommissCalcType = TsxCommissCalcType::cmtIncluded;
-  records.back().CommissPercent = 1;
-  records.back().TransferSum = 55.5;
-  records.back().TransferRate = 1.125;
-  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, false, 5));
-  records.back().ChequeID = cheque;
-  records.back().InternalIndex = 3;
-  records.back().UnitQuantity = 4;
-  records.back().UnitPrice = 12.5;
-  records.back().InvestResult = -7.75;
-  records.push_back(record(expense, TsxMoneyOperationType::mtpUnknown, false, 6));
-  for (const TsxMoneyOperationInfo& info : records)
-    ASSERT_NE(operations->AddOperation(info), nullptr);
-  // The columns a save writes that the record does not carry, in some rows.
-  double made = 0.5;
-  for (int r = 1; r < operations->RowCount(); ++r)
-    if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && !row->HasZeroID() && row->Month() % 2)
-      for (const Col column : {Col::AccCommissSums, Col::AccChargeSums, Col::TransferCommissSums})
-        operations->OperationNode(row, column)->SetValue(made += 1.25);
-
-  // What the grid holds, operation by operation, as the file must give it back.
-  std::map<QString, std::map<std::string, std::string>> expected;
-  const auto number = [](double AValue) { return QString::number(AValue, 'g', 17).toStdString(); };
-  for (int r = 1; r < operations->RowCount(); ++r) {
-    TsxMoneyOperationRow* row = operations->GetOperationRows(r);
-    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
-      continue;
-    TsxMoneyOperationInfo info;
-    operations->GetOperations(r, info);
-    std::map<std::string, std::string>& fields = expected[info.OperationID.toString()];
-    fields["Comment"] = info.Comment.toStdString();
-    fields["IsPlan"] = info.IsPlan ? "true" : "";
-    fields["Fact"] = number(info.Sum);
-    fields["AccSum"] = number(info.AccSum);
-    fields["TransferSum"] = number(info.TransferSum);
-    fields["TagList"] = (row->HasTags() ? info.TagList : row->StoredTagIDs().trimmed()).toStdString();
-    fields["AccountID"] = info.AccountID.toString().toStdString();
-    fields["CurrencyID"] = info.CurrencyID.toString().toStdString();
-    fields["ChequeID"] = info.ChequeID.isNull() ? "" : info.ChequeID.toString().toStdString();
-    fields["ExternalIDInfo"] = info.ExternalIDInfo.toStdString();
-    fields["OperationType"] = std::to_string(static_cast<int>(info.OperationType));
-    fields["UnitQuantity"] = number(info.UnitQuantity);
-    fields["UnitPrice"] = number(info.UnitPrice);
-    fields["CurrencySum"] = number(info.CurrencySum);
-    fields["CurrencyRate"] = number(info.CurrencyRate);
-    fields["AccRate"] = number(info.AccRate);
-    fields["TransferRate"] = number(info.TransferRate);
-    fields["InvestResult"] = number(info.InvestResult);
-    fields["CommissCalcType"] = std::to_string(static_cast<int>(info.CommissCalcType));
-    fields["CommissSum"] = number(info.CommissCurrencySum);
-    fields["CommissPercent"] = number(info.CommissPercent);
-    fields["ChargeSum"] = number(info.ChargeCurrencySum);
-    fields["InternalIndex"] = std::to_string(info.InternalIndex);
-    fields["AccCommissSums"] = number(operations->MadeOperationNode(row, Col::AccCommissSums)->Value());
-    fields["AccChargeSums"] = number(operations->MadeOperationNode(row, Col::AccChargeSums)->Value());
-    fields["TransferCommissSum"] = number(operations->MadeOperationNode(row, Col::TransferCommissSums)->Value());
-  }
-  ASSERT_EQ(expected.size(), records.size() + 1);
-
-  Manager->StartSave(cAllParts);
-  ServeUntilSaved();
-  ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
-  const std::string ctrlS = StoredOperations(Path());
-  // Read back field by field: a field the file leaves out reads as nothing, 0 or cmtNone.
-  const std::set<std::string> texts{"Comment", "IsPlan", "TagList", "ExternalIDInfo"};
-  const std::set<std::string> guids{"AccountID", "CurrencyID", "ChequeID"};
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(ctrlS.c_str()));
-  std::size_t found = 0;
-  for (const pugi::xpath_node& node : doc.select_nodes("//Operation")) {
-    const pugi::xml_node operation = node.node();
-    const auto fields = expected.find(sxXMLValues::TextToGUID(operation.attribute("OperationID").value()).toString());
-    ASSERT_NE(fields, expected.end()) << "an operation the grid does not hold";
-    ++found;
-    for (const auto& [name, value] : fields->second) {
-      const pugi::xml_attribute attribute = operation.attribute(name.c_str());
-      std::string stored = attribute.value();
-      if (guids.count(name) && attribute) {
-        stored = sxXMLValues::TextToGUID(attribute.value()).toString().toStdString();
-      } else if (!texts.count(name) && !guids.count(name)) {
-        double read = 0;
-        EXPECT_TRUE(!attribute || sxXMLValues::TryTextToFloat(attribute.value(), read)) << name << ": " << stored;
-        stored = number(read);
-      }
-      EXPECT_EQ(stored, value) << name << " of the operation " << fields->first.toStdString();
-    }
-  }
-  EXPECT_EQ(found, expected.size());
-
-  // The whole save on the window's thread of the same state writes the same text.
-  Manager->Save(cAllParts);
-  EXPECT_EQ(StoredOperations(Path()), ctrlS);
-}
-
-namespace {
-
 using TsxStoredFields = std::map<QString, std::map<std::string, std::string>>;
 
 // Every field a save writes of every operation of the grid, as the grid's record of it gives it;
@@ -1496,7 +1353,89 @@ std::vector<int> MadeNodes(TsxCustomMoneyOperations* AOperations)
   return result;
 }
 
+
 } // namespace
+
+// Ctrl+S copies the operations' values on the window's thread straight from the grid's cells; the
+// file must hold what the grid's record of each operation says, every field, and what the save
+// on the window's thread writes, byte for byte.
+TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsItAndAsTheWholeSaveDoes)
+{
+  using Col = TsxMoneyOperationsColumn;
+  TsxMoneyOperations* operations = Pages->Operations();
+  TsxCustomRow* expense = Pages->MoneyControl()->Expenses()->Kind(0);
+  TsxCustomRow* income = Pages->MoneyControl()->Incomes()->OtherIncomes();
+  if (income->ID().isNull())
+    income->SetID(QUuid::createUuid());
+  TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
+  const QUuid rub = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
+  const QUuid usd = sxConstants::GlobalCurrencyList().GetCurrency("USD")->ID();
+  const QUuid cheque = QUuid::createUuid();
+  const auto record = [&](TsxCustomRow* ACategory, TsxMoneyOperationType AType, bool APlan, int AMonth) {
+    TsxMoneyOperationInfo info;
+    info.OperationID = QUuid::createUuid();
+    info.OperationType = AType;
+    info.CategoryID = ACategory->ID();
+    info.AccountID = cash->ID();
+    info.CurrencyID = rub;
+    info.IsPlan = APlan;
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year(), AMonth, 7, info.OperationDate);
+    info.Sum = info.AccSum = info.CurrencySum = 100.25 * AMonth;
+    info.CurrencyRate = info.AccRate = 1;
+    return info;
+  };
+  std::vector<TsxMoneyOperationInfo> records;
+  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, false, 1));
+  records.back().Comment = QStringLiteral("Обед; \"кафе\" & <чай>");
+  records.back().TagList = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1();
+  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, true, 2));
+  records.back().ExternalIDInfo = QStringLiteral("bank:42");
+  records.back().TagList = QByteArrayLiteral("просто текст");
+  records.push_back(record(income, TsxMoneyOperationType::mtpIncomes, false, 3));
+  records.back().CurrencyID = usd;
+  records.back().CurrencySum = 10;
+  records.back().CurrencyRate = 90.5;
+  records.back().AccRate = 90.5;
+  records.back().CommissCalcType = TsxCommissCalcType::cmtAdditional;
+  records.back().CommissCurrencySum = 1.5;
+  records.back().CommissPercent = 2.25;
+  records.back().ChargeCurrencySum = 0.75;
+  records.push_back(record(income, TsxMoneyOperationType::mtpIncomes, true, 4));
+  records.back().CommissCalcType = TsxCommissCalcType::cmtIncluded;
+  records.back().CommissPercent = 1;
+  records.back().TransferSum = 55.5;
+  records.back().TransferRate = 1.125;
+  records.push_back(record(expense, TsxMoneyOperationType::mtpExpenses, false, 5));
+  records.back().ChequeID = cheque;
+  records.back().InternalIndex = 3;
+  records.back().UnitQuantity = 4;
+  records.back().UnitPrice = 12.5;
+  records.back().InvestResult = -7.75;
+  records.push_back(record(expense, TsxMoneyOperationType::mtpUnknown, false, 6));
+  for (const TsxMoneyOperationInfo& info : records)
+    ASSERT_NE(operations->AddOperation(info), nullptr);
+  // The columns a save writes that the record does not carry, in some rows.
+  double made = 0.5;
+  for (int r = 1; r < operations->RowCount(); ++r)
+    if (TsxMoneyOperationRow* row = operations->GetOperationRows(r); row && !row->HasZeroID() && row->Month() % 2)
+      for (const Col column : {Col::AccCommissSums, Col::AccChargeSums, Col::TransferCommissSums})
+        operations->OperationNode(row, column)->SetValue(made += 1.25);
+
+  // What the grid holds, operation by operation, as the file must give it back.
+  const TsxStoredFields expected = RecordedFields(operations);
+  ASSERT_EQ(expected.size(), records.size() + 1);
+
+  Manager->StartSave(cAllParts);
+  ServeUntilSaved();
+  ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  const std::string ctrlS = StoredOperations(Path());
+  ExpectStoredAsRecorded(ctrlS, expected);
+
+  // The whole save on the window's thread of the same state writes the same text.
+  Manager->Save(cAllParts);
+  EXPECT_EQ(StoredOperations(Path()), ctrlS);
+}
+
 
 // Operations of every shape, with cells that work their values out in every way a cell can
 // (a value handler of the node or of its column, a formula, a span covering it, a text in a
