@@ -9,16 +9,12 @@
 
 #include <QDate>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 using Col = TsxMoneyOperationsColumn;
 using NCT = TsxNodeValueCalcType;
-
-double NodeValue(TsxCustomNode* ANode)
-{
-  return ANode ? ANode->Value() : 0.0;
-}
 
 void SetNodeValue(TsxCustomNode* ANode, double AValue)
 {
@@ -153,49 +149,71 @@ TDateTime TsxCustomMoneyOperationsGrid::DefaultOperationDate() const
 
 void TsxCustomMoneyOperationsGrid::GetOperations(int AIndex, TsxMoneyOperationInfo& AInfo)
 {
+  TsxOperationRecordReader(*this).Read(AIndex, AInfo);
+}
+
+TsxOperationRecordReader::TsxOperationRecordReader(TsxCustomMoneyOperationsGrid& AGrid)
+  : FGrid(AGrid),
+    FAmountCells(AGrid.HasOperationColumn(Col::ChargeCurrencySums) && AGrid.HasOperationColumn(Col::CommissCurrencySums))
+{
+  std::fill(std::begin(FIndex), std::end(FIndex), AGrid.IsCleared() ? -1 : NotLookedFor);
+}
+
+void TsxOperationRecordReader::Read(int AIndex, TsxMoneyOperationInfo& AInfo) const
+{
   AInfo = EmptyMoneyOperationInfo;
-  TsxMoneyOperationRow* row = AIndex >= 1 && AIndex < RowCount() ? GetOperationRows(AIndex) : nullptr;
+  TsxMoneyOperationRow* row = AIndex >= 1 && AIndex < FGrid.RowCount() ? FGrid.GetOperationRows(AIndex) : nullptr;
   if (!row || row->HasZeroID()) {
     AInfo.OperationID = QUuid::createUuid();
-    AInfo.OperationDate = DefaultOperationDate();
+    AInfo.OperationDate = FGrid.DefaultOperationDate();
     return;
   }
-  AInfo.OperationID = row->OperationID();
   AInfo.CategoryID = row->ID();
-  AInfo.AccountID = row->AccountID();
-  AInfo.CurrencyID = row->CurrencyID();
-  AInfo.PortfolioCategoryID = row->PortfolioCategoryID();
-  AInfo.ExternalIDInfo = row->ExternalID();
-  AInfo.CommissCalcType = row->CommissCalcType();
-  if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
-    AInfo.CommissCurrencySum = row->CommissCurrencySum();
-    AInfo.CommissPercent = row->CommissPercent();
-  }
-  AInfo.ChargeCurrencySum = row->ChargeCurrencySum();
-  AInfo.ChequeID = row->ChequeID();
-  AInfo.InternalIndex = row->InternalIndex();
-  AInfo.OperationType = row->OperationType();
-  AInfo.IsPlan = row->IsPlan();
+  ReadValues(*row, AInfo);
+  AInfo.OperationDate = TsxCustomMoneyOperationsGrid::RecordDate(*row);
+}
+
+void TsxOperationRecordReader::ReadValues(TsxMoneyOperationRow& ARow, TsxMoneyOperationInfo& AInfo) const
+{
+  AInfo.OperationID = ARow.OperationID();
+  AInfo.AccountID = ARow.AccountID();
+  AInfo.CurrencyID = ARow.CurrencyID();
+  AInfo.PortfolioCategoryID = ARow.PortfolioCategoryID();
+  AInfo.ExternalIDInfo = ARow.ExternalID();
+  AInfo.CommissCalcType = ARow.CommissCalcType();
+  // The commission's amount and percent count only with its type. The row keeps the amounts in
+  // their cells where the grid has their columns (TsxMoneyOperationRow::Amount).
+  const bool commiss = AInfo.CommissCalcType != TsxCommissCalcType::cmtNone;
+  if (!commiss)
+    AInfo.CommissCurrencySum = 0;
+  else
+    AInfo.CommissCurrencySum = FAmountCells ? Value(ARow, Col::CommissCurrencySums) : ARow.CommissCurrencySum();
+  AInfo.CommissPercent = commiss ? ARow.CommissPercent() : 0.0;
+  AInfo.ChargeCurrencySum = FAmountCells ? Value(ARow, Col::ChargeCurrencySums) : ARow.ChargeCurrencySum();
+  AInfo.ChequeID = ARow.ChequeID();
+  AInfo.InternalIndex = ARow.InternalIndex();
+  AInfo.OperationType = ARow.OperationType();
+  // A plan keeps its sums in the plan columns, a fact in the fact ones.
+  AInfo.IsPlan = ARow.IsPlan();
   if (AInfo.IsPlan) {
-    AInfo.Sum = NodeValue(MadeOperationNode(row, Col::PlanSumms));
-    AInfo.AccSum = NodeValue(MadeOperationNode(row, Col::AccPlanSumms));
-    AInfo.TransferSum = NodeValue(MadeOperationNode(row, Col::TransferPlanSums));
+    AInfo.Sum = Value(ARow, Col::PlanSumms);
+    AInfo.AccSum = Value(ARow, Col::AccPlanSumms);
+    AInfo.TransferSum = Value(ARow, Col::TransferPlanSums);
   } else {
-    AInfo.Sum = NodeValue(MadeOperationNode(row, Col::FactSumms));
-    AInfo.AccSum = NodeValue(MadeOperationNode(row, Col::AccFactSumms));
-    AInfo.TransferSum = NodeValue(MadeOperationNode(row, Col::TransferFactSums));
+    AInfo.Sum = Value(ARow, Col::FactSumms);
+    AInfo.AccSum = Value(ARow, Col::AccFactSumms);
+    AInfo.TransferSum = Value(ARow, Col::TransferFactSums);
   }
-  if (TsxCustomNode* node = MadeOperationNode(row, Col::Comments))
-    AInfo.Comment = node->Text();
-  AInfo.UnitQuantity = NodeValue(MadeOperationNode(row, Col::Quantities));
-  AInfo.UnitPrice = NodeValue(MadeOperationNode(row, Col::Prices));
-  AInfo.CurrencySum = NodeValue(MadeOperationNode(row, Col::CurrencySums));
-  AInfo.CurrencyRate = NodeValue(MadeOperationNode(row, Col::CurrencyRates));
-  AInfo.InvestResult = NodeValue(MadeOperationNode(row, Col::InvestResults));
-  AInfo.AccRate = NodeValue(MadeOperationNode(row, Col::AccRates));
-  AInfo.TransferRate = NodeValue(MadeOperationNode(row, Col::TransferRates));
-  AInfo.TagList = GetOperationRowTagIDs(row);
-  AInfo.OperationDate = RecordDate(*row);
+  AInfo.Comment = Text(ARow, Col::Comments);
+  AInfo.UnitQuantity = Value(ARow, Col::Quantities);
+  AInfo.UnitPrice = Value(ARow, Col::Prices);
+  AInfo.CurrencySum = Value(ARow, Col::CurrencySums);
+  AInfo.CurrencyRate = Value(ARow, Col::CurrencyRates);
+  AInfo.InvestResult = Value(ARow, Col::InvestResults);
+  AInfo.AccRate = Value(ARow, Col::AccRates);
+  AInfo.TransferRate = Value(ARow, Col::TransferRates);
+  // Empty without a tag the operation has (as GetOperationRowTagIDs answers then).
+  AInfo.TagList = ARow.HasTags() ? GetOperationRowTagIDs(&ARow) : QByteArray();
 }
 
 TDateTime TsxCustomMoneyOperationsGrid::RecordDate(const TsxMoneyOperationRow& ARow)

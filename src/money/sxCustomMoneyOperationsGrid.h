@@ -147,3 +147,59 @@ private:
   int FOperationIDSlot = -1; // the grid's row index by operation GUID
   std::vector<TsxMetCurrency> FMetCurrencies; // only within a loading bracket
 };
+
+// Reads operation rows of a grid as its record gives them (GetOperations reads through one),
+// for as long as the grid's columns stay as they are: where a column's cell stands in a row is
+// looked for once, at its first read, and a cell that keeps its value or text itself is read
+// straight; any other (a formula, a handler, a span over it) as its Value() and Text() work it
+// out. A save reads every operation of a year through one reader.
+class TsxOperationRecordReader
+{
+public:
+  explicit TsxOperationRecordReader(TsxCustomMoneyOperationsGrid& AGrid);
+  // The record of the row at AIndex (see TsxCustomMoneyOperationsGrid::GetOperations).
+  void Read(int AIndex, TsxMoneyOperationInfo& AInfo) const;
+  // The record's fields of an operation row but its category and its date (the row's place,
+  // which a save takes from the row itself). Every other field the record reads from a row is
+  // written, so a record read over the last row's needs no clearing first.
+  void ReadValues(TsxMoneyOperationRow& ARow, TsxMoneyOperationInfo& AInfo) const;
+  // The value and the text of the row's cell in the column, as the cell's Value() and Text()
+  // give them: 0 and empty where the row has not made the cell or the column is unbound.
+  double Value(const TsxCustomRow& ARow, TsxMoneyOperationsColumn AColumn) const
+  {
+    TsxCustomNode* node = Cell(ARow, AColumn);
+    if (!node)
+      return 0;
+    double value = 0;
+    if (node->OwnValue(value))
+      return value;
+    return node->Value();
+  }
+  QString Text(const TsxCustomRow& ARow, TsxMoneyOperationsColumn AColumn) const
+  {
+    TsxCustomNode* node = Cell(ARow, AColumn);
+    if (!node)
+      return QString();
+    QString text;
+    if (node->OwnText(text))
+      return text;
+    return node->Text();
+  }
+
+private:
+  static constexpr int NotLookedFor = -2;
+  TsxCustomNode* Cell(const TsxCustomRow& ARow, TsxMoneyOperationsColumn AColumn) const
+  {
+    int& index = FIndex[static_cast<int>(AColumn)];
+    if (index == NotLookedFor)
+      index = FGrid.OperationNodeIndex(AColumn);
+    return ARow.MadeNode(index);
+  }
+  TsxCustomMoneyOperationsGrid& FGrid;
+  // Where each column's cell stands in a row; -1 for every column of a cleared grid, whose
+  // cells read as empty whatever they keep.
+  mutable int FIndex[TsxMoneyOperationsGridColumns::ColumnCount];
+  // The grid has the columns of the commission's and the charge's amounts: the row keeps them
+  // there, not in fields of its own.
+  bool FAmountCells = false;
+};

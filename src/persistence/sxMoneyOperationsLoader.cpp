@@ -18,6 +18,7 @@
 #include <QHash>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -334,11 +335,6 @@ void SetGUID(pugi::xml_node AElement, const char* AName, const QUuid& AValue)
 {
   char buffer[TextBufferSize];
   SetText(AElement, AName, GUIDToText(AValue, buffer));
-}
-
-double NodeValue(TsxCustomNode* ANode)
-{
-  return ANode ? ANode->Value() : 0;
 }
 
 } // namespace
@@ -1173,128 +1169,60 @@ void BuildPeriod(pugi::xml_node AData, int AYear, const QByteArray& AParserVersi
     AddRefused(period, *ARefused);
 }
 
-// Where the grid keeps the written values of its operations: the node index of each column,
-// found once per save. A row's value is read straight from its cell (a cell the row has not
-// made holds 0); a cell that works its value out (a formula, a handler, a span) is read as the
-// grid reads it. A save reads a year's rows one after another on the window's thread, so this
-// is the part of a Ctrl+S the window waits for.
+// The values an operation is written from: the grid's record of its row, read through one
+// reader for all the rows a save takes (it finds the columns' cells once and reads a cell that
+// works nothing out straight), and beside it what the record does not carry. A save reads a
+// year's rows one after another on the window's thread, so this is the part of a Ctrl+S the
+// window waits for.
 class TsxOperationCells
 {
 public:
-  explicit TsxOperationCells(TsxCustomMoneyOperations& AOperations) : FOperations(AOperations)
-  {
-    for (int c = 0; c < ColumnCount; ++c)
-      FIndex[c] = AOperations.OperationNodeIndex(static_cast<Col>(c));
-    // The amounts a row keeps in its own fields in a grid without their columns.
-    FAmountColumns = AOperations.HasOperationColumn(Col::ChargeCurrencySums) &&
-                     AOperations.HasOperationColumn(Col::CommissCurrencySums);
-    // A cleared grid's cells read as 0: its rows are read as the grid reads them.
-    FDirect = !AOperations.IsCleared();
-  }
+  explicit TsxOperationCells(TsxCustomMoneyOperations& AOperations) : FOperations(AOperations), FRecord(AOperations) {}
 
   // The values the row's operation is written from; AInfo is room for the grid's record.
   void Take(int ARowIndex, TsxMoneyOperationInfo& AInfo, TsxOperationValues& AValues) const;
 
 private:
-  static constexpr int ColumnCount = TsxMoneyOperationsGridColumns::ColumnCount;
-
-  double Value(const TsxMoneyOperationRow* ARow, Col AColumn) const
-  {
-    TsxCustomNode* node = ARow->MadeNode(FIndex[static_cast<int>(AColumn)]);
-    if (!node)
-      return 0;
-    double value = 0;
-    return node->OwnValue(value) ? value : node->Value();
-  }
-  QString Text(const TsxMoneyOperationRow* ARow, Col AColumn) const
-  {
-    TsxCustomNode* node = ARow->MadeNode(FIndex[static_cast<int>(AColumn)]);
-    if (!node)
-      return QString();
-    QString text;
-    return node->OwnText(text) ? text : node->Text();
-  }
-
   TsxCustomMoneyOperations& FOperations;
-  int FIndex[ColumnCount];
-  bool FAmountColumns = false;
-  bool FDirect = false;
+  TsxOperationRecordReader FRecord;
 };
 
 void TsxOperationCells::Take(int ARowIndex, TsxMoneyOperationInfo& AInfo, TsxOperationValues& AValues) const
 {
+  // The row is an operation's, as the save collected it; its category and its date are written
+  // from where it stands.
   TsxMoneyOperationRow* row = FOperations.GetOperationRows(ARowIndex);
-  if (!FDirect || !FAmountColumns || ARowIndex < 1 || !row || row->HasZeroID()) {
-    // Read through the grid's record, as every other reader reads it.
-    const TsxMoneyOperationInfo& info = AInfo;
-    FOperations.GetOperations(ARowIndex, AInfo);
-    AValues.OperationID = info.OperationID;
-    AValues.AccountID = info.AccountID;
-    AValues.PortfolioCategoryID = info.PortfolioCategoryID;
-    AValues.CurrencyID = info.CurrencyID;
-    AValues.ChequeID = info.ChequeID;
-    AValues.Comment = info.Comment;
-    AValues.ExternalIDInfo = info.ExternalIDInfo;
-    // Tags the repository does not know yet stay as they were stored.
-    AValues.Tags = row->HasTags() ? info.TagList : GetOperationRowStoredTagIDs(row).trimmed();
-    AValues.Sum = info.Sum;
-    AValues.AccSum = info.AccSum;
-    AValues.TransferSum = info.TransferSum;
-    AValues.UnitQuantity = info.UnitQuantity;
-    AValues.CurrencySum = info.CurrencySum;
-    AValues.AccRate = info.AccRate;
-    AValues.TransferRate = info.TransferRate;
-    AValues.UnitPrice = info.UnitPrice;
-    AValues.CurrencyRate = info.CurrencyRate;
-    AValues.InvestResult = info.InvestResult;
-    AValues.CommissCurrencySum = info.CommissCurrencySum;
-    AValues.CommissPercent = info.CommissPercent;
-    AValues.ChargeCurrencySum = info.ChargeCurrencySum;
-    AValues.InternalIndex = info.InternalIndex;
-    AValues.OperationType = info.OperationType;
-    AValues.CommissCalcType = info.CommissCalcType;
-    AValues.IsPlan = info.IsPlan;
-    AValues.AccCommissSums = NodeValue(FOperations.MadeOperationNode(row, Col::AccCommissSums));
-    AValues.AccChargeSums = NodeValue(FOperations.MadeOperationNode(row, Col::AccChargeSums));
-    AValues.TransferCommissSums = NodeValue(FOperations.MadeOperationNode(row, Col::TransferCommissSums));
-  } else {
-    // The same values as the record gives them (GetOperations), read from the row's cells.
-    AValues.OperationID = row->OperationID();
-    AValues.AccountID = row->AccountID();
-    AValues.PortfolioCategoryID = row->PortfolioCategoryID();
-    AValues.CurrencyID = row->CurrencyID();
-    AValues.ChequeID = row->ChequeID();
-    AValues.Comment = Text(row, Col::Comments);
-    AValues.ExternalIDInfo = row->ExternalID();
-    AValues.Tags = row->HasTags() ? GetOperationRowTagIDs(row) : GetOperationRowStoredTagIDs(row).trimmed();
-    AValues.IsPlan = row->IsPlan();
-    if (AValues.IsPlan) {
-      AValues.Sum = Value(row, Col::PlanSumms);
-      AValues.AccSum = Value(row, Col::AccPlanSumms);
-      AValues.TransferSum = Value(row, Col::TransferPlanSums);
-    } else {
-      AValues.Sum = Value(row, Col::FactSumms);
-      AValues.AccSum = Value(row, Col::AccFactSumms);
-      AValues.TransferSum = Value(row, Col::TransferFactSums);
-    }
-    AValues.UnitQuantity = Value(row, Col::Quantities);
-    AValues.CurrencySum = Value(row, Col::CurrencySums);
-    AValues.AccRate = Value(row, Col::AccRates);
-    AValues.TransferRate = Value(row, Col::TransferRates);
-    AValues.UnitPrice = Value(row, Col::Prices);
-    AValues.CurrencyRate = Value(row, Col::CurrencyRates);
-    AValues.InvestResult = Value(row, Col::InvestResults);
-    AValues.CommissCalcType = row->CommissCalcType();
-    const bool commiss = AValues.CommissCalcType != TsxCommissCalcType::cmtNone;
-    AValues.CommissCurrencySum = commiss ? Value(row, Col::CommissCurrencySums) : 0.0;
-    AValues.CommissPercent = commiss ? row->CommissPercent() : 0.0;
-    AValues.ChargeCurrencySum = Value(row, Col::ChargeCurrencySums);
-    AValues.InternalIndex = row->InternalIndex();
-    AValues.OperationType = row->OperationType();
-    AValues.AccCommissSums = Value(row, Col::AccCommissSums);
-    AValues.AccChargeSums = Value(row, Col::AccChargeSums);
-    AValues.TransferCommissSums = Value(row, Col::TransferCommissSums);
-  }
+  FRecord.ReadValues(*row, AInfo);
+  // The record's texts are moved, not shared: AInfo is read over for the next row.
+  AValues.OperationID = AInfo.OperationID;
+  AValues.AccountID = AInfo.AccountID;
+  AValues.PortfolioCategoryID = AInfo.PortfolioCategoryID;
+  AValues.CurrencyID = AInfo.CurrencyID;
+  AValues.ChequeID = AInfo.ChequeID;
+  AValues.Comment = std::move(AInfo.Comment);
+  AValues.ExternalIDInfo = std::move(AInfo.ExternalIDInfo);
+  // Tags the repository does not know yet stay as they were stored.
+  AValues.Tags = row->HasTags() ? std::move(AInfo.TagList) : GetOperationRowStoredTagIDs(row).trimmed();
+  AValues.Sum = AInfo.Sum;
+  AValues.AccSum = AInfo.AccSum;
+  AValues.TransferSum = AInfo.TransferSum;
+  AValues.UnitQuantity = AInfo.UnitQuantity;
+  AValues.CurrencySum = AInfo.CurrencySum;
+  AValues.AccRate = AInfo.AccRate;
+  AValues.TransferRate = AInfo.TransferRate;
+  AValues.UnitPrice = AInfo.UnitPrice;
+  AValues.CurrencyRate = AInfo.CurrencyRate;
+  AValues.InvestResult = AInfo.InvestResult;
+  AValues.CommissCurrencySum = AInfo.CommissCurrencySum;
+  AValues.CommissPercent = AInfo.CommissPercent;
+  AValues.ChargeCurrencySum = AInfo.ChargeCurrencySum;
+  AValues.InternalIndex = AInfo.InternalIndex;
+  AValues.OperationType = AInfo.OperationType;
+  AValues.CommissCalcType = AInfo.CommissCalcType;
+  AValues.IsPlan = AInfo.IsPlan;
+  AValues.AccCommissSums = FRecord.Value(*row, Col::AccCommissSums);
+  AValues.AccChargeSums = FRecord.Value(*row, Col::AccChargeSums);
+  AValues.TransferCommissSums = FRecord.Value(*row, Col::TransferCommissSums);
   AValues.Day = static_cast<std::int16_t>(row->Day());
   AValues.Month = static_cast<std::int16_t>(row->Month());
   AValues.DateCreate = row->DateCreate();

@@ -491,6 +491,91 @@ TEST_F(MoneyOperationsFixture, AnOperationsAmountsReadTheSameThroughTheRowTheRec
   }
 }
 
+// The record reads a cell that keeps its value or text itself straight, and any other as the
+// cell's Value() and Text() work it out: a handler of its own or of its column, a formula, a
+// span over it, a text in a number's column, a number in the comment's.
+TEST_F(MoneyOperationsFixture, TheRecordReadsEachCellAsItsValueAndItsTextGiveIt)
+{
+  using NVT = TsxNodeValueType;
+  using NCT = TsxNodeValueCalcType;
+  using Info = TsxMoneyOperationInfo;
+  const struct Field
+  {
+    Col fact, plan; // the column the field comes from, in a fact and in a plan
+    double Info::*value;
+  } numbers[] = {
+    {Col::FactSumms, Col::PlanSumms, &Info::Sum},
+    {Col::AccFactSumms, Col::AccPlanSumms, &Info::AccSum},
+    {Col::TransferFactSums, Col::TransferPlanSums, &Info::TransferSum},
+    {Col::Quantities, Col::Quantities, &Info::UnitQuantity},
+    {Col::Prices, Col::Prices, &Info::UnitPrice},
+    {Col::CurrencySums, Col::CurrencySums, &Info::CurrencySum},
+    {Col::CurrencyRates, Col::CurrencyRates, &Info::CurrencyRate},
+    {Col::InvestResults, Col::InvestResults, &Info::InvestResult},
+    {Col::AccRates, Col::AccRates, &Info::AccRate},
+    {Col::TransferRates, Col::TransferRates, &Info::TransferRate},
+    {Col::CommissCurrencySums, Col::CommissCurrencySums, &Info::CommissCurrencySum},
+    {Col::ChargeCurrencySums, Col::ChargeCurrencySums, &Info::ChargeCurrencySum},
+  };
+  const auto left = [](TsxCustomNode* ANode) { return ANode->Row()->GetNode(ANode->Col()->GetIndex() - 1); };
+  const struct Kind
+  {
+    const char* name;
+    std::function<void(TsxCustomNode*)> make;
+  } kinds[] = {
+    {"kept by the cell", [](TsxCustomNode*) {}},
+    {"a value handler of its own", [](TsxCustomNode* N) { N->SetOnGetValue([](TsxCustomNode*, double& V) { V = V * 2 + 1; }); }},
+    {"its column's value handler",
+     [](TsxCustomNode* N) { N->Col()->SetOnGetNodeValue([](TsxCustomNode*, double& V) { V = V * 10 - 3; }); }},
+    {"a text handler of its own", [](TsxCustomNode* N) { N->SetOnGetText([](TsxCustomNode*, QString& T) { T += "!"; }); }},
+    {"its column's text handler",
+     [](TsxCustomNode* N) { N->Col()->SetOnGetNodeText([](TsxCustomNode*, QString& T) { T = "(" + T + ")"; }); }},
+    {"a sum of registered cells", [](TsxCustomNode* N) { N->SetCalcType(NCT::ndcCustomSummary); }},
+    {"a sum of the cells to its left", [](TsxCustomNode* N) { N->SetCalcType(NCT::ndcRowSummary); }},
+    {"a text", [](TsxCustomNode* N) { N->SetValueType(NVT::ndvText); N->SetText(QStringLiteral("12,5")); }},
+    {"a number", [](TsxCustomNode* N) { N->SetValue(7.25); }},
+    {"covered by the cell to its left", [&left](TsxCustomNode* N) { left(N)->SetColSpan(1); }},
+    {"covering the cell to its right", [](TsxCustomNode* N) { N->SetColSpan(1); }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto* grid = TsxCustomGrid::Create<TestOperations>(FParent.get());
+    grid->SetPeriodController(FController.get());
+    grid->ClearGrid();
+    // Every field of the operation holds something of its own.
+    const auto add = [&](bool APlan) {
+      TsxMoneyOperationInfo info = Expense(Date(2024, 6, 9), 100);
+      info.IsPlan = APlan;
+      double next = 1.5;
+      for (const Field& field : numbers)
+        info.*field.value = next += 1.25;
+      info.CommissCalcType = TsxCommissCalcType::cmtAdditional;
+      info.CommissPercent = 1;
+      info.Comment = QStringLiteral("Обед");
+      return grid->AddOperation(info);
+    };
+    for (const bool plan : {false, true}) {
+      for (const Field& field : numbers) {
+        TsxMoneyOperationRow* row = add(plan);
+        ASSERT_NE(row, nullptr);
+        TsxCustomNode* node = grid->OperationNode(row, plan ? field.plan : field.fact);
+        kind.make(node);
+        TsxMoneyOperationInfo read;
+        grid->GetOperations(grid->RowIndexOf(row), read);
+        EXPECT_EQ(read.*field.value, node->Value()) << "column " << static_cast<int>(plan ? field.plan : field.fact);
+      }
+      TsxMoneyOperationRow* row = add(plan);
+      ASSERT_NE(row, nullptr);
+      TsxCustomNode* node = grid->OperationNode(row, Col::Comments);
+      kind.make(node);
+      TsxMoneyOperationInfo read;
+      grid->GetOperations(grid->RowIndexOf(row), read);
+      EXPECT_EQ(read.Comment, node->Text()) << "the comment";
+    }
+    grid->teardown();
+  }
+}
+
 // A grid with a currency list of its own, as the portfolio keeps one.
 class OwnCurrencyOperations : public TestOperations, public IsxGridCurrencyList
 {
