@@ -14,6 +14,7 @@
 #include "grid/sxVisualNode.h"
 #include "money/sxCustomMoneyOperations.h"
 #include "money/sxEntityRepository.h"
+#include "money/sxHistoryOperations.h"
 #include "money/sxMoneyCategoryRow.h"
 #include "money/sxTags.h"
 #include "sxTestEntity.h"
@@ -25,6 +26,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -574,6 +577,149 @@ TEST_F(MoneyOperationsFixture, TheRecordReadsEachCellAsItsValueAndItsTextGiveIt)
     }
     grid->teardown();
   }
+}
+
+// The record as the grid read it before the record kept a reader of its own: each field from
+// the row's field or from its made cell's Value() and Text(). Kept here as the reference the
+// reader must give the same record as.
+void ReferenceRecord(TsxCustomMoneyOperationsGrid& AGrid, int AIndex, TsxMoneyOperationInfo& AInfo)
+{
+  const auto value = [&](const TsxCustomRow* ARow, Col AColumn) {
+    TsxCustomNode* node = AGrid.MadeOperationNode(ARow, AColumn);
+    return node ? node->Value() : 0.0;
+  };
+  AInfo = EmptyMoneyOperationInfo;
+  TsxMoneyOperationRow* row = AIndex >= 1 && AIndex < AGrid.RowCount() ? AGrid.GetOperationRows(AIndex) : nullptr;
+  if (!row || row->HasZeroID()) {
+    AInfo.OperationID = QUuid::createUuid();
+    AInfo.OperationDate = AGrid.DefaultOperationDate();
+    return;
+  }
+  AInfo.OperationID = row->OperationID();
+  AInfo.CategoryID = row->ID();
+  AInfo.AccountID = row->AccountID();
+  AInfo.CurrencyID = row->CurrencyID();
+  AInfo.PortfolioCategoryID = row->PortfolioCategoryID();
+  AInfo.ExternalIDInfo = row->ExternalID();
+  AInfo.CommissCalcType = row->CommissCalcType();
+  if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
+    AInfo.CommissCurrencySum = row->CommissCurrencySum();
+    AInfo.CommissPercent = row->CommissPercent();
+  }
+  AInfo.ChargeCurrencySum = row->ChargeCurrencySum();
+  AInfo.ChequeID = row->ChequeID();
+  AInfo.InternalIndex = row->InternalIndex();
+  AInfo.OperationType = row->OperationType();
+  AInfo.IsPlan = row->IsPlan();
+  AInfo.Sum = value(row, AInfo.IsPlan ? Col::PlanSumms : Col::FactSumms);
+  AInfo.AccSum = value(row, AInfo.IsPlan ? Col::AccPlanSumms : Col::AccFactSumms);
+  AInfo.TransferSum = value(row, AInfo.IsPlan ? Col::TransferPlanSums : Col::TransferFactSums);
+  if (TsxCustomNode* node = AGrid.MadeOperationNode(row, Col::Comments))
+    AInfo.Comment = node->Text();
+  AInfo.UnitQuantity = value(row, Col::Quantities);
+  AInfo.UnitPrice = value(row, Col::Prices);
+  AInfo.CurrencySum = value(row, Col::CurrencySums);
+  AInfo.CurrencyRate = value(row, Col::CurrencyRates);
+  AInfo.InvestResult = value(row, Col::InvestResults);
+  AInfo.AccRate = value(row, Col::AccRates);
+  AInfo.TransferRate = value(row, Col::TransferRates);
+  AInfo.TagList = GetOperationRowTagIDs(row);
+  AInfo.OperationDate = TsxCustomMoneyOperationsGrid::RecordDate(*row);
+}
+
+// Over a seeded mix of operations (plans and facts, commissions with and without their type,
+// tags the repository knows and does not, cells with handlers, formulas and texts, rows
+// without an ID) in the current year's grid and in the history grid, in use and while
+// cleared, the record gives every field as the reference reader does, row by row.
+TEST_F(MoneyOperationsFixture, TheRecordGivesEveryFieldAsTheReferenceReaderDoesOverAMixOfRows)
+{
+  sxTest::TsxTestEntityFactory factory;
+  const std::shared_ptr<TsxEntityRepository> repository = TsxEntityRepository::Create(&factory);
+  const QUuid known = QUuid::createUuid(), unknown = QUuid::createUuid();
+  sxTest::AsTestEntity(repository->Add(known))->Title = QStringLiteral("Отпуск");
+  const QByteArray tagLists[] = {
+    QByteArray(), sxGUIDRoutines::GUIDToAnsiString(known), sxGUIDRoutines::GUIDToAnsiString(unknown),
+    sxGUIDRoutines::GUIDToAnsiString(known) + ';' + sxGUIDRoutines::GUIDToAnsiString(unknown)};
+  const Col cellColumns[] = {Col::FactSumms, Col::PlanSumms, Col::AccFactSumms, Col::TransferPlanSums,
+                             Col::CommissCurrencySums, Col::ChargeCurrencySums, Col::Prices, Col::Comments};
+  const std::function<void(TsxCustomNode*)> cellKinds[] = {
+    [](TsxCustomNode*) {},
+    [](TsxCustomNode* N) { N->SetOnGetValue([](TsxCustomNode*, double& V) { V = V * 2 + 1; }); },
+    [](TsxCustomNode* N) { N->SetOnGetText([](TsxCustomNode*, QString& T) { T += "!"; }); },
+    [](TsxCustomNode* N) { N->SetCalcType(TsxNodeValueCalcType::ndcRowSummary); },
+    [](TsxCustomNode* N) { N->SetValueType(TsxNodeValueType::ndvText); N->SetText(QStringLiteral("3,5")); },
+    [](TsxCustomNode* N) { N->SetColSpan(1); },
+  };
+
+  auto* history = TsxCustomGrid::Create<TsxHistoryOperations>(FParent.get());
+  history->SetYear(2025);
+  history->ClearGrid();
+  const struct Grid
+  {
+    const char* name;
+    TsxCustomMoneyOperations* grid;
+    int firstYear, years;
+  } grids[] = {{"the current year", FGrid, 2024, 1}, {"the history of past years", history, 2016, 8}};
+  std::mt19937 random(20261216);
+  const auto pick = [&random](int ACount) { return static_cast<int>(random() % static_cast<unsigned>(ACount)); };
+  for (const Grid& g : grids) {
+    SCOPED_TRACE(g.name);
+    g.grid->SetTagRepository(repository);
+    for (int i = 0; i < 120; ++i) {
+      TsxMoneyOperationInfo info = Expense(Date(g.firstYear + pick(g.years), 1 + pick(12), 1 + pick(28)), pick(5000) / 4.0);
+      info.IsPlan = pick(3) == 0;
+      info.OperationType = pick(2) ? MT::mtpExpenses : MT::mtpIncomes;
+      info.CommissCalcType = static_cast<TsxCommissCalcType>(pick(3));
+      // A commission without its type keeps its amount and percent in the record it was given.
+      info.CommissCurrencySum = pick(2) ? pick(40) / 2.0 : 0;
+      info.CommissPercent = pick(2) ? pick(10) / 4.0 : 0;
+      info.ChargeCurrencySum = pick(2) ? pick(30) / 2.0 : 0;
+      info.CurrencySum = pick(2) ? pick(900) / 8.0 : 0;
+      info.CurrencyRate = pick(2) ? 90.5 : 0;
+      info.AccRate = pick(2) ? 1.25 : 0;
+      info.TransferRate = pick(2) ? 2 : 0;
+      info.UnitQuantity = pick(2) ? pick(9) : 0;
+      info.UnitPrice = pick(2) ? pick(700) / 4.0 : 0;
+      info.InvestResult = pick(4) == 0 ? pick(100) - 50 : 0;
+      info.Comment = pick(2) ? QStringLiteral("Обед %1").arg(i) : QString();
+      info.ExternalIDInfo = pick(4) == 0 ? QStringLiteral("bank-%1").arg(i) : QString();
+      info.ChequeID = pick(5) == 0 ? QUuid::createUuid() : QUuid();
+      info.TagList = tagLists[pick(4)];
+      TsxMoneyOperationRow* row = g.grid->AddOperation(info);
+      ASSERT_NE(row, nullptr) << i;
+      if (pick(3) == 0)
+        cellKinds[pick(6)](g.grid->OperationNode(row, cellColumns[pick(8)]));
+    }
+    // A new row without an ID, as a dialog's grid has one.
+    const TsxAppointment plain{};
+    g.grid->AddNewRow(&plain, nullptr);
+    for (const bool cleared : {false, true}) {
+      SCOPED_TRACE(cleared ? "cleared" : "in use");
+      std::optional<TsxGridStateGuard> cleaning;
+      if (cleared)
+        cleaning.emplace(*g.grid, TsxGridStates::gsCleaning);
+      ASSERT_EQ(g.grid->IsCleared(), cleared);
+      int operations = 0;
+      for (int r = -1; r <= g.grid->RowCount(); ++r) {
+        SCOPED_TRACE(r);
+        TsxMoneyOperationInfo read, reference;
+        g.grid->GetOperations(r, read);
+        ReferenceRecord(*g.grid, r, reference);
+        TsxMoneyOperationRow* row = r >= 1 && r < g.grid->RowCount() ? g.grid->GetOperationRows(r) : nullptr;
+        if (row && !row->HasZeroID()) {
+          ++operations;
+        } else {
+          // A record with nothing to read takes a new GUID each time.
+          EXPECT_FALSE(read.OperationID.isNull());
+          read.OperationID = reference.OperationID;
+        }
+        sxTest::ExpectSameRecord(read, reference);
+      }
+      EXPECT_EQ(operations, 120);
+    }
+    g.grid->SetTagRepository(nullptr);
+  }
+  history->teardown();
 }
 
 // A grid with a currency list of its own, as the portfolio keeps one.
