@@ -77,6 +77,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -915,9 +916,27 @@ bool TfrmMain::event(QEvent* AEvent)
   return QMainWindow::event(AEvent);
 }
 
+bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+  // A window is exposed once the window manager has mapped it, after it took the size and
+  // place the window was shown with.
+  if (QWindow* window = windowHandle();
+      !FHasBeenOnScreen && window && AWatched == window && AEvent->type() == QEvent::Expose && window->isExposed()) {
+    FHasBeenOnScreen = true;
+    window->removeEventFilter(this);
+  }
+  return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
 void TfrmMain::showEvent(QShowEvent* AEvent)
 {
   QMainWindow::showEvent(AEvent);
+  if (QWindow* window = windowHandle(); window && !FHasBeenOnScreen) {
+    if (window->isExposed())
+      FHasBeenOnScreen = true;
+    else
+      window->installEventFilter(this);
+  }
   if (windowState() == Qt::WindowNoState)
     KeepFrameOnScreen(10);
   if (FAppStarted)

@@ -39,6 +39,9 @@ public:
   // What the operation dialogs see of the pages.
   TsxMoneyPagesOperationHost* OperationHost() const { return FOperationHost.get(); }
   bool Starting() const { return FStarting; }
+  // Whether the window has stood on the screen: the window manager has taken it in with the
+  // size and place it was shown with (a size asked for before then may be undone by them).
+  bool HasBeenOnScreen() const { return FHasBeenOnScreen; }
   // The page the start-up asked for last (the settings for a new file, the backups after a
   // failed load); mpgUnknown when none. The page is activated when the pages hold it.
   TsxMoneyPage RequestedPage() const { return FRequestedPage; }
@@ -90,6 +93,7 @@ public:
 
 protected:
   bool event(QEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
   void moveEvent(QMoveEvent* AEvent) override;
@@ -168,6 +172,7 @@ private:
   std::unique_ptr<TsxExportFileDialog> FExportFileDialog; // the export service's save dialog
   // Start-up state
   bool FStarting = true;
+  bool FHasBeenOnScreen = false;
   bool FAppStarted = false;
   QString FBaseCaption;
   QComboBox* FcbSelectedYear = nullptr; // a child widget

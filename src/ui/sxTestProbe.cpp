@@ -161,7 +161,10 @@ QString State(TfrmMain* AForm)
   TsxMoneyPages* pages = AForm->Pages();
   QString reply = Line(QStringLiteral("page"), PageName(pages->ActiveMoneyPage()));
   reply += Line(QStringLiteral("requested"), PageName(AForm->RequestedPage()));
-  reply += Line(QStringLiteral("starting"), AForm->Starting() ? QStringLiteral("1") : QStringLiteral("0"));
+  // The start is over for a walk once the window also stands on the screen: a size the walk
+  // gives it before then may be undone by the one it was shown with.
+  reply += Line(QStringLiteral("starting"),
+                AForm->Starting() || !AForm->HasBeenOnScreen() ? QStringLiteral("1") : QStringLiteral("0"));
   reply += Line(QStringLiteral("window"), QString::number(AForm->winId()));
   // Where the window's inside, the pages and the page shown lie on the screen.
   reply += Line(QStringLiteral("client.rect"), RectText(GlobalRect(AForm, AForm->rect())));

@@ -8,7 +8,8 @@
 // data.
 //
 // Requests:
-//   state                      page=, requested=, starting=, window= (the main window's id),
+//   state                      page=, requested=, starting= (1 until the start-up is over and
+//                              the window has stood on the screen), window= (the main window's id),
 //                              modal= (the modal window's title); for a message box
 //                              modal.text= and button.<text>=x,y,w,h (global); for an
 //                              operation dialog dialog.category=, dialog.currency=,

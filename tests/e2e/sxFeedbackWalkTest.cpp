@@ -84,10 +84,9 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
   TsxReply started;
   ASSERT_TRUE(StartedWhole(program, started));
   const QString window = started.value(QStringLiteral("window"));
-  screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
-  screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("1270"), QStringLiteral("1000")});
-  screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-  QThread::msleep(300);
+  // The program's own check of its frame, due just after the window came on the screen, may
+  // put back the size it last saw after ours: the walk goes on once the program tells ours.
+  PlaceWindowAndWait(program, screen, window, true);
 
   // 1. A long press on this month's expenses: the rows name their categories (the figure sums
   //    many); a right click on a row opens its menu at the pointer.
@@ -144,8 +143,13 @@ TEST(FeedbackWalk, MenusAtThePointerListRowsThatTellApartABackupSaidAndASecondSt
     EXPECT_TRUE(Near(menuRect.topLeft(), pointer))
       << "the row's menu opened at " << Text(menuRect.topLeft()).toStdString() << ", the pointer at "
       << Text(pointer).toStdString();
+    // The first Escape closes the row's menu, the second the list: the second is pressed once
+    // the menu is gone, or it would fall on the menu too.
     screen.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
-    QThread::msleep(200);
+    wait.restart();
+    while (MenuWindows(screen).contains(menuRect) && wait.elapsed() < 5000)
+      QThread::msleep(100);
+    ASSERT_FALSE(MenuWindows(screen).contains(menuRect)) << "Escape left the row's menu open";
     screen.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
     program.WaitFor(QStringLiteral("painted list"), [](const TsxReply& R) { return R.contains(QStringLiteral("error")); },
                     3000);

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -23,11 +24,29 @@ QString Today()
 
 } // namespace
 
+// The start is not told over before the window stands on the screen: a walk that sizes the
+// window earlier would have its size undone by the one the window was shown with.
+TEST(sxTestProbe, TellsTheStartOverOnceTheWindowStandsOnTheScreen)
+{
+  auto boxes = sxTest::InstallRecordingMessageBox();
+  TfrmMain form;
+  form.show();
+  ASSERT_FALSE(form.Starting());
+  // The platform tells the window it is exposed at the next turn of the event loop.
+  ASSERT_FALSE(form.windowHandle()->isExposed());
+  EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("state")).contains(QStringLiteral("\nstarting=1\n")));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form.windowHandle()->isExposed());
+  EXPECT_TRUE(sxTestProbe::Answer(&form, QStringLiteral("state")).contains(QStringLiteral("\nstarting=0\n")));
+  form.close();
+}
+
 TEST(sxTestProbe, AnswersOverANewFile)
 {
   auto boxes = sxTest::InstallRecordingMessageBox();
   TfrmMain form;
   form.show();
+  QCoreApplication::processEvents();
 
   struct TsxCase
   {
