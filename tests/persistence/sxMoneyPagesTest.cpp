@@ -9,6 +9,7 @@
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
+#include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
 #include "grid/sxTreeRow.h"
 #include "charts/sxMoneyAnalytics.h"
@@ -499,6 +500,19 @@ QString SettingsText(const QString& AFile)
   return result + text.mid(from);
 }
 
+// The portfolio's unit trusts read from a list of the test's own while the object lives.
+struct TsxListOfPortfolio
+{
+  TsxListOfPortfolio(TsxPortfolioControl* AControl, TsxCustomMoneyInstrumentList* AList) : FControl(AControl)
+  {
+    FControl->SetMutualFundsList(AList);
+  }
+  ~TsxListOfPortfolio() { FControl->SetMutualFundsList(nullptr); }
+  TsxListOfPortfolio(const TsxListOfPortfolio&) = delete;
+  TsxListOfPortfolio& operator=(const TsxListOfPortfolio&) = delete;
+  TsxPortfolioControl* FControl;
+};
+
 struct TsxFixedClock
 {
   explicit TsxFixedClock(const QDateTime& AMoment) { sxClock::SetFixed(AMoment); }
@@ -561,6 +575,17 @@ TEST_F(MoneyPagesTest, TheFiveGridsWriteTheirSettingsByteForByteAsKept)
   ASSERT_NE(trips, nullptr);
   tags->AddTag(QStringLiteral("море"), QStringLiteral("юг"), trips->ID());
   tags->AddTag(QStringLiteral("отпуск"), QString(), QUuid());
+  // Unit trusts the quotes list: one quoted by two owners, one by a single owner.
+  const std::unique_ptr<TsxInternationalInstrumentList> funds = TsxInternationalInstrumentList::CreateList();
+  const TsxListOfPortfolio listed(Pages->Portfolio(), funds.get());
+  const QUuid fund(QStringLiteral("{0A0B0C0D-0000-4000-8000-000000000002}"));
+  ASSERT_GE(funds->AddInstrument("GROWTH", QStringLiteral("Фонд «Рост»"), 123.45, fund, "BANKA", QStringLiteral("Банк А")),
+            0);
+  funds->SetRate("BANKB", "GROWTH", 0.5);
+  ASSERT_GE(funds->AddInstrument("BONDS", QStringLiteral("Облигации"), 7.25,
+                                 QUuid(QStringLiteral("{0A0B0C0D-0000-4000-8000-000000000003}")), "BANKB",
+                                 QStringLiteral("Банк Б")),
+            0);
   // Widths in every grid, a hidden column, the accounts folded.
   control->GetCol(1)->SetWidth(131);
   control->GetCol(control->ColCount() - 1)->SetWidth(77);
