@@ -1024,6 +1024,7 @@ void TsxTreeGridLoader::SaveConfigDocument(const QString& AFileName)
   // where the merge would put a copy of it: a configuration of hundreds of rows is built once.
   // A failure on the way takes it out again, so the document stays as it was.
   TsxXMLDocument document = DocumentToMergeInto(AFileName);
+  const bool hadSection = FindSection(*document, ConfigSectionName);
   pugi::xml_node section = EnsureSection(*document, ConfigSectionName);
   pugi::xml_node config;
   try {
@@ -1036,7 +1037,9 @@ void TsxTreeGridLoader::SaveConfigDocument(const QString& AFileName)
       return;
     }
   } catch (...) {
-    if (config)
+    if (!hadSection)
+      section.parent().remove_child(section);
+    else if (config)
       section.remove_child(config);
     throw;
   }

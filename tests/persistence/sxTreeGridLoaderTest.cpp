@@ -372,24 +372,31 @@ TEST_F(TreeGridLoader, ARowWrittenAgainWithNestedRowsIsNoEmptyDuplicate)
 }
 
 // A configuration whose building fails leaves the file's document as it was: no part of the
-// new one, the older one still there.
+// new one, the older one still there, no settings section where there was none.
 TEST_F(TreeGridLoader, AConfigurationThatFailsOnTheWayLeavesTheDocumentAsItWas)
 {
-  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" + Config("TsxTreeGrid", "<Category Appointment=\"A\"/>") +
-                             "</MoneyControlConfig></TallyraFile>");
+  const QByteArray files[] = {
+    "<TallyraFile><MoneyControlConfig>" + Config("TsxTreeGrid", "<Category Appointment=\"A\"/>") +
+      "</MoneyControlConfig></TallyraFile>",
+    "<TallyraFile><Header/></TallyraFile>"};
+  sxTest::WriteFile(FFile, files[0]);
   TestLoader reader(FGrid, true);
   reader.LoadGridConfig(FFile);
   ASSERT_EQ(RowCodes(), QStringList({"A"}));
-  const auto text = [this] {
-    TsxXMLDocument document;
-    EXPECT_TRUE(TsxFiles::LoadFrom(document, FFile));
-    std::ostringstream out;
-    document->save(out);
-    return out.str();
-  };
-  const std::string before = text();
+  for (const QByteArray& file : files) {
+    TsxFiles::Clear();
+    sxTest::WriteFile(FFile, file);
+    const auto text = [this] {
+      TsxXMLDocument document;
+      EXPECT_TRUE(TsxFiles::LoadFrom(document, FFile));
+      std::ostringstream out;
+      document->save(out);
+      return out.str();
+    };
+    const std::string before = text();
 
-  FailingLoader loader(FGrid, true);
-  EXPECT_THROW(loader.SaveGridConfig(FFile), std::exception);
-  EXPECT_EQ(text(), before);
+    FailingLoader loader(FGrid, true);
+    EXPECT_THROW(loader.SaveGridConfig(FFile), std::exception) << file.constData();
+    EXPECT_EQ(text(), before) << file.constData();
+  }
 }
