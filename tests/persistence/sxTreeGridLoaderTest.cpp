@@ -4,6 +4,7 @@
 
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
+#include "core/sxNotificatorClass.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxTreeRow.h"
 #include "persistence/sxTreeGridLoader.h"
@@ -12,9 +13,11 @@
 
 #include <QWidget>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -26,6 +29,18 @@ public:
     FLoadMissingRows = ALoadMissingRows;
   }
   QByteArray GetParserVersion() const override { return QByteArrayLiteral("t 1"); }
+};
+
+// Fails its configuration's building once its rows and columns are written.
+class FailingLoader : public TestLoader
+{
+public:
+  using TestLoader::TestLoader;
+  void WriteConfigBody(pugi::xml_node AConfig) override
+  {
+    TestLoader::WriteConfigBody(AConfig);
+    sxNotificator::Error(QStringLiteral("the body fails"));
+  }
 };
 
 class TreeGridLoader : public testing::Test
@@ -355,4 +370,135 @@ TEST_F(TreeGridLoader, ARowWrittenAgainWithNestedRowsIsNoEmptyDuplicate)
   for (int r = 0; r < FGrid->RowCount(); ++r)
     read << FGrid->GetRow(r)->AppointmentText() + QLatin1Char(' ') + FGrid->GetRow(r)->ID().toString().mid(36, 1);
   EXPECT_EQ(read.join(u'|').toStdString(), "A 1|A:C 3|A:2 2");
+}
+
+// A configuration whose building fails leaves the file's document as it was: no part of the
+// new one, the older one still there, no settings section where there was none.
+TEST_F(TreeGridLoader, AConfigurationThatFailsOnTheWayLeavesTheDocumentAsItWas)
+{
+  const QByteArray files[] = {
+    "<TallyraFile><MoneyControlConfig>" + Config("TsxTreeGrid", "<Category Appointment=\"A\"/>") +
+      "</MoneyControlConfig></TallyraFile>",
+    "<TallyraFile><Header/></TallyraFile>"};
+  sxTest::WriteFile(FFile, files[0]);
+  TestLoader reader(FGrid, true);
+  reader.LoadGridConfig(FFile);
+  ASSERT_EQ(RowCodes(), QStringList({"A"}));
+  for (const QByteArray& file : files) {
+    TsxFiles::Clear();
+    sxTest::WriteFile(FFile, file);
+    const auto text = [this] {
+      TsxXMLDocument document;
+      EXPECT_TRUE(TsxFiles::LoadFrom(document, FFile));
+      std::ostringstream out;
+      document->save(out);
+      return out.str();
+    };
+    const std::string before = text();
+
+    FailingLoader loader(FGrid, true);
+    EXPECT_THROW(loader.SaveGridConfig(FFile), std::exception) << file.constData();
+    EXPECT_EQ(text(), before) << file.constData();
+  }
+}
+
+namespace {
+
+// The save as it was before the configuration was written into the file's document: built in
+// the loader's own document, then merged and copied in.
+template <typename TBase>
+class CopyingSave : public TBase
+{
+public:
+  using TBase::TBase;
+
+protected:
+  void SaveConfigDocument(const QString& AFileName) override
+  {
+    this->BuildConfigDocument();
+    pugi::xml_node config = this->FFileData->document_element();
+    pugi::xml_attribute name = config.attribute("ConfigName");
+    if (!name)
+      name = config.prepend_attribute("ConfigName");
+    name.set_value(this->GridClassName().constData());
+    TsxXMLDocument document = this->DocumentToMergeInto(AFileName);
+    if (!this->MergeConfigInto(*document, config))
+      return;
+    TsxTreeGridLoader::EnsureSection(*document, TsxTreeGridLoader::ConfigSectionName).append_copy(config);
+    this->SaveSettingsDocument(document, AFileName);
+  }
+};
+
+// Takes from each older configuration what the grid's other view wrote, and keeps the older one
+// the file marks: the merge's questions read the older element and change the new one.
+class MergingLoader : public TestLoader
+{
+public:
+  using TestLoader::TestLoader;
+
+protected:
+  bool KeepExistingGridConfig(pugi::xml_node AOldConfig, pugi::xml_node ANewConfig) override
+  {
+    if (const pugi::xml_node other = AOldConfig.child("OtherView"))
+      ANewConfig.append_copy(other);
+    return AOldConfig.attribute("Keep").as_bool();
+  }
+};
+
+} // namespace
+
+// Whatever the settings section already holds (nothing, the grid's configuration once or twice,
+// one marked to stay, one outside the section, a foreign root), a save, a second save and a save
+// after a failed one write the same bytes as building the configuration apart and copying it.
+TEST_F(TreeGridLoader, ASaveWritesTheSameBytesAsACopiedConfigurationWhateverTheFileHolds)
+{
+  const QByteArray mine = Config("TsxTreeGrid", "<Category Appointment=\"Z\"/>");
+  const QByteArray other = Config("TsxOtherGrid", "<Category Appointment=\"O\"/>");
+  const QByteArray viewed = "<GridConfig ConfigName=\"TsxTreeGrid\"><OtherView Width=\"7\"/></GridConfig>";
+  const QByteArray kept = "<GridConfig ConfigName=\"tsxtreegrid\" Keep=\"true\"><OtherView Width=\"9\"/></GridConfig>";
+  const struct
+  {
+    const char* Name;
+    QByteArray File;
+  } files[] = {
+    {"no file", QByteArray()},
+    {"no section", "<TallyraFile><Header/></TallyraFile>"},
+    {"an empty section", "<TallyraFile><Header/><MoneyControlConfig/></TallyraFile>"},
+    {"the grid's once", "<TallyraFile><MoneyControlConfig>" + mine + other + "</MoneyControlConfig></TallyraFile>"},
+    {"the grid's twice", "<TallyraFile><MoneyControlConfig>" + viewed + other + mine + "</MoneyControlConfig><Data/></TallyraFile>"},
+    {"one kept", "<TallyraFile><MoneyControlConfig>" + kept + other + viewed + "</MoneyControlConfig></TallyraFile>"},
+    {"one elsewhere", "<TallyraFile>" + mine + "<MoneyControlConfig>" + other + "</MoneyControlConfig></TallyraFile>"},
+    {"a foreign root", "<Settings><MoneyControlConfig>" + mine + "</MoneyControlConfig></Settings>"},
+  };
+  sxTest::WriteFile(FFile, "<TallyraFile><MoneyControlConfig>" +
+                             Config("TsxTreeGrid", "<Category Appointment=\"A\"><Category Appointment=\"A:1\"/></Category>"
+                                                   "<Category Appointment=\"B\"/>") +
+                             "</MoneyControlConfig></TallyraFile>");
+  TestLoader reader(FGrid, true);
+  reader.LoadGridConfig(FFile);
+  ASSERT_EQ(RowCodes().size(), 3);
+  enum class TWay { Once, Twice, AfterAFailure };
+  const auto saved = [this](const QByteArray& AFile, TWay AWay, auto& ALoader) {
+    TsxFiles::Clear();
+    QFile::remove(FFile);
+    if (!AFile.isNull())
+      sxTest::WriteFile(FFile, AFile);
+    if (AWay == TWay::AfterAFailure) {
+      FailingLoader failing(FGrid, true);
+      EXPECT_THROW(failing.SaveGridConfig(FFile), std::exception);
+    }
+    ALoader.SaveGridConfig(FFile);
+    if (AWay == TWay::Twice)
+      ALoader.SaveGridConfig(FFile);
+    TsxFiles::FlushBuffers();
+    return sxTest::ReadFile(FFile).toStdString();
+  };
+  for (const auto& file : files)
+    for (const TWay way : {TWay::Once, TWay::Twice, TWay::AfterAFailure}) {
+      CopyingSave<MergingLoader> copying(FGrid, true);
+      MergingLoader direct(FGrid, true);
+      const std::string expected = saved(file.File, way, copying);
+      EXPECT_EQ(saved(file.File, way, direct), expected) << file.Name << ", way " << int(way);
+      EXPECT_NE(expected.find("Appointment=\"A:1\""), std::string::npos) << file.Name;
+    }
 }
