@@ -2607,6 +2607,104 @@ TEST(frmMain, WhatThePastYearsReadFoundIsToldAfterAYearSwitchMadeBeforeTheyWereR
   }
 }
 
+namespace {
+
+// The data file with AYear's stored total of its first category made unreadable: the load of
+// that year passes over it (the year's operations give it), the load of any other year reads it.
+QByteArray WithUnreadableTotal(const QByteArray& AFile, int AYear)
+{
+  const QByteArray plain = sxCompressedForm::Decode(AFile);
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return {};
+  for (const pugi::xpath_node& totals : doc.select_nodes("//OperationsSummary/TemporalData/Category/TotalsOfYear"))
+    if (totals.node().attribute("Year").as_int() == AYear) {
+      totals.node().attribute("FactValue").set_value("12abc");
+      std::ostringstream out;
+      doc.save(out, "", pugi::format_raw);
+      return sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+    }
+  return {};
+}
+
+} // namespace
+
+// A switch to another year made before the past years are read, whose own year then does not
+// load (a total of the year shown, which only another year's load reads, or an operation of the
+// year switched to): the read of the past years the start left for after its first paint goes
+// with the start's load, and so does all that waited for it. The failure is told once, as for a
+// damaged file, with the backups page in front; the past years are not read afterwards, at the
+// close neither, which says nothing more; the file is set aside once and never written.
+TEST(frmMain, AYearThatFailsToLoadBeforeThePastYearsAreReadDropsTheirPendingRead)
+{
+  const int current = sxClock::Today().year();
+  const int next = current + 1;
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString pastYearsRead = QStringLiteral("Load data of other years");
+  const struct
+  {
+    const char* Name;
+    bool Total; // else an operation
+  } cases[] = {{"a total of the year shown", true}, {"an operation of the year switched to", false}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      AddExpenseOf(form.Pages(), next);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray good = sxTest::ReadFile(path);
+    const QByteArray damaged = c.Total ? WithUnreadableTotal(good, current) : WithUnreadableAmount(good, next);
+    ASSERT_FALSE(damaged.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, damaged);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    ASSERT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    ASSERT_TRUE(boxes->Boxes.empty()) << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    const int item = form.YearCombo()->findText(QString::number(next));
+    ASSERT_GT(item, 0) << c.Name;
+    const qsizetype readsBefore = Log().count(pastYearsRead);
+
+    try {
+      form.SelectYearByIndex(item);
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    EXPECT_FALSE(form.Pages()->DataLoadOK()) << c.Name;
+    EXPECT_FALSE(form.Pages()->HistoryPending()) << c.Name << ": the start's read of the past years still waits";
+    // Time for whatever was left waiting to come.
+    sxMainThread::WaitUntil([] { return false; }, 300);
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(QStringLiteral("Не удалось прочитать данные.")))
+      << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Файл данных повреждён")))
+      << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_EQ(form.Pages()->ActiveMoneyPage(), TsxMoneyPage::mpgBackups) << c.Name;
+    EXPECT_TRUE(form.App()->TabsLocked()) << c.Name;
+
+    boxes->Boxes.clear();
+    EXPECT_TRUE(form.close()) << c.Name;
+    sxMainThread::WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_EQ(Log().count(pastYearsRead), readsBefore) << c.Name << ": the past years were read after the failure";
+    EXPECT_EQ(sxTest::ReadFile(path), damaged) << c.Name << ": the damaged file was written";
+    const QStringList copies = SetAsideCopies();
+    ASSERT_EQ(copies.size(), 1) << c.Name;
+    EXPECT_EQ(sxTest::ReadFile(copies[0]), damaged) << c.Name;
+  }
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
