@@ -758,10 +758,23 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   FChangesBeforeLoadFailed = false;
   // The load this one replaces no longer reads its past years, whatever becomes of this one
   // (its year may fail before they would be read). What waited for them (a year chosen before
-  // they were read) waits for this load's: they are the same file's years; a load that fails
-  // drops it, as a failed read of the past years does.
+  // they were read) waits for this load's: they are the same file's years. A load that fails
+  // leaves it waiting, unrun, for the next load that succeeds (the year left, all years); a
+  // start registers its own.
   const bool deferAsked = std::exchange(FDeferHistoryLoad, false);
   std::vector<std::function<void()>> waiting = std::exchange(FAfterHistoryLoad, {});
+  if (deferAsked && !FHistoryPending)
+    waiting.clear();
+  struct TsxKeepWaitingOnFailure
+  {
+    TsxMoneyPages* Pages;
+    std::vector<std::function<void()>>& Waiting;
+    ~TsxKeepWaitingOnFailure()
+    {
+      if (!Pages->FDataLoadOK)
+        Pages->FAfterHistoryLoad = std::move(Waiting);
+    }
+  } keepWaiting{this, waiting};
   FHistoryPending = false;
   ++FHistoryLoadNumber;
   if (FFirstPaintWatch)

@@ -2705,6 +2705,83 @@ TEST(frmMain, AYearThatFailsToLoadBeforeThePastYearsAreReadDropsTheirPendingRead
   }
 }
 
+// What waited for the past years of the start (what their read found is told, among it) waits
+// through a year switch that fails before they are read (a total of the year shown, which only
+// another year's load reads): the next load that succeeds, of the year left or of a backup
+// restored, tells it once, and the failure alone is told before.
+TEST(frmMain, WhatThePastYearsReadFoundIsToldOnceAfterAFailedYearSwitchIsLeft)
+{
+  const int current = sxClock::Today().year();
+  const int next = current + 1;
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString note = QStringLiteral("без собственного идентификатора");
+  const QString backup = QStringLiteral("2024-06-19 09.00.00 - без идентификатора");
+  const struct
+  {
+    const char* Name;
+    bool Restore; // else back to the year left
+  } cases[] = {{"back to the year left", false}, {"a backup restored", true}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      AddExpenseOf(form.Pages(), next);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray stripped = WithoutOperationID(sxTest::ReadFile(path), current - 1);
+    const QByteArray damaged = WithUnreadableTotal(stripped, current);
+    ASSERT_FALSE(damaged.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, damaged);
+    sxTest::WriteFile(DataFolder() + QStringLiteral("/Backup/") + backup + QStringLiteral("/iCurrentUserData.idt"),
+                      stripped);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    form.show();
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    const auto told = [&] {
+      return std::count_if(boxes->Boxes.begin(), boxes->Boxes.end(),
+                           [&](const auto& ABox) { return ABox.Text.contains(note); });
+    };
+    try {
+      form.SelectYearByIndex(form.YearCombo()->findText(QString::number(next)));
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    sxMainThread::WaitUntil([] { return false; }, 200);
+    ASSERT_FALSE(form.Pages()->DataLoadOK()) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(told(), 0) << c.Name;
+
+    boxes->Boxes.clear();
+    if (c.Restore) {
+      boxes->Answers = {IDOK, IDOK, IDOK}; // the restore confirmed (no backup of a file that failed)
+      EXPECT_TRUE(form.App()->DataFileService()->DoRestoreBackup(nullptr, backup)) << c.Name;
+    } else {
+      try {
+        form.SelectYearByIndex(form.YearCombo()->findText(QString::number(current)));
+      } catch (const std::exception& e) {
+        TfrmErrMsg::ShowError(e);
+      }
+    }
+    sxMainThread::WaitUntil([&] { return told() > 0; }, 2000);
+    sxMainThread::WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+    EXPECT_EQ(told(), 1) << c.Name;
+    if (!c.Restore) {
+      EXPECT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+      EXPECT_EQ(form.YearCombo()->currentText(), QString::number(current)) << c.Name;
+    }
+    boxes->Answers = {IDNO};
+    EXPECT_TRUE(form.close()) << c.Name;
+    EXPECT_EQ(told(), 1) << c.Name;
+  }
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
