@@ -756,6 +756,29 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
     return;
   FDataLoadOK = false;
   FChangesBeforeLoadFailed = false;
+  // The load this one replaces no longer reads its past years, whatever becomes of this one
+  // (its year may fail before they would be read). What waited for them (a year chosen before
+  // they were read) waits for this load's: they are the same file's years. A load that fails
+  // leaves it waiting, unrun, for the next load that succeeds (the year left, all years); a
+  // start registers its own.
+  const bool deferAsked = std::exchange(FDeferHistoryLoad, false);
+  std::vector<std::function<void()>> waiting = std::exchange(FAfterHistoryLoad, {});
+  if (deferAsked && !FHistoryPending)
+    waiting.clear();
+  struct TsxKeepWaitingOnFailure
+  {
+    TsxMoneyPages* Pages;
+    std::vector<std::function<void()>>& Waiting;
+    ~TsxKeepWaitingOnFailure()
+    {
+      if (!Pages->FDataLoadOK)
+        Pages->FAfterHistoryLoad = std::move(Waiting);
+    }
+  } keepWaiting{this, waiting};
+  FHistoryPending = false;
+  ++FHistoryLoadNumber;
+  if (FFirstPaintWatch)
+    FFirstPaintWatch->deleteLater();
   const QString file = DataFilePathName();
   try {
     FMoneyControl->LoadData(file);
@@ -766,17 +789,10 @@ void TsxMoneyPages::LoadData(const QString& /*AFileName*/)
   FHistoryOperations->SetYear(FMoneyControl->Year());
   // Only the money control and the operations list show nothing of the past years.
   const TsxMoneyPage shown = ActiveMoneyPage();
-  const bool defer = std::exchange(FDeferHistoryLoad, false) &&
-                     (shown == TsxMoneyPage::mpgMoneyControl || shown == TsxMoneyPage::mpgMoneyOperations);
-  // What waited for the past years of the load this one replaces (a year chosen before they
-  // were read) waits for this load's: they are the same file's years.
-  std::vector<std::function<void()>> waiting = std::exchange(FAfterHistoryLoad, {});
-  FHistoryPending = false;
-  ++FHistoryLoadNumber;
+  const bool defer =
+    deferAsked && (shown == TsxMoneyPage::mpgMoneyControl || shown == TsxMoneyPage::mpgMoneyOperations);
   FHistoryNextYear = FHistoryOperations->Year() - 1;
   FHistoryLoadMs = 0;
-  if (FFirstPaintWatch)
-    FFirstPaintWatch->deleteLater();
   try {
     // The grids bound to this year's operations and to the past years recalculate once.
     const TsxBinderMoneyCoOps::TsxJointLoadGuard joint(

@@ -4,6 +4,17 @@
 
 namespace sxModel {
 
+TsxModelFeeSums FeeSums(const TsxModelFees& AFees)
+{
+  TsxModelFeeSums sums;
+  if (AFees.Commissioned) {
+    sums.AccCommission = AFees.Commission * AFees.AccRate;
+    sums.TransferCommission = AFees.Commission * AFees.TransferRate;
+  }
+  sums.AccCharge = AFees.Charge * AFees.AccRate;
+  return sums;
+}
+
 void TsxModelRow::Add(int AMonth, bool APlan, double ASum)
 {
   (APlan ? Plan : Fact)[static_cast<std::size_t>(AMonth - 1)] += ASum;

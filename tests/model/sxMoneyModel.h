@@ -10,8 +10,9 @@
 // Amounts are in the main currency throughout: an operation's amount is the same in its own
 // currency, in its account's and in its holding's, until a change of the main currency converts
 // it (Converted). Left out: the tag and asset rows under a group (another breakdown of the
-// group), loans, commissions and charges, the other years' totals a data file keeps, and the
-// portfolio after a conversion.
+// group), loans, the figures of commissions and charges (FeeSums gives one operation's own
+// sums of them), the other years' totals a data file keeps, and the portfolio after a
+// conversion.
 
 #include <QUuid>
 
@@ -122,6 +123,23 @@ struct TsxModelFigures
 // rate is multiplied by ARate (rounded to ten decimals) and its amount is its own amount at that
 // rate, rounded once to two decimals, half to even (to four when two leave nothing of it).
 std::vector<TsxModelOperation> Converted(std::vector<TsxModelOperation> AOperations, double ARate, bool AToOwnCurrency);
+
+// An operation's commission and charge, each in the operation's own currency, and the rates of
+// its account's currency and of its transfer.
+struct TsxModelFees
+{
+  bool Commissioned = false; // a commission is worked out (by either way): without one it is none
+  double Commission = 0, Charge = 0, AccRate = 0, TransferRate = 0;
+};
+
+// The sums an operation keeps of them: the commission and the charge in the account's currency
+// and the commission of the transfer.
+struct TsxModelFeeSums
+{
+  double AccCommission = 0, AccCharge = 0, TransferCommission = 0;
+};
+
+TsxModelFeeSums FeeSums(const TsxModelFees& AFees);
 
 // The figures of AOperations with the year AYear shown.
 TsxModelFigures Fold(const TsxModelChart& AChart, const std::vector<TsxModelOperation>& AOperations, int AYear);

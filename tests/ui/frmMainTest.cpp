@@ -2607,6 +2607,181 @@ TEST(frmMain, WhatThePastYearsReadFoundIsToldAfterAYearSwitchMadeBeforeTheyWereR
   }
 }
 
+namespace {
+
+// The data file with AYear's stored total of its first category made unreadable: the load of
+// that year passes over it (the year's operations give it), the load of any other year reads it.
+QByteArray WithUnreadableTotal(const QByteArray& AFile, int AYear)
+{
+  const QByteArray plain = sxCompressedForm::Decode(AFile);
+  pugi::xml_document doc;
+  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+    return {};
+  for (const pugi::xpath_node& totals : doc.select_nodes("//OperationsSummary/TemporalData/Category/TotalsOfYear"))
+    if (totals.node().attribute("Year").as_int() == AYear) {
+      totals.node().attribute("FactValue").set_value("12abc");
+      std::ostringstream out;
+      doc.save(out, "", pugi::format_raw);
+      return sxCompressedForm::Encode(QByteArray::fromStdString(out.str()));
+    }
+  return {};
+}
+
+} // namespace
+
+// A switch to another year made before the past years are read, whose own year then does not
+// load (a total of the year shown, which only another year's load reads, or an operation of the
+// year switched to): the read of the past years the start left for after its first paint goes
+// with the start's load, and so does all that waited for it. The failure is told once, as for a
+// damaged file, with the backups page in front; the past years are not read afterwards, at the
+// close neither, which says nothing more; the file is set aside once and never written.
+TEST(frmMain, AYearThatFailsToLoadBeforeThePastYearsAreReadDropsTheirPendingRead)
+{
+  const int current = sxClock::Today().year();
+  const int next = current + 1;
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString pastYearsRead = QStringLiteral("Load data of other years");
+  const struct
+  {
+    const char* Name;
+    bool Total; // else an operation
+  } cases[] = {{"a total of the year shown", true}, {"an operation of the year switched to", false}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      AddExpenseOf(form.Pages(), next);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray good = sxTest::ReadFile(path);
+    const QByteArray damaged = c.Total ? WithUnreadableTotal(good, current) : WithUnreadableAmount(good, next);
+    ASSERT_FALSE(damaged.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, damaged);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    try {
+      form.show();
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    ASSERT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    ASSERT_TRUE(boxes->Boxes.empty()) << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    const int item = form.YearCombo()->findText(QString::number(next));
+    ASSERT_GT(item, 0) << c.Name;
+    const qsizetype readsBefore = Log().count(pastYearsRead);
+
+    try {
+      form.SelectYearByIndex(item);
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    EXPECT_FALSE(form.Pages()->DataLoadOK()) << c.Name;
+    EXPECT_FALSE(form.Pages()->HistoryPending()) << c.Name << ": the start's read of the past years still waits";
+    // Time for whatever was left waiting to come.
+    sxMainThread::WaitUntil([] { return false; }, 300);
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_TRUE(boxes->Boxes[0].Text.startsWith(QStringLiteral("Не удалось прочитать данные.")))
+      << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes->Boxes[0].Text.contains(QStringLiteral("Файл данных повреждён")))
+      << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_EQ(form.Pages()->ActiveMoneyPage(), TsxMoneyPage::mpgBackups) << c.Name;
+    EXPECT_TRUE(form.App()->TabsLocked()) << c.Name;
+
+    boxes->Boxes.clear();
+    EXPECT_TRUE(form.close()) << c.Name;
+    sxMainThread::WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(boxes->Boxes.empty()) << c.Name << ": " << boxes->Boxes[0].Text.toStdString();
+    EXPECT_EQ(Log().count(pastYearsRead), readsBefore) << c.Name << ": the past years were read after the failure";
+    EXPECT_EQ(sxTest::ReadFile(path), damaged) << c.Name << ": the damaged file was written";
+    const QStringList copies = SetAsideCopies();
+    ASSERT_EQ(copies.size(), 1) << c.Name;
+    EXPECT_EQ(sxTest::ReadFile(copies[0]), damaged) << c.Name;
+  }
+}
+
+// What waited for the past years of the start (what their read found is told, among it) waits
+// through a year switch that fails before they are read (a total of the year shown, which only
+// another year's load reads): the next load that succeeds, of the year left or of a backup
+// restored, tells it once, and the failure alone is told before.
+TEST(frmMain, WhatThePastYearsReadFoundIsToldOnceAfterAFailedYearSwitchIsLeft)
+{
+  const int current = sxClock::Today().year();
+  const int next = current + 1;
+  const QString path = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString note = QStringLiteral("без собственного идентификатора");
+  const QString backup = QStringLiteral("2024-06-19 09.00.00 - без идентификатора");
+  const struct
+  {
+    const char* Name;
+    bool Restore; // else back to the year left
+  } cases[] = {{"back to the year left", false}, {"a backup restored", true}};
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    {
+      TfrmMain form;
+      form.show();
+      AddExpenseOf(form.Pages(), current);
+      AddExpenseOf(form.Pages(), current - 1);
+      AddExpenseOf(form.Pages(), next);
+      form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+      ASSERT_TRUE(form.close()) << c.Name;
+    }
+    const QByteArray stripped = WithoutOperationID(sxTest::ReadFile(path), current - 1);
+    const QByteArray damaged = WithUnreadableTotal(stripped, current);
+    ASSERT_FALSE(damaged.isEmpty()) << c.Name;
+    sxTest::WriteFile(path, damaged);
+    sxTest::WriteFile(DataFolder() + QStringLiteral("/Backup/") + backup + QStringLiteral("/iCurrentUserData.idt"),
+                      stripped);
+    boxes->Boxes.clear();
+    TfrmMain form;
+    form.show();
+    ASSERT_TRUE(form.Pages()->HistoryPending()) << c.Name;
+    const auto told = [&] {
+      return std::count_if(boxes->Boxes.begin(), boxes->Boxes.end(),
+                           [&](const auto& ABox) { return ABox.Text.contains(note); });
+    };
+    try {
+      form.SelectYearByIndex(form.YearCombo()->findText(QString::number(next)));
+    } catch (const std::exception& e) {
+      TfrmErrMsg::ShowError(e);
+    }
+    sxMainThread::WaitUntil([] { return false; }, 200);
+    ASSERT_FALSE(form.Pages()->DataLoadOK()) << c.Name;
+    ASSERT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(told(), 0) << c.Name;
+
+    boxes->Boxes.clear();
+    if (c.Restore) {
+      boxes->Answers = {IDOK, IDOK, IDOK}; // the restore confirmed (no backup of a file that failed)
+      EXPECT_TRUE(form.App()->DataFileService()->DoRestoreBackup(nullptr, backup)) << c.Name;
+    } else {
+      try {
+        form.SelectYearByIndex(form.YearCombo()->findText(QString::number(current)));
+      } catch (const std::exception& e) {
+        TfrmErrMsg::ShowError(e);
+      }
+    }
+    sxMainThread::WaitUntil([&] { return told() > 0; }, 2000);
+    sxMainThread::WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(form.Pages()->DataLoadOK()) << c.Name;
+    EXPECT_EQ(told(), 1) << c.Name;
+    if (!c.Restore) {
+      EXPECT_EQ(boxes->Boxes.size(), 1u) << c.Name;
+      EXPECT_EQ(form.YearCombo()->currentText(), QString::number(current)) << c.Name;
+    }
+    boxes->Answers = {IDNO};
+    EXPECT_TRUE(form.close()) << c.Name;
+    EXPECT_EQ(told(), 1) << c.Name;
+  }
+}
+
 // Every file under the folder, by its path below the folder, with its bytes.
 std::map<QString, QByteArray> FilesUnder(const QString& AFolder)
 {
