@@ -194,6 +194,7 @@ public:
   {
     Kill();
     TsxSafeFileSaver::SetFaultFunc(nullptr);
+    TsxMoneyAppManager::SetSaveSliceRowsForTests(0);
   }
 
   QString Path() const { return Folder + QStringLiteral("iCurrentUserData.idt"); }
@@ -1613,6 +1614,8 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     ASSERT_GT(expected.size(), 150u);
     const std::vector<int> made = MadeNodes(operations);
     const std::vector<int> madePast = MadeNodes(Pages->HystOps());
+    // The Ctrl+S copies the year in many slices, a turn each.
+    TsxMoneyAppManager::SetSaveSliceRowsForTests(7);
     Manager->StartSave(cAllParts);
     ServeUntilSaved();
     ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
@@ -1630,5 +1633,286 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
       Start();
       operations = Pages->Operations();
     }
+  }
+}
+
+// --- the Ctrl+S copies the year shown in slices, a turn of the event loop each ---------------
+
+namespace {
+
+// One pass over what is waiting: one posted turn of the save, not the turns it posts.
+void ServeOneTurn()
+{
+  QCoreApplication::processEvents();
+}
+
+// The row of the operation of the shown year with the sum; -1 when none.
+int RowOfSum(TsxCustomMoneyOperations* AOperations, double ASum)
+{
+  for (int r = 1; r < AOperations->RowCount(); ++r) {
+    TsxMoneyOperationRow* row = AOperations->GetOperationRows(r);
+    if (!row || row->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    AOperations->GetOperations(r, info);
+    if (info.Sum == ASum)
+      return r;
+  }
+  return -1;
+}
+
+enum class TsxSliceEdit
+{
+  seAdd,
+  seChangeCopied,
+  seDeleteCopied,
+  seChangeCategoryOfCopied,
+};
+
+struct TsxSliceEditRow
+{
+  const char* Name;
+  TsxSliceEdit Edit;
+  // what the file holds after the save
+  double Stored;
+};
+
+const TsxSliceEditRow cSliceEditRows[] = {
+  {"AnOperationAdded", TsxSliceEdit::seAdd, 455},
+  {"ACopiedOperationChanged", TsxSliceEdit::seChangeCopied, 460},
+  {"ACopiedOperationDeleted", TsxSliceEdit::seDeleteCopied, 440},
+  {"ACopiedOperationMovedToAnotherCategory", TsxSliceEdit::seChangeCategoryOfCopied, 450},
+};
+
+class SliceEditTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxSliceEditRow>
+{};
+
+} // namespace
+
+TEST_P(SliceEditTest, AnEditBetweenTheSlicesIsInTheFileAndTheFileHoldsOneState)
+{
+  for (const double sum : {10.0, 20.0, 40.0, 80.0})
+    AddExpense(sum);
+  TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
+  TsxHeldWrite write;
+  Manager->StartSave(cAllParts);
+  ServeOneTurn();
+  ServeOneTurn();
+  ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
+  ASSERT_FALSE(write.Held()) << "the slices were over before the edit";
+  TsxMoneyOperations* operations = Pages->Operations();
+  switch (GetParam().Edit) {
+  case TsxSliceEdit::seAdd: AddExpense(5); break;
+  case TsxSliceEdit::seChangeCopied:
+  case TsxSliceEdit::seChangeCategoryOfCopied: {
+    // the first row of the year is copied by the first slice
+    const int r = RowOfSum(operations, 300);
+    ASSERT_GE(r, 0);
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(r, info);
+    if (GetParam().Edit == TsxSliceEdit::seChangeCopied) {
+      info.Sum = info.AccSum = info.CurrencySum = 310;
+    } else {
+      TsxCustomRow* other = Pages->MoneyControl()->Expenses()->Kind(1);
+      if (other->ID().isNull())
+        other->SetID(QUuid::createUuid());
+      info.CategoryID = other->ID();
+    }
+    operations->SetOperations(r, info);
+    break;
+  }
+  case TsxSliceEdit::seDeleteCopied: {
+    const int r = RowOfSum(operations, 10);
+    ASSERT_GE(r, 0);
+    ASSERT_TRUE(operations->DeleteOperationRequest(r));
+    break;
+  }
+  }
+  const double shown = Shown();
+  write.LetGo();
+  ServeUntilSaved();
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(StoredSums(Path()), GetParam().Stored);
+  EXPECT_EQ(shown, GetParam().Stored);
+  // The file holds what the grid held as its write began, the edit too: nothing is left unsaved,
+  // and a save on the spot now writes the very same operations.
+  EXPECT_FALSE(Pages->DataChanged());
+  const std::string ctrlS = StoredOperations(Path());
+  Manager->Save(cAllParts);
+  EXPECT_EQ(StoredOperations(Path()), ctrlS);
+  EXPECT_FALSE(CloseWindow(false));
+  EXPECT_EQ(FreshStart(), GetParam().Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SliceEditTest, testing::ValuesIn(cSliceEditRows), TsxRowName());
+
+namespace {
+
+enum class TsxSliceGate
+{
+  sgClose,
+  sgAnotherCtrlS,
+  sgSaveOnTheSpot,
+  sgYearSwitch,
+  sgLoad,
+};
+
+struct TsxSliceGateRow
+{
+  const char* Name;
+  TsxSliceGate Gate;
+};
+
+const TsxSliceGateRow cSliceGateRows[] = {
+  {"TheClose", TsxSliceGate::sgClose},           {"AnotherCtrlS", TsxSliceGate::sgAnotherCtrlS},
+  {"ASaveOnTheSpot", TsxSliceGate::sgSaveOnTheSpot}, {"AYearSwitch", TsxSliceGate::sgYearSwitch},
+  {"ALoad", TsxSliceGate::sgLoad},
+};
+
+class SliceGateTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxSliceGateRow>
+{};
+
+} // namespace
+
+TEST_P(SliceGateTest, WhatNeedsTheDataStableFinishesTheSlicesFirst)
+{
+  for (const double sum : {10.0, 20.0, 40.0, 80.0})
+    AddExpense(sum);
+  TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
+  Manager->StartSave(cAllParts);
+  ServeOneTurn();
+  ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
+  const int year = Pages->GetPeriodController()->Year();
+  switch (GetParam().Gate) {
+  case TsxSliceGate::sgClose:
+    // Nothing is left to ask about: the Ctrl+S wrote everything.
+    EXPECT_FALSE(CloseWindow(false));
+    break;
+  case TsxSliceGate::sgAnotherCtrlS:
+    Manager->StartSave(cAllParts);
+    EXPECT_EQ(StoredSums(Path()), 450) << "the first Ctrl+S was not written before the second began";
+    ServeUntilSaved();
+    break;
+  case TsxSliceGate::sgSaveOnTheSpot:
+    Manager->Save(cSettingsParts);
+    break;
+  case TsxSliceGate::sgYearSwitch:
+    // the window's switch: the period first, then the year's data read
+    Pages->GetPeriodController()->SetCurrentPeriodValue(year - 1);
+    EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
+    EXPECT_EQ(StoredSums(Path()), 450);
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    Pages->GetPeriodController()->SetCurrentPeriodValue(year);
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    EXPECT_EQ(Shown(), 450);
+    break;
+  case TsxSliceGate::sgLoad: Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData}); break;
+  }
+  if (Manager) {
+    EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
+    EXPECT_EQ(StoredSums(Path()), 450);
+    EXPECT_FALSE(Pages->DataChanged());
+    // No turn of the finished Ctrl+S comes afterwards.
+    ServeUntilSaved();
+    ServeOneTurn();
+    EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
+  }
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(FreshStart(), 450);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, SliceGateTest, testing::ValuesIn(cSliceGateRows), TsxRowName());
+
+// A past year holding a value the next start would refuse stops the save where it begins, after
+// the slices: told once, whether the turns ran or the close's gate made them.
+TEST_F(BackgroundSaveTest, AFailureAfterTheSlicesIsToldOnceAndTheWorkStaysUnsaved)
+{
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "the close's gate" : "the turns served");
+    Kill();
+    Start();
+    const QByteArray before = sxTest::ReadFile(Path());
+    AddExpense(20);
+    TsxMoneyOperationInfo past;
+    TsxMoneyOperations* operations = Pages->Operations();
+    operations->GetOperations(RowOfSum(operations, 20), past);
+    past.OperationID = QUuid::createUuid();
+    past.Sum = past.AccSum = past.CurrencySum = 1e20;
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year() - 1, 3, 10, past.OperationDate);
+    ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
+    TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
+    Manager->StartSave(cAllParts);
+    ServeOneTurn();
+    ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
+    if (closing)
+      Manager->FinishSaveInFlight();
+    ServeUntilSaved();
+    Manager->FinishSaveInFlight();
+    ServeOneTurn();
+    ASSERT_EQ(Failures.size(), 1) << Failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Failures[0].endsWith(QStringLiteral("Изменения не сохранены: файл данных остался прежним.")))
+      << Failures[0].toStdString();
+    EXPECT_EQ(sxTest::ReadFile(Path()), before) << "the file changed";
+    EXPECT_TRUE(Pages->DataChanged()) << "the work lost its unsaved mark";
+  }
+}
+
+// The turns themselves: a step a turn, the finish in a turn of its own and once, the gate
+// making what is left at once, a step that fails leaving the rest to the finish.
+TEST(SaveTurnsTest, StepsGoOneATurnAndTheFinishOnce)
+{
+  struct TsxRow
+  {
+    const char* Name;
+    int FailingStep; // -1: none
+    int TurnsServed;
+    bool Gate;
+    int Steps;    // steps made in the end
+    int Finishes; // always 1
+  };
+  const TsxRow rows[] = {
+    {"served", -1, 10, false, 3, 1},
+    {"gate after one turn", -1, 1, true, 3, 1},
+    {"gate before any turn", -1, 0, true, 3, 1},
+    {"second step fails, served", 1, 10, false, 2, 1},
+    {"second step fails, gate", 1, 1, true, 2, 1},
+  };
+  for (const TsxRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TsxSaveTurns turns;
+    int steps = 0;
+    int finishes = 0;
+    std::vector<int> stepsAtTurn;
+    turns.Start(
+      [&] {
+        if (steps++ == row.FailingStep)
+          throw std::runtime_error("step");
+        return steps == 3;
+      },
+      [&] {
+        ++finishes;
+        EXPECT_FALSE(turns.Pending()) << "the finish met its own turns pending";
+      });
+    EXPECT_EQ(steps, 0) << "a step was made before a turn";
+    for (int t = 0; t < row.TurnsServed; ++t) {
+      ServeOneTurn();
+      stepsAtTurn.push_back(steps);
+    }
+    if (!row.Gate && row.FailingStep < 0) {
+      // one step a turn, then the finish in a turn of its own
+      ASSERT_GE(stepsAtTurn.size(), 4u);
+      EXPECT_EQ(stepsAtTurn[0], 1);
+      EXPECT_EQ(stepsAtTurn[1], 2);
+      EXPECT_EQ(stepsAtTurn[2], 3);
+      EXPECT_EQ(finishes, stepsAtTurn.size() > 3 ? 1 : 0);
+    }
+    if (row.Gate)
+      turns.Finish();
+    turns.Finish();
+    for (int t = 0; t < 3; ++t)
+      ServeOneTurn();
+    EXPECT_EQ(steps, row.Steps);
+    EXPECT_EQ(finishes, row.Finishes);
+    EXPECT_FALSE(turns.Pending());
   }
 }
