@@ -796,6 +796,11 @@ void TsxDataFileService::FinishSaveInFlight()
   FSaveInFlight->Finish();
 }
 
+bool TsxDataFileService::SaveTurnsPending() const
+{
+  return FSaveTurns->Pending();
+}
+
 bool TsxDataFileService::SaveInFlight() const
 {
   return FSaveTurns->Pending() || FSaveInFlight->Writing();

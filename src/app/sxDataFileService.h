@@ -164,6 +164,8 @@ public:
   void FinishSaveInFlight();
   // A save began by BeginFlushDataCache (or BeginSaveInTurns) and its end is not applied yet.
   bool SaveInFlight() const;
+  // Turns of a save begun by BeginSaveInTurns are still to come (its write has not begun).
+  bool SaveTurnsPending() const;
   // Tells the user of a save that failed after BeginFlushDataCache returned (a failure raised
   // on the way is the caller's); without it the failure is only logged, where it was raised.
   using TsxSaveFailedEvent = std::function<void(const std::exception& AError)>;

@@ -1361,6 +1361,12 @@ bool TsxMoneyOperationsLoader::TakeSlice(int ARows)
   TsxSlicedTake* take = FSlicedTake.get();
   if (!take)
     return true;
+  // Once the grids changed, the indexes collected may name other rows, or none: the copy is
+  // given up, and the save reads the rows as they are then.
+  if (take->Stamp != sxDataChangeStamp::Value()) {
+    DropSlicedTake();
+    return true;
+  }
   TsxMoneyOperationInfo info;
   const TsxOperationCells cells(*FOperations);
   for (int n = 0; n < ARows && !take->Whole(); ++n) {

@@ -244,6 +244,16 @@ public:
     Kill();
     return asked;
   }
+  // The window's Ctrl+S, its turns served until its write has begun (or, without a thread, is
+  // made).
+  void CtrlS()
+  {
+    Manager->StartSave(cAllParts);
+    QElapsedTimer clock;
+    clock.start();
+    while (Manager->DataFileService()->SaveTurnsPending() && clock.elapsed() < 10000)
+      QCoreApplication::processEvents();
+  }
   // Events and timers served until the save in flight has ended (at most 10 s).
   void ServeUntilSaved()
   {
@@ -310,7 +320,7 @@ TEST_F(BackgroundSaveTest, TheHandlerReturnsBeforeTheWriteEndsAndTheWindowIsServ
 {
   AddExpense(25);
   TsxHeldWrite write;
-  Manager->StartSave(cAllParts);
+  CtrlS();
   EXPECT_FALSE(write.WroteOnCaller()) << "the file was written in the handler";
   // The handler has returned while the write waits: the window's timers run, the user types,
   // and the file is still the old one, whole (what a kill now leaves).
@@ -418,7 +428,7 @@ TEST_P(BackgroundSaveStepTest, AfterTheNextStepTheFileHoldsTheStateTheUserWasLas
   bool asked = false;
   {
     TsxHeldWrite write(row.Fault);
-    Manager->StartSave(cAllParts);
+    CtrlS();
     ASSERT_FALSE(write.WroteOnCaller());
     std::thread letGo;
     if (row.InFlight)
@@ -432,14 +442,14 @@ TEST_P(BackgroundSaveStepTest, AfterTheNextStepTheFileHoldsTheStateTheUserWasLas
     }
     switch (row.Step) {
     case TsxStep::stCtrlSAgain:
-      Manager->StartSave(cAllParts);
+      CtrlS();
       ServeUntilSaved();
       told = 325;
       asked = CloseWindow(true);
       break;
     case TsxStep::stTypeThenCtrlS:
       AddExpense(5);
-      Manager->StartSave(cAllParts);
+      CtrlS();
       ServeUntilSaved();
       told = 330;
       asked = CloseWindow(true);
@@ -494,7 +504,7 @@ TEST_F(BackgroundSaveTest, ACloseWhileAFailingWriteIsInFlightAsksAndNeverReports
     AddExpense(25);
     {
       TsxHeldWrite write(ENOSPC);
-      Manager->StartSave(cAllParts);
+      CtrlS();
       std::thread letGo = write.LetGoSoon();
       Manager->FinishSaveInFlight();
       letGo.join();
@@ -519,7 +529,7 @@ TEST_F(BackgroundSaveTest, AFolderNotConfirmedOnDiskIsASaveDoneAndTheUserIsToldA
     return AStep == TsxSafeSaveStep::sssFlushFolder && !failed.exchange(true) ? EIO : 0;
   });
   AddExpense(25);
-  Manager->StartSave(cAllParts);
+  CtrlS();
   ServeUntilSaved();
   TsxSafeFileSaver::SetFaultFunc(nullptr);
   EXPECT_TRUE(failed) << "the folder's flush was never reached";
@@ -631,7 +641,7 @@ TEST_P(ThreadRefusedTest, TheSaveIsMadeWhereItStandsAndEveryNextStepFindsTheFile
   const TsxThreadsRefused refused(row.Refusal);
   AddExpense(25);
   FailFirstWrite(row.Fault);
-  Manager->StartSave(cAllParts);
+  CtrlS();
   EXPECT_FALSE(Manager->DataFileService()->SaveInFlight()) << "a save without a thread counts as in flight";
   EXPECT_EQ(StoredSums(Path()), row.Fault ? 300 : 325) << "the save was not made in its handler";
   EXPECT_EQ(Pages->DataChanged(), row.Fault != 0);
@@ -649,14 +659,14 @@ TEST_P(ThreadRefusedTest, TheSaveIsMadeWhereItStandsAndEveryNextStepFindsTheFile
   bool askedExpected = false;
   switch (row.Next) {
   case TsxNextStep::nsCtrlSAgain:
-    Manager->StartSave(cAllParts);
+    CtrlS();
     EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
     stored = 325;
     asked = CloseWindow(false);
     break;
   case TsxNextStep::nsTypeThenCtrlS:
     AddExpense(5);
-    Manager->StartSave(cAllParts);
+    CtrlS();
     stored = 330;
     asked = CloseWindow(false);
     break;
@@ -809,7 +819,7 @@ TEST_P(SaveFailureMessageTest, EveryFailureOfASaveIsToldInRussianWithWhatTheFile
       Failures << sxExceptionMessage(E);
     }
   } else {
-    Manager->StartSave(cAllParts);
+    CtrlS();
     ServeUntilSaved();
   }
   TsxSafeFileSaver::SetFaultFunc(nullptr);
@@ -857,7 +867,7 @@ TEST_F(BackgroundSaveTest, ThePastYearsAreReadOnlyOnceTheSavePrintingTheDocument
     const double before = StoredSums(Path());
     {
       TsxHeldWrite write;
-      Manager->StartSave(cAllParts);
+      CtrlS();
       std::thread letGo;
       if (waitForSteps) {
         // the first paint and many turns of the event loop while the save is in flight
@@ -1043,7 +1053,7 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
     same = printed && built && DocumentText(*printed) == before;
     return 0;
   });
-  Manager->StartSave(cAllParts);
+  CtrlS();
   {
     std::unique_lock guard(lock);
     const int index = TsxFiles::IndexOfFile(Path());
@@ -1059,7 +1069,7 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
     changed.notify_all();
   });
   switch (row.Step) {
-  case TsxRaceStep::rsCtrlS: Manager->StartSave(cAllParts); break;
+  case TsxRaceStep::rsCtrlS: CtrlS(); break;
   case TsxRaceStep::rsSettingsSave: Manager->Save(cSettingsParts); break;
   case TsxRaceStep::rsPeriodLoad: Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData}); break;
   case TsxRaceStep::rsBackupKey: Manager->BackupDataFile(QStringLiteral("key")); break;
@@ -1165,7 +1175,7 @@ TEST_P(BuildEditTest, AnEditWhileTheSaveBuildsTheYearIsNotInItAndStaysUnsaved)
     changed.notify_all();
     changed.wait_for(guard, std::chrono::seconds(5), [&] { return letGo; });
   });
-  Manager->StartSave(cAllParts);
+  CtrlS();
   {
     std::unique_lock guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return held; }));
@@ -1223,7 +1233,7 @@ TEST_F(BackgroundSaveTest, AValueTheNextStartWouldRefuseStopsTheCtrlSAndIsToldOn
 {
   const QByteArray before = sxTest::ReadFile(Path());
   AddExpense(1e20);
-  Manager->StartSave(cAllParts);
+  CtrlS();
   ServeUntilSaved();
   ASSERT_EQ(Failures.size(), 1) << Failures.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(Failures[0].startsWith(QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.")))
@@ -1426,7 +1436,7 @@ TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsI
   const TsxStoredFields expected = RecordedFields(operations);
   ASSERT_EQ(expected.size(), records.size() + 1);
 
-  Manager->StartSave(cAllParts);
+  CtrlS();
   ServeUntilSaved();
   ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
   const std::string ctrlS = StoredOperations(Path());
@@ -1616,7 +1626,7 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     const std::vector<int> madePast = MadeNodes(Pages->HystOps());
     // The Ctrl+S copies the year in many slices, a turn each.
     TsxMoneyAppManager::SetSaveSliceRowsForTests(7);
-    Manager->StartSave(cAllParts);
+    CtrlS();
     ServeUntilSaved();
     ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
     const std::string ctrlS = StoredOperations(Path());
