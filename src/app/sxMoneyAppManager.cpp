@@ -399,7 +399,9 @@ void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
       auto* sliced = grid ? dynamic_cast<TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr;
       return !sliced || sliced->TakeSlice(saveSliceRows());
     },
-    [this, AParts] {
+    [this, grid, AParts] {
+      if (auto* sliced = grid ? dynamic_cast<TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr)
+        sliced->ConfirmSlicedTake();
       if (TsxDataFileService* service = DataFileService())
         StartSaveNow(*service, AParts);
     });

@@ -1323,6 +1323,8 @@ struct TsxMoneyOperationsLoader::TsxSlicedTake
   std::size_t Category = 0;
   std::size_t Index = 0;
   bool Whole() const { return Category >= Rows.Rows.size(); }
+  // nothing changed from the copy's beginning to the save's (ConfirmSlicedTake)
+  bool Confirmed = false;
 };
 
 bool TsxMoneyOperationsLoader::BeginSlicedTake()
@@ -1383,6 +1385,14 @@ bool TsxMoneyOperationsLoader::TakeSlice(int ARows)
   return take->Whole();
 }
 
+void TsxMoneyOperationsLoader::ConfirmSlicedTake()
+{
+  if (FSlicedTake && FSlicedTake->Stamp == sxDataChangeStamp::Value())
+    FSlicedTake->Confirmed = true;
+  else
+    DropSlicedTake();
+}
+
 void TsxMoneyOperationsLoader::DropSlicedTake()
 {
   FSlicedTake.reset();
@@ -1391,7 +1401,7 @@ void TsxMoneyOperationsLoader::DropSlicedTake()
 std::shared_ptr<TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeSlicedCopy(int AYear)
 {
   const std::unique_ptr<TsxSlicedTake> take = std::move(FSlicedTake);
-  if (!take || !take->Whole() || take->Values->Year != AYear || take->Stamp != sxDataChangeStamp::Value())
+  if (!take || !take->Confirmed || !take->Whole() || take->Values->Year != AYear)
     return nullptr;
   const TsxYearRows* rows = RowsOfYear(AYear);
   const std::vector<std::vector<int>> none;

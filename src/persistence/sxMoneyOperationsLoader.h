@@ -85,6 +85,9 @@ public:
   // the spot does. A later load or another save's copy drops it.
   bool BeginSlicedTake();
   bool TakeSlice(int ARows);
+  // Called as the save begins, before anything of it runs (its own steps move the stamp on):
+  // the copy is kept for it only when nothing changed since the copy began.
+  void ConfirmSlicedTake();
   void DropSlicedTake();
 
 protected:
