@@ -11,8 +11,9 @@
 //     the save's own (the kernel's peak forgotten before it), save_rise_bytes how far that went
 //     above the resident size the save started from, rss_after_bytes what it leaves resident;
 //   BM_CtrlSWindowPart/N: the same edit and save as the window's Ctrl+S makes it: the time is the
-//     window thread's part (the handler returns once the grids are in the document and its
-//     checks made; the printing, encoding and safe save go on on a thread of their own),
+//     handler's (it collects the rows of the year shown and returns; their copy follows a slice
+//     a turn, then the save into the document and its checks in a turn of their own; the
+//     printing, encoding and safe save go on on a thread of their own),
 //     written_ms the time until the end was applied on the window thread, longest_stall_ms the
 //     longest the window's thread answered nothing meanwhile (a timer's turns, every 5 ms),
 //     window_cpu_ms the processor time of the window's thread in the handler (window_kernel_ms of

@@ -109,3 +109,67 @@ void TsxBackgroundSave::ApplyEnd()
   if (end)
     end(done, failure);
 }
+
+void TsxSaveTurns::Start(TsxStep AStep, TsxFinish AFinish)
+{
+  Finish();
+  FStep = std::move(AStep);
+  FFinish = std::move(AFinish);
+  ++FTurns;
+  Post();
+}
+
+void TsxSaveTurns::Post()
+{
+  QMetaObject::invokeMethod(&FReceiver, [this, turns = FTurns] { Turn(turns); }, Qt::QueuedConnection);
+}
+
+void TsxSaveTurns::Turn(std::uint64_t ATurns)
+{
+  if (ATurns != FTurns || !Pending())
+    return;
+  if (FStep) {
+    // the next step, or the finish in a turn of its own
+    MakeStep();
+    Post();
+    return;
+  }
+  RunFinish();
+}
+
+bool TsxSaveTurns::MakeStep()
+{
+  bool done = true;
+  try {
+    done = FStep();
+  } catch (...) {
+    // logged where raised; the finish reads again what the steps did not
+  }
+  if (done)
+    FStep = nullptr;
+  return !done;
+}
+
+void TsxSaveTurns::Finish()
+{
+  if (!Pending())
+    return;
+  while (FStep && MakeStep()) {
+  }
+  RunFinish();
+}
+
+void TsxSaveTurns::RunFinish()
+{
+  FStep = nullptr;
+  const TsxFinish finish = std::exchange(FFinish, nullptr);
+  ++FTurns;
+  finish();
+}
+
+void TsxSaveTurns::Drop()
+{
+  FStep = nullptr;
+  FFinish = nullptr;
+  ++FTurns;
+}

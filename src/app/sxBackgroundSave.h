@@ -69,3 +69,46 @@ private:
   std::size_t FDone = 0;
   std::exception_ptr FFailure;
 };
+
+// The window's part of a save spread over turns of the event loop, each turn posted behind
+// what came meanwhile (a timer, the user's input), so that no turn keeps the window long:
+//   idle      -> Start -> stepping (the first step posted)
+//   stepping  -> a step a turn until one answers true (or raises: the finish then does what
+//                the steps left) -> the finish, in a turn of its own -> idle
+//   stepping  -> Finish (the gate every other use of the data passes first): the steps left
+//                and the finish made there and then -> idle
+// The finish runs once and is made idle: whatever it starts meets no turns pending. It must
+// not raise (a failure of the save is told from inside it).
+class TsxSaveTurns
+{
+public:
+  // One short piece of the work; true once there is none left.
+  using TsxStep = std::function<bool()>;
+  using TsxFinish = std::function<void()>;
+
+  TsxSaveTurns() = default;
+  TsxSaveTurns(const TsxSaveTurns&) = delete;
+  TsxSaveTurns& operator=(const TsxSaveTurns&) = delete;
+
+  // Steps or the finish are still to come.
+  bool Pending() const { return static_cast<bool>(FFinish); }
+  // Pending turns are finished first.
+  void Start(TsxStep AStep, TsxFinish AFinish);
+  // The gate: the steps left and the finish made now; nothing when idle.
+  void Finish();
+  // The turns left go without being made (their owner ends).
+  void Drop();
+
+private:
+  void Post();
+  void Turn(std::uint64_t ATurns);
+  // Makes one step; false once none is left (the step answered true or raised).
+  bool MakeStep();
+  void RunFinish();
+
+  QObject FReceiver;
+  TsxStep FStep;
+  TsxFinish FFinish;
+  // the number of the turns started last: a posted turn of earlier ones changes nothing
+  std::uint64_t FTurns = 0;
+};

@@ -63,7 +63,7 @@ TsxDataFileService::TsxDataFileService(TsxAppManagerEx& AAppManager)
           sxDataFileCheck::CheckBeforeWrite(*grids, ADocument,
                                             TsxFiles::ChangedBeyondSettings(&ADocument, AFilePathName));
       })),
-    FSaveInFlight(std::make_unique<TsxBackgroundSave>())
+    FSaveInFlight(std::make_unique<TsxBackgroundSave>()), FSaveTurns(std::make_unique<TsxSaveTurns>())
 {
   // A Ctrl+S may build a cached document's nodes on its thread: whatever reads that document
   // meanwhile waits for the save's end.
@@ -79,6 +79,9 @@ TsxDataFileService::~TsxDataFileService()
   // the window that would tell of a failure may be gone (the failure is logged where raised).
   FOnSaveFailed = nullptr;
   TsxFiles::SetBeforeRead(nullptr);
+  // A Ctrl+S whose save has not begun yet is not begun over pages that may be gone: the data
+  // keep their unsaved marks.
+  FSaveTurns->Drop();
   try {
     FinishSaveInFlight();
   } catch (...) {
@@ -772,14 +775,35 @@ std::unique_ptr<EsxException> TsxDataFileService::SaveFailure(const std::excepti
   return told;
 }
 
+void TsxDataFileService::BeginSaveInTurns(std::function<bool()> AStep, std::function<void()> AFinish)
+{
+  FinishSaveInFlight();
+  FSaveTurns->Start(std::move(AStep), [this, finish = std::move(AFinish)] {
+    try {
+      finish();
+    } catch (const std::exception& E) {
+      if (FOnSaveFailed)
+        FOnSaveFailed(*SaveFailure(E));
+    } catch (...) {
+      // logged where raised
+    }
+  });
+}
+
 void TsxDataFileService::FinishSaveInFlight()
 {
+  FSaveTurns->Finish();
   FSaveInFlight->Finish();
+}
+
+bool TsxDataFileService::SaveTurnsPending() const
+{
+  return FSaveTurns->Pending();
 }
 
 bool TsxDataFileService::SaveInFlight() const
 {
-  return FSaveInFlight->Writing();
+  return FSaveTurns->Pending() || FSaveInFlight->Writing();
 }
 
 void TsxDataFileService::FlushDataCacheOnClose()

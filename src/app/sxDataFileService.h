@@ -20,6 +20,7 @@ class IsxAppManagerFacade;
 class IsxBackupService;
 class EsxException;
 class TsxBackgroundSave;
+class TsxSaveTurns;
 class TsxDataFileHeaderLoader;
 class TsxMoneyPages;
 class TsxWriteCheckRegistration;
@@ -149,12 +150,22 @@ public:
   // FlushDataCache does on success or on failure; a failure is then told to the user too
   // (SetOnSaveFailed). A failure of the checks raises here as FlushDataCache's would. A save still in flight is finished first.
   void BeginFlushDataCache(std::function<void(bool AWritten)> AEnded);
+  // A Ctrl+S whose work on the window's thread goes in short turns of the event loop, the
+  // window answering between them: AStep is made once a turn until it answers true, then
+  // AFinish (the save into the cache and BeginFlushDataCache) in a turn of its own. Until
+  // AFinish has run, the save counts as in flight: FinishSaveInFlight makes the steps left and
+  // AFinish there and then, and then waits for the write. A failure AFinish raises is told as
+  // one of the write is (SetOnSaveFailed); a failure of a step only ends the steps, AFinish
+  // doing what they left. A save still in flight is finished first.
+  void BeginSaveInTurns(std::function<bool()> AStep, std::function<void()> AFinish);
   // The gate every other use of the data file and its cache passes first, and the close before
   // it asks about unsaved work: a save still in flight is waited for, without serving events,
   // and its end applied here. Nothing when none is in flight.
   void FinishSaveInFlight();
-  // A save began by BeginFlushDataCache and its end is not applied yet.
+  // A save began by BeginFlushDataCache (or BeginSaveInTurns) and its end is not applied yet.
   bool SaveInFlight() const;
+  // Turns of a save begun by BeginSaveInTurns are still to come (its write has not begun).
+  bool SaveTurnsPending() const;
   // Tells the user of a save that failed after BeginFlushDataCache returned (a failure raised
   // on the way is the caller's); without it the failure is only logged, where it was raised.
   using TsxSaveFailedEvent = std::function<void(const std::exception& AError)>;
@@ -275,6 +286,8 @@ private:
   std::unique_ptr<TsxWriteCheckRegistration> FWriteCheck;
   // the writes of the save the window's Ctrl+S began, while they are in flight
   std::unique_ptr<TsxBackgroundSave> FSaveInFlight;
+  // the turns of the window's part of a Ctrl+S still to come
+  std::unique_ptr<TsxSaveTurns> FSaveTurns;
   TsxSaveFailedEvent FOnSaveFailed;
   TsxSaveWarningEvent FOnSaveWarning;
   IsxDataFilePages* FPages = nullptr;

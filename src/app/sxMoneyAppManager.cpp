@@ -25,6 +25,7 @@
 #include "money/sxPortfolioControl.h"
 #include "money/sxPortfolioControlGridColumns.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 
 #include <memory>
@@ -366,21 +367,57 @@ void TsxMoneyAppManager::Save(TsxMoneyFiles AParts)
   marks.Written();
 }
 
+namespace {
+
+int& saveSliceRows()
+{
+  static int rows = TsxMoneyAppManager::DefaultSaveSliceRows;
+  return rows;
+}
+
+} // namespace
+
+void TsxMoneyAppManager::SetSaveSliceRowsForTests(int ARows)
+{
+  saveSliceRows() = ARows > 0 ? ARows : DefaultSaveSliceRows;
+}
+
 void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
 {
   TsxDataFileService* dataFile = DataFileService();
   if (!dataFile)
     return;
   dataFile->FinishSaveInFlight();
+  const QPointer<TsxMoneyOperations> grid = FPages && AParts.Contains(TsxMoneyFile::mofData) ? FPages->Operations() : nullptr;
+  auto* loader = grid ? dynamic_cast<TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr;
+  if (!loader || !loader->BeginSlicedTake()) {
+    StartSaveNow(*dataFile, AParts);
+    return;
+  }
+  dataFile->BeginSaveInTurns(
+    [grid] {
+      auto* sliced = grid ? dynamic_cast<TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr;
+      return !sliced || sliced->TakeSlice(saveSliceRows());
+    },
+    [this, grid, AParts] {
+      if (auto* sliced = grid ? dynamic_cast<TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr)
+        sliced->ConfirmSlicedTake();
+      if (TsxDataFileService* service = DataFileService())
+        StartSaveNow(*service, AParts);
+    });
+}
+
+void TsxMoneyAppManager::StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFiles AParts)
+{
   // The marks as they stand now come back unless the file is written; a change made while it
   // is written marks the grids again by itself, and that mark stays.
   auto marks = std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
   // The grids' values are taken now; the operations' nodes may be built where the file is
   // written (built here by the scope's end when no write took them).
   const TsxDeferredBuilds::TsxScope deferred;
-  SaveIntoCache(*dataFile, AParts);
+  SaveIntoCache(ADataFile, AParts);
   try {
-    dataFile->BeginFlushDataCache([marks](bool AWritten) {
+    ADataFile.BeginFlushDataCache([marks](bool AWritten) {
       if (AWritten)
         marks->Written();
     });

@@ -86,12 +86,19 @@ public:
   // The settings are written with the configuration only while the configuration loaded
   // well and the application is not terminating; then the file cache is flushed.
   void Save(TsxMoneyFiles AParts);
-  // The save of the window's Ctrl+S: what Save does, but the file's encoding and writes go on
-  // after it returns, on a thread of their own; the data stay marked unsaved until the file is
-  // on disk (and stay so when changed meanwhile). A failure is told when it comes back
-  // (IsxDataFileService's save-failed event); a failure before the writes raises here. A save
-  // still in flight is finished first.
+  // The save of the window's Ctrl+S: what Save does, but in turns of the event loop, the window
+  // answering between them: the operations of the year shown are copied a slice at a time (a
+  // turn each), then the save into the cache is made in a turn of its own, writing that copy
+  // when nothing changed meanwhile (else reading the rows again), and the file's encoding and
+  // writes go on on a thread of their own. The data stay marked unsaved until the file is on
+  // disk (and stay so when changed meanwhile). A failure is told when it comes
+  // (IsxDataFileService's save-failed event); a failure of a save without slices (the all-years
+  // mode) before the writes raises here. A save still in flight is finished first.
   void StartSave(TsxMoneyFiles AParts);
+  // The rows a turn of a Ctrl+S copies: about 2 M instructions, well within a slice of the
+  // system's scheduler. Tests make the slices small; 0 gives the default back.
+  static constexpr int DefaultSaveSliceRows = 2000;
+  static void SetSaveSliceRowsForTests(int ARows);
   // The gate of the save in flight (TsxDataFileService::FinishSaveInFlight).
   void FinishSaveInFlight();
   // After a file failed to load: the backups page is shown and no other page can be chosen
@@ -162,6 +169,8 @@ private:
   void ForcedUpdate(const QString& AMessage);
   // The parts into the file cache, the settings with the configuration, as a save takes them.
   void SaveIntoCache(TsxDataFileService& ADataFile, TsxMoneyFiles AParts);
+  // StartSave's save into the cache and the beginning of its writes, in one go.
+  void StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFiles AParts);
 
   TsxMoneyPages* FPages = nullptr;
   std::unique_ptr<TsxMoneyPagesAdapter> FAdapter;

@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "core/sxAppointments.h"
+#include "core/sxDataChangeStamp.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxColConfig.h"
 #include "grid/sxGridGeometry.h"
@@ -322,6 +323,7 @@ int TsxCustomGrid::AddCol(TsxCustomCol* ACol)
 
 int TsxCustomGrid::AddRow(TsxCustomRow* ARow)
 {
+  sxDataChangeStamp::Bump();
   if (ARow && ARow->ValueAccumulationTargetsCount() > 0)
     FRowTargetsUsed = true;
   const bool noCols = ColListCount() == 0;
@@ -543,6 +545,7 @@ void TsxCustomGrid::RowDeleted(int AIndex)
 
 void TsxCustomGrid::RowRemoving(int AIndex)
 {
+  sxDataChangeStamp::Bump();
   TsxCustomRow* row = GetRow(AIndex);
   if (FMouseOverNode && FMouseOverNode->Row() == row)
     FMouseOverNode = nullptr;
@@ -653,6 +656,7 @@ void TsxCustomGrid::ClearGrid()
 
 void TsxCustomGrid::ClearGridStep()
 {
+  sxDataChangeStamp::Bump();
   FGridIsCleaned = true;
   FMouseOverNode = nullptr;
   FFocusedNode = nullptr;
@@ -679,6 +683,7 @@ void TsxCustomGrid::ClearGridData()
 
 void TsxCustomGrid::DoClearGridData()
 {
+  sxDataChangeStamp::Bump();
   // The values go, the widths the user gave the columns stay.
   const std::unique_ptr<TsxColConfig> config = TsxColConfigFactory::SaveColConfigs(this);
   for (int r = RowListCount() - 1; r >= 0; --r)
@@ -1101,6 +1106,7 @@ void TsxCustomGrid::SetGridState(TsxGridState AState)
 
 void TsxCustomGrid::NodeValueChanged(int ACol, int ARow)
 {
+  sxDataChangeStamp::Bump();
   if (FGridIsNonInteractive || !OwnVisible() || IsLoadingOrDestroying() || FGridState.Contains(GS::gsCalculating) ||
       (FDataChanged && FRepaintRequested))
     return;
@@ -1130,6 +1136,7 @@ void TsxCustomGrid::NodeValueChanged(int ACol, int ARow)
 
 void TsxCustomGrid::SetDataChanged()
 {
+  sxDataChangeStamp::Bump();
   FDataChanged = true;
   SetChanged();
   if (!IsReloaded() && FOnDataChanged)
@@ -1161,6 +1168,7 @@ void TsxCustomGrid::SetColChangesApplyed()
 
 void TsxCustomGrid::SetRowOrderChanged()
 {
+  sxDataChangeStamp::Bump();
   if (IsCleared())
     return;
   if (!FRepaintMarksOrder)

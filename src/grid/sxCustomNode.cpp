@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/sxDataChangeStamp.h"
 #include "core/sxDisplaySettingsController.h"
 #include "core/sxFloatRoutines.h"
 #include "grid/sxIVisualGrid.h"
@@ -847,6 +848,7 @@ void TsxCustomNode::Repaint()
 
 void TsxCustomNode::SetChanged()
 {
+  sxDataChangeStamp::Bump();
   if (!FChanged) {
     FChanged = 1;
     TellGridOfChange();

@@ -134,6 +134,7 @@ void TsxPeriodController::SetMinDate(TDateTime AValue)
 {
   if (AValue == FMinDate)
     return;
+  BeforePeriodChange();
   FMinDate = AValue;
   FMinYear = YearOf(FMinDate);
   PeriodChanged();
@@ -143,6 +144,7 @@ void TsxPeriodController::SetMaxDate(TDateTime AValue)
 {
   if (AValue == FMaxDate)
     return;
+  BeforePeriodChange();
   FMaxDate = AValue;
   PeriodChanged();
 }
@@ -152,6 +154,8 @@ void TsxPeriodController::SetPeriodWidth(TDateTime AMinDate, TDateTime AMaxDate)
   // Moving a range of several years keeps the year at -1; the grids must still hear of
   // it, so any moved end announces the period, not only a changed year.
   const bool moved = AMinDate != FMinDate || AMaxDate != FMaxDate;
+  if (moved)
+    BeforePeriodChange();
   FMinDate = AMinDate;
   FMaxDate = AMaxDate;
   FMinYear = YearOf(FMinDate);
@@ -164,6 +168,7 @@ void TsxPeriodController::SetCurrentPeriodValue(int AYear)
 {
   if (AYear == FYear)
     return;
+  BeforePeriodChange();
   if (AYear > 0) {
     FMinDate = TsxDateRoutines::FirstDateOfAYear(AYear);
     FMaxDate = TsxDateRoutines::LastDateOfAYear(AYear);

@@ -12,6 +12,7 @@
 #include "grid/sxIPeriodControllerEventsPublisher.h"
 
 #include <QString>
+#include <functional>
 
 class TsxPeriodController : public TsxCustomValueController, public IsxPeriodControllerEventsPublisher
 {
@@ -82,8 +83,16 @@ public:
 
   void SetOnPeriodChanged(const TsxOnPeriodChangedEvent& AValue) override { FOnPeriodChanged = AValue; }
   void SetOnPeriodWidthChanged(const TsxOnPeriodWidthChangedEvent& AValue) override { FOnPeriodWidthChanged = AValue; }
+  // Called before the range or the year changes, while the grids still hold what they were
+  // read for: work that reads them over several turns (a Ctrl+S's copy) ends there.
+  void SetBeforePeriodChange(std::function<void()> AValue) { FBeforePeriodChange = std::move(AValue); }
 
 private:
+  void BeforePeriodChange() const
+  {
+    if (FBeforePeriodChange)
+      FBeforePeriodChange();
+  }
   // Takes the mode, the year and the count from the dates; announces a changed count or mode.
   void Recount();
   // The recount, then "PeriodChanged".
@@ -102,6 +111,7 @@ private:
   // Events
   TsxOnPeriodChangedEvent FOnPeriodChanged;
   TsxOnPeriodWidthChangedEvent FOnPeriodWidthChanged;
+  std::function<void()> FBeforePeriodChange;
 };
 
 // The user's choice of how many years around the current one the all-years range covers.

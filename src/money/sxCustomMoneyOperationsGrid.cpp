@@ -1,6 +1,7 @@
 #include "money/sxCustomMoneyOperationsGrid.h"
 
 #include "core/sxCachedCast.h"
+#include "core/sxDataChangeStamp.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
 #include "grid/sxColConfig.h"
@@ -250,6 +251,8 @@ void TsxCustomMoneyOperationsGrid::SetOperations(int AIndex, const TsxMoneyOpera
 void TsxCustomMoneyOperationsGrid::WriteOver(int AIndex, TsxMoneyOperationRow* ARow, const TsxMoneyOperationInfo& AInfo,
                                              const TsxMoneyOperationInfo& AOldInfo)
 {
+  // The row's own fields (its account, day, category) change here, not only its cells.
+  sxDataChangeStamp::Bump();
   if (!IsReloaded())
     BeforeOperationWritten(*ARow, AInfo);
   WriteOperationToRow(AIndex, ARow, AInfo);

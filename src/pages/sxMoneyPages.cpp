@@ -187,6 +187,11 @@ TsxMoneyPages::TsxMoneyPages(QWidget* AParent) : TsxCustomPages(AParent)
 void TsxMoneyPages::CreateObjects()
 {
   FPeriodController = new TsxPeriodController;
+  // A save still reading the grids or printing the document ends before another year is shown.
+  FPeriodController->SetBeforePeriodChange([this] {
+    if (FDocumentBusy && FDocumentBusy() && FFinishDocumentUse)
+      FFinishDocumentUse();
+  });
   FZoomController = new TsxZoomController;
   FPlanController = new TsxPlanController;
   FDisplaySettings = new TsxDisplaySettingsController;

@@ -197,10 +197,11 @@ public:
   // failure is raised as EsxFileCorrupt.
   using TsxOnDataLoadFailedEvent = std::function<void(const QString& AMessage)>;
   void SetOnDataLoadFailed(const TsxOnDataLoadFailedEvent& AValue) { FOnDataLoadFailed = AValue; }
-  // A save may be printing the data file's cached document on a thread of its own: ABusy tells
-  // whether one is, AFinish waits for its end. A read of the past years changes that document
-  // (the years read are let go of): a step of their reading after the first paint waits for
-  // the end on a timer, the window answering meanwhile; any other read lets the save end first.
+  // A save may be reading the grids in turns of the event loop, or printing the data file's
+  // cached document on a thread of its own: ABusy tells whether one is, AFinish ends it. A read
+  // of the past years changes that document (the years read are let go of): a step of their
+  // reading after the first paint waits for the end on a timer, the window answering meanwhile;
+  // any other read, and a change of the period shown, lets the save end first.
   void SetDocumentGate(std::function<bool()> ABusy, std::function<void()> AFinish)
   {
     FDocumentBusy = std::move(ABusy);

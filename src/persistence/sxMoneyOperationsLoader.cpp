@@ -1,5 +1,6 @@
 #include "persistence/sxMoneyOperationsLoader.h"
 
+#include "core/sxDataChangeStamp.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
@@ -417,6 +418,8 @@ bool TsxMoneyOperationsLoader::IsYearOwned(int AYear) const
 
 void TsxMoneyOperationsLoader::LoadGridData(const QString& AFileName)
 {
+  DropSlicedTake();
+  sxDataChangeStamp::Bump();
   // Operations refused before stay with their years when the read adds to the grid.
   if (AddsToGridData()) {
     std::erase_if(FRefused, [this](const auto& AYear) { return IsYearOwned(AYear.first); });
@@ -1236,21 +1239,129 @@ bool TsxMoneyOperationsLoader::BuildsWhereWritten() const
   return !controller || !controller->AllYearsMode();
 }
 
+struct TsxMoneyOperationsLoader::TsxSlicedTake
+{
+  // the stamp when the rows were collected
+  std::uint64_t Stamp = 0;
+  TsxYearRows Rows;
+  // the row behind every index copied, in the order of Rows
+  std::vector<const TsxMoneyOperationRow*> Seen;
+  std::shared_ptr<TsxYearValues> Values;
+  // the next row to copy: its category and its place there
+  std::size_t Category = 0;
+  std::size_t Index = 0;
+  bool Whole() const { return Category >= Rows.Rows.size(); }
+  // nothing changed from the copy's beginning to the save's (ConfirmSlicedTake)
+  bool Confirmed = false;
+};
+
+bool TsxMoneyOperationsLoader::BeginSlicedTake()
+{
+  DropSlicedTake();
+  const int year = FOperations->Year();
+  if (!BuildsWhereWritten() || !IsYearOwned(year))
+    return false;
+  auto take = std::make_unique<TsxSlicedTake>();
+  take->Stamp = sxDataChangeStamp::Value();
+  take->Values = std::make_shared<TsxYearValues>();
+  take->Values->Year = year;
+  take->Values->ParserVersion = GetParserVersion();
+  {
+    const TsxSaveRowsScope rows(*this);
+    if (const TsxYearRows* found = RowsOfYear(year))
+      take->Rows = *found;
+  }
+  take->Values->Categories = take->Rows.Categories;
+  take->Values->Operations.resize(take->Rows.Rows.size());
+  std::size_t count = 0;
+  for (std::size_t c = 0; c < take->Rows.Rows.size(); ++c) {
+    take->Values->Operations[c].resize(take->Rows.Rows[c].size());
+    count += take->Rows.Rows[c].size();
+  }
+  take->Seen.reserve(count);
+  // categories without rows are passed at once
+  while (!take->Whole() && take->Rows.Rows[take->Category].empty())
+    ++take->Category;
+  FSlicedTake = std::move(take);
+  return true;
+}
+
+bool TsxMoneyOperationsLoader::TakeSlice(int ARows)
+{
+  TsxSlicedTake* take = FSlicedTake.get();
+  if (!take)
+    return true;
+  // Once the grids changed, the indexes collected may name other rows, or none: the copy is
+  // given up, and the save reads the rows as they are then.
+  if (take->Stamp != sxDataChangeStamp::Value()) {
+    DropSlicedTake();
+    return true;
+  }
+  TsxMoneyOperationInfo info;
+  const TsxOperationCells cells(*FOperations);
+  for (int n = 0; n < ARows && !take->Whole(); ++n) {
+    const int row = take->Rows.Rows[take->Category][take->Index];
+    take->Seen.push_back(FOperations->GetOperationRows(row));
+    cells.Take(row, info, take->Values->Operations[take->Category][take->Index]);
+    if (++take->Index < take->Rows.Rows[take->Category].size())
+      continue;
+    take->Index = 0;
+    do
+      ++take->Category;
+    while (!take->Whole() && take->Rows.Rows[take->Category].empty());
+  }
+  return take->Whole();
+}
+
+void TsxMoneyOperationsLoader::ConfirmSlicedTake()
+{
+  if (FSlicedTake && FSlicedTake->Stamp == sxDataChangeStamp::Value())
+    FSlicedTake->Confirmed = true;
+  else
+    DropSlicedTake();
+}
+
+void TsxMoneyOperationsLoader::DropSlicedTake()
+{
+  FSlicedTake.reset();
+}
+
+std::shared_ptr<TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeSlicedCopy(int AYear)
+{
+  const std::unique_ptr<TsxSlicedTake> take = std::move(FSlicedTake);
+  if (!take || !take->Confirmed || !take->Whole() || take->Values->Year != AYear)
+    return nullptr;
+  const TsxYearRows* rows = RowsOfYear(AYear);
+  const std::vector<std::vector<int>> none;
+  if ((rows ? rows->Categories : std::vector<QUuid>()) != take->Rows.Categories ||
+      (rows ? rows->Rows : none) != take->Rows.Rows)
+    return nullptr;
+  std::size_t seen = 0;
+  for (const std::vector<int>& category : take->Rows.Rows)
+    for (const int row : category)
+      if (FOperations->GetOperationRows(row) != take->Seen[seen++])
+        return nullptr;
+  return take->Values;
+}
+
 std::shared_ptr<const TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeYearValues(int AYear)
 {
-  auto values = std::make_shared<TsxYearValues>();
-  values->Year = AYear;
-  values->ParserVersion = GetParserVersion();
-  if (const TsxYearRows* rows = RowsOfYear(AYear)) {
-    values->Categories = rows->Categories;
-    values->Operations.resize(rows->Categories.size());
-    TsxMoneyOperationInfo info;
-    const TsxOperationCells cells(*FOperations);
-    for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
-      std::vector<TsxOperationValues>& operations = values->Operations[c];
-      operations.resize(rows->Rows[c].size());
-      for (std::size_t i = 0; i < operations.size(); ++i)
-        cells.Take(rows->Rows[c][i], info, operations[i]);
+  std::shared_ptr<TsxYearValues> values = TakeSlicedCopy(AYear);
+  if (!values) {
+    values = std::make_shared<TsxYearValues>();
+    values->Year = AYear;
+    values->ParserVersion = GetParserVersion();
+    if (const TsxYearRows* rows = RowsOfYear(AYear)) {
+      values->Categories = rows->Categories;
+      values->Operations.resize(rows->Categories.size());
+      TsxMoneyOperationInfo info;
+      const TsxOperationCells cells(*FOperations);
+      for (std::size_t c = 0; c < rows->Categories.size(); ++c) {
+        std::vector<TsxOperationValues>& operations = values->Operations[c];
+        operations.resize(rows->Rows[c].size());
+        for (std::size_t i = 0; i < operations.size(); ++i)
+          cells.Take(rows->Rows[c][i], info, operations[i]);
+      }
     }
   }
   // Operations the grid refused on loading go back as they were read.

@@ -76,6 +76,20 @@ public:
   static void ReadOperation(const pugi::xml_node& AOperation, const QUuid& ACategoryID, int AYear,
                             TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate);
 
+  // A Ctrl+S copies the year it writes a slice of rows at a time, each slice a turn of the
+  // window's event loop of its own, before the save itself: BeginSlicedTake collects the rows
+  // of the year (false when this save copies at once: the all-years mode, a year not owned),
+  // TakeSlice copies up to ARows more of them (true once every one is copied). The save then
+  // writes that copy when nothing of the grids changed since it began (sxDataChangeStamp) and
+  // the year still holds the very same rows; otherwise it reads them all again, as a save on
+  // the spot does. A later load or another save's copy drops it.
+  bool BeginSlicedTake();
+  bool TakeSlice(int ARows);
+  // Called as the save begins, before anything of it runs (its own steps move the stamp on):
+  // the copy is kept for it only when nothing changed since the copy began.
+  void ConfirmSlicedTake();
+  void DropSlicedTake();
+
 protected:
   TsxCustomMoneyOperations* Operations() const { return FOperations; }
   // The grid whose operations are read before this one's and whose IDs this one's must not
@@ -128,6 +142,11 @@ private:
   std::shared_ptr<const TsxYearValues> TakeYearValues(int AYear);
   // The years gathered while WriteDataInto runs (null: WritePeriod builds at once).
   TsxYearValuesList* FGatheredYears = nullptr;
+  // The copy a Ctrl+S made in slices (null when none).
+  struct TsxSlicedTake;
+  std::unique_ptr<TsxSlicedTake> FSlicedTake;
+  // The sliced copy of the year when it is whole and still what the grid holds; taken once.
+  std::shared_ptr<TsxYearValues> TakeSlicedCopy(int AYear);
   // Builds the years (ABuild, under the stored ones), each then replacing its stored one; with
   // ACheck their values are checked first as a load reads them (a refusal leaves the document
   // as it was). Reads nothing but the document and what ABuild reads.

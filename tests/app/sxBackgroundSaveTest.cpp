@@ -194,6 +194,7 @@ public:
   {
     Kill();
     TsxSafeFileSaver::SetFaultFunc(nullptr);
+    TsxMoneyAppManager::SetSaveSliceRowsForTests(0);
   }
 
   QString Path() const { return Folder + QStringLiteral("iCurrentUserData.idt"); }
@@ -242,6 +243,16 @@ public:
     Manager->DataFileService()->FlushDataCacheOnClose();
     Kill();
     return asked;
+  }
+  // The window's Ctrl+S, its turns served until its write has begun (or, without a thread, is
+  // made).
+  void CtrlS()
+  {
+    Manager->StartSave(cAllParts);
+    QElapsedTimer clock;
+    clock.start();
+    while (Manager->DataFileService()->SaveTurnsPending() && clock.elapsed() < 10000)
+      QCoreApplication::processEvents();
   }
   // Events and timers served until the save in flight has ended (at most 10 s).
   void ServeUntilSaved()
@@ -309,7 +320,7 @@ TEST_F(BackgroundSaveTest, TheHandlerReturnsBeforeTheWriteEndsAndTheWindowIsServ
 {
   AddExpense(25);
   TsxHeldWrite write;
-  Manager->StartSave(cAllParts);
+  CtrlS();
   EXPECT_FALSE(write.WroteOnCaller()) << "the file was written in the handler";
   // The handler has returned while the write waits: the window's timers run, the user types,
   // and the file is still the old one, whole (what a kill now leaves).
@@ -417,7 +428,7 @@ TEST_P(BackgroundSaveStepTest, AfterTheNextStepTheFileHoldsTheStateTheUserWasLas
   bool asked = false;
   {
     TsxHeldWrite write(row.Fault);
-    Manager->StartSave(cAllParts);
+    CtrlS();
     ASSERT_FALSE(write.WroteOnCaller());
     std::thread letGo;
     if (row.InFlight)
@@ -431,14 +442,14 @@ TEST_P(BackgroundSaveStepTest, AfterTheNextStepTheFileHoldsTheStateTheUserWasLas
     }
     switch (row.Step) {
     case TsxStep::stCtrlSAgain:
-      Manager->StartSave(cAllParts);
+      CtrlS();
       ServeUntilSaved();
       told = 325;
       asked = CloseWindow(true);
       break;
     case TsxStep::stTypeThenCtrlS:
       AddExpense(5);
-      Manager->StartSave(cAllParts);
+      CtrlS();
       ServeUntilSaved();
       told = 330;
       asked = CloseWindow(true);
@@ -493,7 +504,7 @@ TEST_F(BackgroundSaveTest, ACloseWhileAFailingWriteIsInFlightAsksAndNeverReports
     AddExpense(25);
     {
       TsxHeldWrite write(ENOSPC);
-      Manager->StartSave(cAllParts);
+      CtrlS();
       std::thread letGo = write.LetGoSoon();
       Manager->FinishSaveInFlight();
       letGo.join();
@@ -518,7 +529,7 @@ TEST_F(BackgroundSaveTest, AFolderNotConfirmedOnDiskIsASaveDoneAndTheUserIsToldA
     return AStep == TsxSafeSaveStep::sssFlushFolder && !failed.exchange(true) ? EIO : 0;
   });
   AddExpense(25);
-  Manager->StartSave(cAllParts);
+  CtrlS();
   ServeUntilSaved();
   TsxSafeFileSaver::SetFaultFunc(nullptr);
   EXPECT_TRUE(failed) << "the folder's flush was never reached";
@@ -630,7 +641,7 @@ TEST_P(ThreadRefusedTest, TheSaveIsMadeWhereItStandsAndEveryNextStepFindsTheFile
   const TsxThreadsRefused refused(row.Refusal);
   AddExpense(25);
   FailFirstWrite(row.Fault);
-  Manager->StartSave(cAllParts);
+  CtrlS();
   EXPECT_FALSE(Manager->DataFileService()->SaveInFlight()) << "a save without a thread counts as in flight";
   EXPECT_EQ(StoredSums(Path()), row.Fault ? 300 : 325) << "the save was not made in its handler";
   EXPECT_EQ(Pages->DataChanged(), row.Fault != 0);
@@ -648,14 +659,14 @@ TEST_P(ThreadRefusedTest, TheSaveIsMadeWhereItStandsAndEveryNextStepFindsTheFile
   bool askedExpected = false;
   switch (row.Next) {
   case TsxNextStep::nsCtrlSAgain:
-    Manager->StartSave(cAllParts);
+    CtrlS();
     EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
     stored = 325;
     asked = CloseWindow(false);
     break;
   case TsxNextStep::nsTypeThenCtrlS:
     AddExpense(5);
-    Manager->StartSave(cAllParts);
+    CtrlS();
     stored = 330;
     asked = CloseWindow(false);
     break;
@@ -808,7 +819,7 @@ TEST_P(SaveFailureMessageTest, EveryFailureOfASaveIsToldInRussianWithWhatTheFile
       Failures << sxExceptionMessage(E);
     }
   } else {
-    Manager->StartSave(cAllParts);
+    CtrlS();
     ServeUntilSaved();
   }
   TsxSafeFileSaver::SetFaultFunc(nullptr);
@@ -856,7 +867,7 @@ TEST_F(BackgroundSaveTest, ThePastYearsAreReadOnlyOnceTheSavePrintingTheDocument
     const double before = StoredSums(Path());
     {
       TsxHeldWrite write;
-      Manager->StartSave(cAllParts);
+      CtrlS();
       std::thread letGo;
       if (waitForSteps) {
         // the first paint and many turns of the event loop while the save is in flight
@@ -1042,7 +1053,7 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
     same = printed && built && DocumentText(*printed) == before;
     return 0;
   });
-  Manager->StartSave(cAllParts);
+  CtrlS();
   {
     std::unique_lock guard(lock);
     const int index = TsxFiles::IndexOfFile(Path());
@@ -1058,7 +1069,7 @@ TEST_P(RaceStepTest, NoStepChangesTheDocumentTheSavePrintsBeforeItEnds)
     changed.notify_all();
   });
   switch (row.Step) {
-  case TsxRaceStep::rsCtrlS: Manager->StartSave(cAllParts); break;
+  case TsxRaceStep::rsCtrlS: CtrlS(); break;
   case TsxRaceStep::rsSettingsSave: Manager->Save(cSettingsParts); break;
   case TsxRaceStep::rsPeriodLoad: Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData}); break;
   case TsxRaceStep::rsBackupKey: Manager->BackupDataFile(QStringLiteral("key")); break;
@@ -1164,7 +1175,7 @@ TEST_P(BuildEditTest, AnEditWhileTheSaveBuildsTheYearIsNotInItAndStaysUnsaved)
     changed.notify_all();
     changed.wait_for(guard, std::chrono::seconds(5), [&] { return letGo; });
   });
-  Manager->StartSave(cAllParts);
+  CtrlS();
   {
     std::unique_lock guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return held; }));
@@ -1222,7 +1233,7 @@ TEST_F(BackgroundSaveTest, AValueTheNextStartWouldRefuseStopsTheCtrlSAndIsToldOn
 {
   const QByteArray before = sxTest::ReadFile(Path());
   AddExpense(1e20);
-  Manager->StartSave(cAllParts);
+  CtrlS();
   ServeUntilSaved();
   ASSERT_EQ(Failures.size(), 1) << Failures.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(Failures[0].startsWith(QStringLiteral("Файл данных не сохранён: при следующем запуске программа не смогла бы его открыть.")))
@@ -1425,7 +1436,7 @@ TEST_F(BackgroundSaveTest, ACtrlSWritesEveryFieldOfEveryOperationAsTheGridHoldsI
   const TsxStoredFields expected = RecordedFields(operations);
   ASSERT_EQ(expected.size(), records.size() + 1);
 
-  Manager->StartSave(cAllParts);
+  CtrlS();
   ServeUntilSaved();
   ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
   const std::string ctrlS = StoredOperations(Path());
@@ -1613,7 +1624,9 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
     ASSERT_GT(expected.size(), 150u);
     const std::vector<int> made = MadeNodes(operations);
     const std::vector<int> madePast = MadeNodes(Pages->HystOps());
-    Manager->StartSave(cAllParts);
+    // The Ctrl+S copies the year in many slices, a turn each.
+    TsxMoneyAppManager::SetSaveSliceRowsForTests(7);
+    CtrlS();
     ServeUntilSaved();
     ASSERT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
     const std::string ctrlS = StoredOperations(Path());
@@ -1630,5 +1643,286 @@ TEST_F(BackgroundSaveTest, ASeededMixOfOperationsAndOfCellsIsWrittenAsTheGridsRe
       Start();
       operations = Pages->Operations();
     }
+  }
+}
+
+// --- the Ctrl+S copies the year shown in slices, a turn of the event loop each ---------------
+
+namespace {
+
+// One pass over what is waiting: one posted turn of the save, not the turns it posts.
+void ServeOneTurn()
+{
+  QCoreApplication::processEvents();
+}
+
+// The row of the operation of the shown year with the sum; -1 when none.
+int RowOfSum(TsxCustomMoneyOperations* AOperations, double ASum)
+{
+  for (int r = 1; r < AOperations->RowCount(); ++r) {
+    TsxMoneyOperationRow* row = AOperations->GetOperationRows(r);
+    if (!row || row->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    AOperations->GetOperations(r, info);
+    if (info.Sum == ASum)
+      return r;
+  }
+  return -1;
+}
+
+enum class TsxSliceEdit
+{
+  seAdd,
+  seChangeCopied,
+  seDeleteCopied,
+  seChangeCategoryOfCopied,
+};
+
+struct TsxSliceEditRow
+{
+  const char* Name;
+  TsxSliceEdit Edit;
+  // what the file holds after the save
+  double Stored;
+};
+
+const TsxSliceEditRow cSliceEditRows[] = {
+  {"AnOperationAdded", TsxSliceEdit::seAdd, 455},
+  {"ACopiedOperationChanged", TsxSliceEdit::seChangeCopied, 460},
+  {"ACopiedOperationDeleted", TsxSliceEdit::seDeleteCopied, 440},
+  {"ACopiedOperationMovedToAnotherCategory", TsxSliceEdit::seChangeCategoryOfCopied, 450},
+};
+
+class SliceEditTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxSliceEditRow>
+{};
+
+} // namespace
+
+TEST_P(SliceEditTest, AnEditBetweenTheSlicesIsInTheFileAndTheFileHoldsOneState)
+{
+  for (const double sum : {10.0, 20.0, 40.0, 80.0})
+    AddExpense(sum);
+  TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
+  TsxHeldWrite write;
+  Manager->StartSave(cAllParts);
+  ServeOneTurn();
+  ServeOneTurn();
+  ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
+  ASSERT_FALSE(write.Held()) << "the slices were over before the edit";
+  TsxMoneyOperations* operations = Pages->Operations();
+  switch (GetParam().Edit) {
+  case TsxSliceEdit::seAdd: AddExpense(5); break;
+  case TsxSliceEdit::seChangeCopied:
+  case TsxSliceEdit::seChangeCategoryOfCopied: {
+    // the first row of the year is copied by the first slice
+    const int r = RowOfSum(operations, 300);
+    ASSERT_GE(r, 0);
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(r, info);
+    if (GetParam().Edit == TsxSliceEdit::seChangeCopied) {
+      info.Sum = info.AccSum = info.CurrencySum = 310;
+    } else {
+      TsxCustomRow* other = Pages->MoneyControl()->Expenses()->Kind(1);
+      if (other->ID().isNull())
+        other->SetID(QUuid::createUuid());
+      info.CategoryID = other->ID();
+    }
+    operations->SetOperations(r, info);
+    break;
+  }
+  case TsxSliceEdit::seDeleteCopied: {
+    const int r = RowOfSum(operations, 10);
+    ASSERT_GE(r, 0);
+    ASSERT_TRUE(operations->DeleteOperationRequest(r));
+    break;
+  }
+  }
+  const double shown = Shown();
+  write.LetGo();
+  ServeUntilSaved();
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(StoredSums(Path()), GetParam().Stored);
+  EXPECT_EQ(shown, GetParam().Stored);
+  // The file holds what the grid held as its write began, the edit too: nothing is left unsaved,
+  // and a save on the spot now writes the very same operations.
+  EXPECT_FALSE(Pages->DataChanged());
+  const std::string ctrlS = StoredOperations(Path());
+  Manager->Save(cAllParts);
+  EXPECT_EQ(StoredOperations(Path()), ctrlS);
+  EXPECT_FALSE(CloseWindow(false));
+  EXPECT_EQ(FreshStart(), GetParam().Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SliceEditTest, testing::ValuesIn(cSliceEditRows), TsxRowName());
+
+namespace {
+
+enum class TsxSliceGate
+{
+  sgClose,
+  sgAnotherCtrlS,
+  sgSaveOnTheSpot,
+  sgYearSwitch,
+  sgLoad,
+};
+
+struct TsxSliceGateRow
+{
+  const char* Name;
+  TsxSliceGate Gate;
+};
+
+const TsxSliceGateRow cSliceGateRows[] = {
+  {"TheClose", TsxSliceGate::sgClose},           {"AnotherCtrlS", TsxSliceGate::sgAnotherCtrlS},
+  {"ASaveOnTheSpot", TsxSliceGate::sgSaveOnTheSpot}, {"AYearSwitch", TsxSliceGate::sgYearSwitch},
+  {"ALoad", TsxSliceGate::sgLoad},
+};
+
+class SliceGateTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxSliceGateRow>
+{};
+
+} // namespace
+
+TEST_P(SliceGateTest, WhatNeedsTheDataStableFinishesTheSlicesFirst)
+{
+  for (const double sum : {10.0, 20.0, 40.0, 80.0})
+    AddExpense(sum);
+  TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
+  Manager->StartSave(cAllParts);
+  ServeOneTurn();
+  ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
+  const int year = Pages->GetPeriodController()->Year();
+  switch (GetParam().Gate) {
+  case TsxSliceGate::sgClose:
+    // Nothing is left to ask about: the Ctrl+S wrote everything.
+    EXPECT_FALSE(CloseWindow(false));
+    break;
+  case TsxSliceGate::sgAnotherCtrlS:
+    Manager->StartSave(cAllParts);
+    EXPECT_EQ(StoredSums(Path()), 450) << "the first Ctrl+S was not written before the second began";
+    ServeUntilSaved();
+    break;
+  case TsxSliceGate::sgSaveOnTheSpot:
+    Manager->Save(cSettingsParts);
+    break;
+  case TsxSliceGate::sgYearSwitch:
+    // the window's switch: the period first, then the year's data read
+    Pages->GetPeriodController()->SetCurrentPeriodValue(year - 1);
+    EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
+    EXPECT_EQ(StoredSums(Path()), 450);
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    Pages->GetPeriodController()->SetCurrentPeriodValue(year);
+    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
+    EXPECT_EQ(Shown(), 450);
+    break;
+  case TsxSliceGate::sgLoad: Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData}); break;
+  }
+  if (Manager) {
+    EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
+    EXPECT_EQ(StoredSums(Path()), 450);
+    EXPECT_FALSE(Pages->DataChanged());
+    // No turn of the finished Ctrl+S comes afterwards.
+    ServeUntilSaved();
+    ServeOneTurn();
+    EXPECT_FALSE(Manager->DataFileService()->SaveInFlight());
+  }
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(FreshStart(), 450);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, SliceGateTest, testing::ValuesIn(cSliceGateRows), TsxRowName());
+
+// A past year holding a value the next start would refuse stops the save where it begins, after
+// the slices: told once, whether the turns ran or the close's gate made them.
+TEST_F(BackgroundSaveTest, AFailureAfterTheSlicesIsToldOnceAndTheWorkStaysUnsaved)
+{
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "the close's gate" : "the turns served");
+    Kill();
+    Start();
+    const QByteArray before = sxTest::ReadFile(Path());
+    AddExpense(20);
+    TsxMoneyOperationInfo past;
+    TsxMoneyOperations* operations = Pages->Operations();
+    operations->GetOperations(RowOfSum(operations, 20), past);
+    past.OperationID = QUuid::createUuid();
+    past.Sum = past.AccSum = past.CurrencySum = 1e20;
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year() - 1, 3, 10, past.OperationDate);
+    ASSERT_NE(Pages->HystOps()->AddOperation(past), nullptr);
+    TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
+    Manager->StartSave(cAllParts);
+    ServeOneTurn();
+    ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
+    if (closing)
+      Manager->FinishSaveInFlight();
+    ServeUntilSaved();
+    Manager->FinishSaveInFlight();
+    ServeOneTurn();
+    ASSERT_EQ(Failures.size(), 1) << Failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Failures[0].endsWith(QStringLiteral("Изменения не сохранены: файл данных остался прежним.")))
+      << Failures[0].toStdString();
+    EXPECT_EQ(sxTest::ReadFile(Path()), before) << "the file changed";
+    EXPECT_TRUE(Pages->DataChanged()) << "the work lost its unsaved mark";
+  }
+}
+
+// The turns themselves: a step a turn, the finish in a turn of its own and once, the gate
+// making what is left at once, a step that fails leaving the rest to the finish.
+TEST(SaveTurnsTest, StepsGoOneATurnAndTheFinishOnce)
+{
+  struct TsxRow
+  {
+    const char* Name;
+    int FailingStep; // -1: none
+    int TurnsServed;
+    bool Gate;
+    int Steps;    // steps made in the end
+    int Finishes; // always 1
+  };
+  const TsxRow rows[] = {
+    {"served", -1, 10, false, 3, 1},
+    {"gate after one turn", -1, 1, true, 3, 1},
+    {"gate before any turn", -1, 0, true, 3, 1},
+    {"second step fails, served", 1, 10, false, 2, 1},
+    {"second step fails, gate", 1, 1, true, 2, 1},
+  };
+  for (const TsxRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TsxSaveTurns turns;
+    int steps = 0;
+    int finishes = 0;
+    std::vector<int> stepsAtTurn;
+    turns.Start(
+      [&] {
+        if (steps++ == row.FailingStep)
+          throw std::runtime_error("step");
+        return steps == 3;
+      },
+      [&] {
+        ++finishes;
+        EXPECT_FALSE(turns.Pending()) << "the finish met its own turns pending";
+      });
+    EXPECT_EQ(steps, 0) << "a step was made before a turn";
+    for (int t = 0; t < row.TurnsServed; ++t) {
+      ServeOneTurn();
+      stepsAtTurn.push_back(steps);
+    }
+    if (!row.Gate && row.FailingStep < 0) {
+      // one step a turn, then the finish in a turn of its own
+      ASSERT_GE(stepsAtTurn.size(), 4u);
+      EXPECT_EQ(stepsAtTurn[0], 1);
+      EXPECT_EQ(stepsAtTurn[1], 2);
+      EXPECT_EQ(stepsAtTurn[2], 3);
+      EXPECT_EQ(finishes, stepsAtTurn.size() > 3 ? 1 : 0);
+    }
+    if (row.Gate)
+      turns.Finish();
+    turns.Finish();
+    for (int t = 0; t < 3; ++t)
+      ServeOneTurn();
+    EXPECT_EQ(steps, row.Steps);
+    EXPECT_EQ(finishes, row.Finishes);
+    EXPECT_FALSE(turns.Pending());
   }
 }
