@@ -1,5 +1,6 @@
 #include "persistence/sxMoneyControlLoader.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomNode.h"
 #include "grid/sxPeriodController.h"
@@ -60,7 +61,7 @@ void SetGUID(pugi::xml_node AElement, const char* AName, const QUuid& AValue)
 bool InFinancialGroup(TsxCustomRow* ARow)
 {
   for (TsxCustomRow* row = ARow; row; row = row->GetParentRow())
-    if (dynamic_cast<TsxMoneyControlFinancialGroup*>(row))
+    if (sxCachedCast<TsxMoneyControlFinancialGroup>(row))
       return true;
   return false;
 }
@@ -101,12 +102,12 @@ TsxMoneyControlLoader::TsxMoneyControlLoader(TsxTreeGrid* AOwnerGrid)
 
 void TsxMoneyControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCustomRow* ARow)
 {
-  auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ARow);
+  auto* configurable = sxCachedCast<TsxConfigurableMoneyCategoryRow>(ARow);
   // A row the user added and removed again is gone; tag rows of the financial group are
   // made from the holdings.
   if (configurable && configurable->UserbyAdded() && configurable->UserbyRemoved())
     return;
-  auto* tagRow = dynamic_cast<TsxMoneyControlTagRow*>(ARow);
+  auto* tagRow = sxCachedCast<TsxMoneyControlTagRow>(ARow);
   if (tagRow && InFinancialGroup(ARow))
     return;
   TsxTreeGridLoader::WriteRowConfig(AParentElement, ARow);
@@ -150,7 +151,7 @@ void TsxMoneyControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCus
     SetText(element, "RowClassName", tagRow->className());
   // A new file's "Питание" and its "Овощи, зелень".
   WriteDefaultItem(element, ARow);
-  if (auto* group = dynamic_cast<TsxMoneyCategoryGroup*>(ARow); group && group->HasChildRows() && !InFinancialGroup(ARow))
+  if (auto* group = sxCachedCast<TsxMoneyCategoryGroup>(ARow); group && group->HasChildRows() && !InFinancialGroup(ARow))
     SetText(element, "ListedCategories",
             group->ListedCategories() == TsxListedCategories::lcatTag ? "tag" : "category");
 }

@@ -1,5 +1,6 @@
 #include "persistence/sxPortfolioControlLoader.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxExceptions.h"
 #include "core/sxFloatRoutines.h"
 #include "core/sxCurrencyOwners.h"
@@ -214,8 +215,8 @@ void TsxPortfolioControlLoader::WriteRowConfig(pugi::xml_node AParentElement, Ts
   pugi::xml_node element = AParentElement.last_child();
   // The current accounts' cash account in the main currency, which a new file chooses.
   WriteDefaultItem(element, ARow);
-  auto* configurable = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(ARow);
-  auto* holding = dynamic_cast<TsxPortfolioCategoryRow*>(ARow);
+  auto* configurable = sxCachedCast<TsxConfigurableMoneyCategoryRow>(ARow);
+  auto* holding = sxCachedCast<TsxPortfolioCategoryRow>(ARow);
 
   if (!ARow->HasChildRows()) {
     const TsxPortfolioControlGridColumns* columns = FControl->PortfolioColumns();
@@ -223,7 +224,7 @@ void TsxPortfolioControlLoader::WriteRowConfig(pugi::xml_node AParentElement, Ts
       SetFloat(element, "Rate", rate);
     if (const double yield = NodeValue(ARow, columns ? columns->Yield() : nullptr); yield != 0)
       SetFloat(element, "Yield", yield);
-    if (auto* money = dynamic_cast<TsxMoneyCategoryRow*>(ARow); money && !money->CurrencyID().isNull())
+    if (auto* money = sxCachedCast<TsxMoneyCategoryRow>(ARow); money && !money->CurrencyID().isNull())
       SetGUID(element, "CurrencyID", money->CurrencyID());
     if (holding && IsInsideDeposits(ARow)) {
       if (holding->ForceIncomeToIncomes())
@@ -412,19 +413,31 @@ void TsxPortfolioControlLoader::WriteInstrumentList(pugi::xml_node AConfig, cons
   SetText(element, "QuoteVersion", AList->QuoteVersion().constData());
   for (int i = AList->Count() - 1; i >= 0; --i) {
     const TsxCustomMoneyInstrument* instrument = AList->GetInstruments(i);
-    if (!instrument || instrument->Code().isEmpty() || instrument->ID().isNull())
+    if (!instrument)
+      continue;
+    // Every reading of an instrument holds its list: what all its owners' items share is read
+    // once.
+    const QByteArray code = instrument->Code();
+    const QUuid id = instrument->ID();
+    if (code.isEmpty() || id.isNull())
+      continue;
+    const int owners = instrument->OwnersCount();
+    if (owners <= 0)
       continue;
     const QByteArray currency = instrument->Currency();
-    for (int o = 0; o < instrument->OwnersCount(); ++o) {
+    const QByteArray title = instrument->Title().toUtf8();
+    char idText[TextBufferSize];
+    GUIDToText(id, idText);
+    for (int o = 0; o < owners; ++o) {
       const TsxInstrumentOwner owner = instrument->GetOwnerInfo(o);
       pugi::xml_node item = element.append_child(InstrumentItemName);
-      SetGUID(item, "ID", instrument->ID());
+      SetText(item, "ID", idText);
       SetText(item, "OwnerCode", owner.Code.constData());
       SetText(item, "OwnerTitle", owner.Title);
-      SetText(item, "Code", instrument->Code().constData());
+      SetText(item, "Code", code.constData());
       if (!currency.isEmpty())
         SetText(item, "Currency", currency.constData());
-      SetText(item, "Title", instrument->Title());
+      SetText(item, "Title", title.constData());
       SetFloat(item, "Rate", RateOf(*instrument, owner.Code));
     }
   }

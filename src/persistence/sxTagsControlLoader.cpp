@@ -1,5 +1,6 @@
 #include "persistence/sxTagsControlLoader.h"
 
+#include "core/sxCachedCast.h"
 #include "core/sxNotificatorClass.h"
 #include "money/sxTagsControl.h"
 #include "persistence/sxMoneyControlLoader.h"
@@ -114,8 +115,8 @@ void TsxTagsControlLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCust
 {
   // Only groups and tags: the header rows, a tag's counter rows and a group's placeholder
   // are made by the grid.
-  auto* group = dynamic_cast<TsxTagGroup*>(ARow);
-  auto* tag = dynamic_cast<TsxTagsControlCategoryRow*>(ARow);
+  auto* group = sxCachedCast<TsxTagGroup>(ARow);
+  auto* tag = sxCachedCast<TsxTagsControlCategoryRow>(ARow);
   if (!group && (!tag || tag->IsHeader()))
     return;
   TsxTreeGridLoader::WriteRowConfig(AParentElement, ARow);

@@ -2,6 +2,7 @@
 #include "persistence/sxXMLLimits.h"
 
 #include "core/sxAppointments.h"
+#include "core/sxCachedCast.h"
 #include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "grid/sxCustomNode.h"
@@ -237,7 +238,6 @@ void TsxTreeGridLoader::SaveGridConfig(const QString& AFileName)
     TsxItemsLockGuard items(*this);
     TsxDataLockGuard data(*this);
     InitFileData(true);
-    BuildConfigDocument();
     SaveConfigDocument(AFileName);
   } catch (...) {
     failure = std::current_exception();
@@ -267,12 +267,12 @@ void TsxTreeGridLoader::SaveGridData(const QString& AFileName)
 void TsxTreeGridLoader::BuildConfigDocument()
 {
   TsxItemsLockGuard gridItems(*FGrid);
-  WriteConfigBody(CreateConfigRoot());
+  WriteConfigBody(CreateConfigRoot(*FFileData));
 }
 
-pugi::xml_node TsxTreeGridLoader::CreateConfigRoot()
+pugi::xml_node TsxTreeGridLoader::CreateConfigRoot(pugi::xml_node AParent)
 {
-  pugi::xml_node root = FFileData->append_child(GridConfigName);
+  pugi::xml_node root = AParent.append_child(GridConfigName);
   if (const int period = FGrid->TemporalActivePeriod(); period != 0)
     SetInt(root, "ActivePeriod", period);
   return root;
@@ -320,7 +320,7 @@ void TsxTreeGridLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCustomR
 {
   pugi::xml_node element = AParentElement.append_child("Category");
   WriteSharedAttributes(element, ARow, FSaveTitle);
-  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  auto* tree = sxCachedCast<TsxTreeRow>(ARow);
   SetText(element, "Collapsed", tree && tree->Collapsed() ? "true" : "false");
   if (ARow->HasChildRows())
     WriteChildRows(element, ARow);
@@ -328,7 +328,7 @@ void TsxTreeGridLoader::WriteRowConfig(pugi::xml_node AParentElement, TsxCustomR
 
 void TsxTreeGridLoader::WriteChildRows(pugi::xml_node AParentElement, TsxCustomRow* ARow)
 {
-  auto* tree = dynamic_cast<TsxTreeRow*>(ARow);
+  auto* tree = sxCachedCast<TsxTreeRow>(ARow);
   if (!tree)
     return;
   for (int i = 0; i < tree->ChildRowsCount(); ++i)
@@ -850,7 +850,7 @@ bool IsDescendantOf(const TsxCustomRow* ARow, const TsxCustomRow* AAncestor)
 
 void TsxTreeGridLoader::WriteDefaultItem(pugi::xml_node AElement, TsxCustomRow* ARow) const
 {
-  if (auto* category = dynamic_cast<TsxCategoryRow*>(ARow))
+  if (auto* category = sxCachedCast<TsxCategoryRow>(ARow))
     if (TsxVisualRow* item = category->DefaultItem(); item && IsDescendantOf(item, ARow))
       if (const QByteArray code = item->Appointment(); !code.isEmpty())
         SetText(AElement, "DefaultItem", code.constData());
@@ -1004,7 +1004,8 @@ bool TsxTreeGridLoader::MergeConfigInto(pugi::xml_document& ADocument, pugi::xml
   const char* name = ANewSection.attribute("ConfigName").value();
   for (pugi::xml_node node = section.last_child(); node;) {
     const pugi::xml_node previous = node.previous_sibling();
-    if (qstrcmp(node.name(), GridConfigName) == 0 && SameName(node.attribute("ConfigName").value(), name) &&
+    if (node != ANewSection && qstrcmp(node.name(), GridConfigName) == 0 &&
+        SameName(node.attribute("ConfigName").value(), name) &&
         !KeepExistingGridConfig(node, ANewSection))
       section.remove_child(node);
     node = previous;
@@ -1019,15 +1020,29 @@ bool TsxTreeGridLoader::MergeDataInto(pugi::xml_document& /*ADocument*/, pugi::x
 
 void TsxTreeGridLoader::SaveConfigDocument(const QString& AFileName)
 {
-  pugi::xml_node config = FFileData->document_element();
-  pugi::xml_attribute name = config.attribute("ConfigName");
-  if (!name)
-    name = config.prepend_attribute("ConfigName");
-  name.set_value(GridClassName().constData());
+  // The configuration is written straight into the file's document, at the end of its section
+  // where the merge would put a copy of it: a configuration of hundreds of rows is built once.
+  // A failure on the way takes it out again, so the document stays as it was.
   TsxXMLDocument document = DocumentToMergeInto(AFileName);
-  if (!MergeConfigInto(*document, config))
-    return;
-  EnsureSection(*document, ConfigSectionName).append_copy(config);
+  const bool hadSection = FindSection(*document, ConfigSectionName);
+  pugi::xml_node section = EnsureSection(*document, ConfigSectionName);
+  pugi::xml_node config;
+  try {
+    TsxItemsLockGuard gridItems(*FGrid);
+    config = CreateConfigRoot(section);
+    config.prepend_attribute("ConfigName").set_value(GridClassName().constData());
+    WriteConfigBody(config);
+    if (!MergeConfigInto(*document, config)) {
+      section.remove_child(config);
+      return;
+    }
+  } catch (...) {
+    if (!hadSection)
+      section.parent().remove_child(section);
+    else if (config)
+      section.remove_child(config);
+    throw;
+  }
   // Only the settings section changed: the rest of the document still counts as what the file
   // holds (the settings are checked at every write).
   SaveSettingsDocument(document, AFileName);

@@ -3,8 +3,10 @@
 // data file. The configuration (rows, columns, widths, collapsed state) is one "GridConfig"
 // element of the section "MoneyControlConfig"; the data is a sub-section of
 // "MoneyControlData" that the concrete loaders define. Every section is located through the
-// root "TallyraFile", built in a private document and merged into the file registry's
-// cached document in one step; nothing reaches the disk before the registry is flushed.
+// root "TallyraFile"; the data are built in a private document and merged into the file
+// registry's cached document in one step, the configuration is built in that document itself
+// (and taken out again when its building fails); nothing reaches the disk before the registry
+// is flushed.
 //
 // A section either loads or the grid keeps what it had: a loader first checks the whole
 // section and only then changes the grid, and a malformed value raises EsxFileCorrupt with a
@@ -121,7 +123,8 @@ protected:
   virtual void CheckColConfig(const pugi::xml_node& AElement);
 
   // --- sections ---
-  virtual pugi::xml_node CreateConfigRoot();
+  // The grid's "GridConfig" element, appended to AParent.
+  virtual pugi::xml_node CreateConfigRoot(pugi::xml_node AParent);
   virtual pugi::xml_node FindConfigNode();
   virtual pugi::xml_node CreateDataRoot();
   virtual pugi::xml_node FindDataNode();
@@ -150,7 +153,8 @@ protected:
   virtual void SetDefaultConfig();
 
   // --- merging into the file's document ---
-  // Asked before an older "GridConfig" of the grid goes; true keeps it.
+  // Asked before an older "GridConfig" of the grid goes; true keeps it. ANewSection is already
+  // in ADocument, at the end of its section (never taken for an older one).
   virtual bool KeepExistingGridConfig(pugi::xml_node AOldConfig, pugi::xml_node ANewConfig);
   virtual bool MergeDataInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection);
   virtual bool MergeConfigInto(pugi::xml_document& ADocument, pugi::xml_node ANewSection);

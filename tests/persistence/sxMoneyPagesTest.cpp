@@ -9,7 +9,12 @@
 #include "core/sxErrorLogger.h"
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
+#include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxTreeRow.h"
+#include "charts/sxMoneyAnalytics.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
+#include "money/sxMoneyAnalyticsGrid.h"
 #include "money/sxHistoryOperations.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
@@ -21,11 +26,13 @@
 #include "pages/sxBinderMoneyCoOps.h"
 #include "pages/sxMoneyOperationsFilters.h"
 #include "pages/sxPortfolioLinker.h"
+#include "platform/sxClock.h"
 #include "support/sxTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -466,4 +473,155 @@ TEST_F(MoneyPagesTest, TaggedOperationsOfPastYearsSavedInEitherViewOpenWithNothi
   EXPECT_EQ(recomputed(), std::set<int>()) << "saved in all years";
   ExpectSameTotals(Totals(Pages->MoneyControl()), totals, "money control after a save in all years");
   EXPECT_FALSE(Pages->DataChanged());
+}
+
+namespace {
+
+// The settings section of the file as the pages wrote it, its GUIDs numbered by their first
+// appearance (the built-in rows get new ones on every run).
+QString SettingsText(const QString& AFile)
+{
+  TsxXMLDocument doc;
+  if (!TsxFiles::LoadFrom(doc, AFile))
+    return QString();
+  std::ostringstream out;
+  doc->document_element().child("MoneyControlConfig").print(out, "  ");
+  QString text = QString::fromStdString(out.str());
+  static const QRegularExpression guid(QStringLiteral("\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f-]{27}\\}"));
+  QHash<QString, int> numbers;
+  QString result;
+  qsizetype from = 0;
+  for (QRegularExpressionMatchIterator it = guid.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const int number = numbers.contains(m.captured()) ? numbers.value(m.captured()) : (numbers[m.captured()] = int(numbers.size()) + 1);
+    result += text.mid(from, m.capturedStart() - from) + QStringLiteral("{guid-%1}").arg(number);
+    from = m.capturedEnd();
+  }
+  return result + text.mid(from);
+}
+
+// The portfolio's unit trusts read from a list of the test's own while the object lives.
+struct TsxListOfPortfolio
+{
+  TsxListOfPortfolio(TsxPortfolioControl* AControl, TsxCustomMoneyInstrumentList* AList) : FControl(AControl)
+  {
+    FControl->SetMutualFundsList(AList);
+  }
+  ~TsxListOfPortfolio() { FControl->SetMutualFundsList(nullptr); }
+  TsxListOfPortfolio(const TsxListOfPortfolio&) = delete;
+  TsxListOfPortfolio& operator=(const TsxListOfPortfolio&) = delete;
+  TsxPortfolioControl* FControl;
+};
+
+struct TsxFixedClock
+{
+  explicit TsxFixedClock(const QDateTime& AMoment) { sxClock::SetFixed(AMoment); }
+  ~TsxFixedClock() { sxClock::Reset(); }
+  TsxFixedClock(const TsxFixedClock&) = delete;
+  TsxFixedClock& operator=(const TsxFixedClock&) = delete;
+};
+
+} // namespace
+
+// What the five grids write of their settings is what users' files hold: a user's state
+// (groups collapsed and open, rows hidden and renamed, last used values, tags, widths, a
+// hidden column, a category tab open) saved in the year view and again in "Все года" gives
+// the text kept in tests/data, byte for byte.
+TEST_F(MoneyPagesTest, TheFiveGridsWriteTheirSettingsByteForByteAsKept)
+{
+  const TsxFixedClock clock(QDateTime(QDate(2026, 3, 15), QTime(12, 0)));
+  Pages.reset();
+  TsxFiles::Clear();
+  SetUp();
+  Pages->LoadConfig(File());
+  Pages->LoadData(File());
+  ASSERT_TRUE(Pages->DataLoadOK());
+  ASSERT_EQ(Pages->GetPeriodController()->Year(), 2026);
+  TsxMoneyControl* control = Pages->MoneyControl();
+  const auto tree = [](TsxCustomRow* ARow) { return dynamic_cast<TsxTreeRow*>(ARow); };
+  ASSERT_NE(tree(control->Expenses()->Kind(0)), nullptr);
+  tree(control->Expenses()->Kind(0))->SetCollapsed(true);
+  tree(control->Expenses()->Kind(2))->SetCollapsed(true);
+  tree(control->Expenses()->Kind(1))->SetCollapsed(false);
+  tree(control->Incomes())->SetCollapsed(true);
+  // A group renamed and described, a category hidden, the dialog's last values of another.
+  auto* renamed = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(control->Expenses()->Kind(1));
+  ASSERT_NE(renamed, nullptr);
+  renamed->SetConfigurableProperties(renamed->ConfigurableProperties() +
+                                     TsxCategoryRowConfigProperties{TsxCategoryRowConfigProperty::cfpTitle,
+                                                                    TsxCategoryRowConfigProperty::cfpHidden,
+                                                                    TsxCategoryRowConfigProperty::cfpDescr});
+  renamed->UserConfig()->SetTitle(QStringLiteral("Дом и быт"));
+  renamed->UserConfig()->SetDescr(QStringLiteral("квартира & дача <лето>"));
+  std::vector<TsxConfigurableMoneyCategoryRow*> leaves;
+  for (int r = 0; r < control->RowCount(); ++r)
+    if (auto* row = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(control->GetRow(r)); row && !row->HasChildRows())
+      leaves.push_back(row);
+  ASSERT_GT(leaves.size(), 40u);
+  TsxConfigurableMoneyCategoryRow* hidden = leaves[3];
+  hidden->SetConfigurableProperties(hidden->ConfigurableProperties() +
+                                    TsxCategoryRowConfigProperties{TsxCategoryRowConfigProperty::cfpHidden});
+  hidden->UserConfig()->SetHidden(true);
+  TsxConfigurableMoneyCategoryRow* used = leaves[37];
+  TsxOperationEditLastUsedData last;
+  last.AccountID = QUuid(QStringLiteral("{0A0B0C0D-0000-4000-8000-000000000001}"));
+  last.FactDay = 12;
+  last.PlanDay = 3;
+  used->SetLastUsed(last);
+  // Tags of a group of the user's and one of no group.
+  TsxTagsControl* tags = Pages->Tags();
+  TsxTagGroup* trips = tags->AddTagGroup(QStringLiteral("Поездки"), QStringLiteral("в отпуск"),
+                                         TsxTagSemanticGroup::tgEvent);
+  ASSERT_NE(trips, nullptr);
+  tags->AddTag(QStringLiteral("море"), QStringLiteral("юг"), trips->ID());
+  tags->AddTag(QStringLiteral("отпуск"), QString(), QUuid());
+  // Unit trusts the quotes list: one quoted by two owners, one by a single owner.
+  const std::unique_ptr<TsxInternationalInstrumentList> funds = TsxInternationalInstrumentList::CreateList();
+  const TsxListOfPortfolio listed(Pages->Portfolio(), funds.get());
+  const QUuid fund(QStringLiteral("{0A0B0C0D-0000-4000-8000-000000000002}"));
+  ASSERT_GE(funds->AddInstrument("GROWTH", QStringLiteral("Фонд «Рост»"), 123.45, fund, "BANKA", QStringLiteral("Банк А")),
+            0);
+  funds->SetRate("BANKB", "GROWTH", 0.5);
+  ASSERT_GE(funds->AddInstrument("BONDS", QStringLiteral("Облигации"), 7.25,
+                                 QUuid(QStringLiteral("{0A0B0C0D-0000-4000-8000-000000000003}")), "BANKB",
+                                 QStringLiteral("Банк Б")),
+            0);
+  // Widths in every grid, a hidden column, the accounts folded.
+  control->GetCol(1)->SetWidth(131);
+  control->GetCol(control->ColCount() - 1)->SetWidth(77);
+  Pages->Operations()->GetCol(2)->SetWidth(240);
+  Pages->Operations()->GetCol(3)->SetVisible(false);
+  Pages->Portfolio()->GetCol(0)->SetWidth(260);
+  tree(Pages->Portfolio()->AccountCurrents())->SetCollapsed(true);
+  if (TsxMoneyAnalyticsGrid* analytics = Pages->Analytics()->DataGrid(); analytics && analytics->ColCount() > 0)
+    analytics->GetCol(0)->SetWidth(90);
+  auto* food = dynamic_cast<TsxMoneyCategoryRow*>(control->Expenses()->Kind(0));
+  ASSERT_NE(food, nullptr);
+  Pages->AddCategoryTab(TsxCustomCategoryTab::CategoryClassOf<TsxCustomCategoryTab>(),
+                        sxFilterClassOf<TsxMoneyOperationsFilterByCategory>(), food);
+
+  Pages->SaveConfig(File());
+  QString text = QStringLiteral("<!-- the year in view -->\n") + SettingsText(File());
+  TsxPeriodController* periods = Pages->GetPeriodController();
+  periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(2024), TsxDateRoutines::LastDateOfAYear(2026));
+  periods->SetCurrentPeriodValue(-1);
+  ASSERT_TRUE(periods->AllYearsMode());
+  Pages->SaveConfig(File());
+  text += QStringLiteral("<!-- all years in view -->\n") + SettingsText(File());
+
+  const QString kept = QStringLiteral(TALLYRA_TEST_DATA "/money-pages-settings.xml");
+  const QByteArray expected = sxTest::ReadFile(kept);
+  if (text.toUtf8() != expected) {
+    const QString actual = QDir::temp().filePath(QStringLiteral("money-pages-settings.actual.xml"));
+    sxTest::WriteFile(actual, text.toUtf8());
+    const QStringList want = QString::fromUtf8(expected).split(QLatin1Char('\n'));
+    const QStringList got = text.split(QLatin1Char('\n'));
+    qsizetype line = 0;
+    while (line < want.size() && line < got.size() && want[line] == got[line])
+      ++line;
+    ADD_FAILURE() << "the settings differ from " << kept.toStdString() << " at line " << line + 1 << ":\n  kept:    "
+                  << (line < want.size() ? want[line].toStdString() : "<end>")
+                  << "\n  written: " << (line < got.size() ? got[line].toStdString() : "<end>")
+                  << "\n(the whole text written is in " << actual.toStdString() << ")";
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "core/sxExceptions.h"
 #include "core/sxFile.h"
+#include "core/sxNotificatorClass.h"
 #include "grid/sxTreeGrid.h"
 #include "grid/sxTreeRow.h"
 #include "persistence/sxTreeGridLoader.h"
@@ -15,6 +16,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -26,6 +28,18 @@ public:
     FLoadMissingRows = ALoadMissingRows;
   }
   QByteArray GetParserVersion() const override { return QByteArrayLiteral("t 1"); }
+};
+
+// Fails its configuration's building once its rows and columns are written.
+class FailingLoader : public TestLoader
+{
+public:
+  using TestLoader::TestLoader;
+  void WriteConfigBody(pugi::xml_node AConfig) override
+  {
+    TestLoader::WriteConfigBody(AConfig);
+    sxNotificator::Error(QStringLiteral("the body fails"));
+  }
 };
 
 class TreeGridLoader : public testing::Test
@@ -355,4 +369,34 @@ TEST_F(TreeGridLoader, ARowWrittenAgainWithNestedRowsIsNoEmptyDuplicate)
   for (int r = 0; r < FGrid->RowCount(); ++r)
     read << FGrid->GetRow(r)->AppointmentText() + QLatin1Char(' ') + FGrid->GetRow(r)->ID().toString().mid(36, 1);
   EXPECT_EQ(read.join(u'|').toStdString(), "A 1|A:C 3|A:2 2");
+}
+
+// A configuration whose building fails leaves the file's document as it was: no part of the
+// new one, the older one still there, no settings section where there was none.
+TEST_F(TreeGridLoader, AConfigurationThatFailsOnTheWayLeavesTheDocumentAsItWas)
+{
+  const QByteArray files[] = {
+    "<TallyraFile><MoneyControlConfig>" + Config("TsxTreeGrid", "<Category Appointment=\"A\"/>") +
+      "</MoneyControlConfig></TallyraFile>",
+    "<TallyraFile><Header/></TallyraFile>"};
+  sxTest::WriteFile(FFile, files[0]);
+  TestLoader reader(FGrid, true);
+  reader.LoadGridConfig(FFile);
+  ASSERT_EQ(RowCodes(), QStringList({"A"}));
+  for (const QByteArray& file : files) {
+    TsxFiles::Clear();
+    sxTest::WriteFile(FFile, file);
+    const auto text = [this] {
+      TsxXMLDocument document;
+      EXPECT_TRUE(TsxFiles::LoadFrom(document, FFile));
+      std::ostringstream out;
+      document->save(out);
+      return out.str();
+    };
+    const std::string before = text();
+
+    FailingLoader loader(FGrid, true);
+    EXPECT_THROW(loader.SaveGridConfig(FFile), std::exception) << file.constData();
+    EXPECT_EQ(text(), before) << file.constData();
+  }
 }
