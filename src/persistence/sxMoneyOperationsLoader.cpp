@@ -1329,19 +1329,47 @@ void TsxMoneyOperationsLoader::DropSlicedTake()
 std::shared_ptr<TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeSlicedCopy(int AYear)
 {
   const std::unique_ptr<TsxSlicedTake> take = std::move(FSlicedTake);
-  if (!take || !take->Confirmed || !take->Whole() || take->Values->Year != AYear)
+  if (!take || !take->Confirmed || !take->Whole() || take->Values->Year != AYear || !SlicedRowsHold(*take))
     return nullptr;
-  const TsxYearRows* rows = RowsOfYear(AYear);
-  const std::vector<std::vector<int>> none;
-  if ((rows ? rows->Categories : std::vector<QUuid>()) != take->Rows.Categories ||
-      (rows ? rows->Rows : none) != take->Rows.Rows)
-    return nullptr;
-  std::size_t seen = 0;
-  for (const std::vector<int>& category : take->Rows.Rows)
-    for (const int row : category)
-      if (FOperations->GetOperationRows(row) != take->Seen[seen++])
-        return nullptr;
   return take->Values;
+}
+
+bool TsxMoneyOperationsLoader::SlicedRowsHold(const TsxSlicedTake& ATake) const
+{
+  // One pass over the grid, as CollectRowsByYear makes it, without collecting anything: each
+  // row of the year met must be the copy's next one of its category (the same index, the same
+  // row), and none of the copy's may be left over. The categories then come in the same order
+  // too, each first met where its first row is.
+  const TsxYearRows& copied = ATake.Rows;
+  std::vector<std::size_t> next(copied.Rows.size(), 0);
+  // where each category's rows begin in Seen
+  std::vector<std::size_t> first(copied.Rows.size(), 0);
+  for (std::size_t c = 1; c < copied.Rows.size(); ++c)
+    first[c] = first[c - 1] + copied.Rows[c - 1].size();
+  const int year = ATake.Values->Year;
+  const int count = Grid()->RowCount();
+  QUuid lastCategory;
+  std::size_t last = copied.Rows.size();
+  for (int r = 0; r < count; ++r) {
+    const TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
+    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99 || row->Year() != year)
+      continue;
+    if (last == copied.Rows.size() || row->ID() != lastCategory) {
+      lastCategory = row->ID();
+      const auto found = copied.CategoryIndex.constFind(lastCategory);
+      if (found == copied.CategoryIndex.constEnd())
+        return false;
+      last = found.value();
+    }
+    std::size_t& n = next[last];
+    if (n >= copied.Rows[last].size() || copied.Rows[last][n] != r || ATake.Seen[first[last] + n] != row)
+      return false;
+    ++n;
+  }
+  for (std::size_t c = 0; c < copied.Rows.size(); ++c)
+    if (next[c] != copied.Rows[c].size())
+      return false;
+  return true;
 }
 
 std::shared_ptr<const TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeYearValues(int AYear)

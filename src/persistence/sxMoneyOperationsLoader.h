@@ -147,6 +147,9 @@ private:
   std::unique_ptr<TsxSlicedTake> FSlicedTake;
   // The sliced copy of the year when it is whole and still what the grid holds; taken once.
   std::shared_ptr<TsxYearValues> TakeSlicedCopy(int AYear);
+  // The grid's rows of the copy's year are still the very rows it copied, in the same places
+  // and the same order: those a save would collect now.
+  bool SlicedRowsHold(const TsxSlicedTake& ATake) const;
   // Builds the years (ABuild, under the stored ones), each then replacing its stored one; with
   // ACheck their values are checked first as a load reads them (a refusal leaves the document
   // as it was). Reads nothing but the document and what ABuild reads.
