@@ -1076,6 +1076,7 @@ void TsxDataFileService::ConvertDataFilesToLatestFormat()
 
 bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& ABackupName)
 {
+  const QScopedValueRollback<bool> restoring(FRestoring, true);
   FinishSaveInFlight();
   const int answer = AskBackupBeforeAction(QStringLiteral("Восстановление данных"));
   if (answer == IDCANCEL || !FBackupService || !PagesOrNull())

@@ -137,6 +137,8 @@ public:
   std::uint32_t GetLoadedFormatVersion() const override { return FLoadedFormatVersion; }
   std::uint32_t GetCurrentFormatVersion() override;
   bool DoRestoreBackup(QObject* ASender, const QString& ABackupName) override;
+  // A restore is under way: from its first question to the load of what it put in place.
+  bool Restoring() const { return FRestoring; }
   bool DoRemoveBackup(QObject* ASender, const QString& ABackupName) override;
 
   bool CheckDataFilesOnAppStart();
@@ -316,6 +318,7 @@ private:
   // a restored backup replaced the data file and its load is not judged yet: its failure is
   // the restore's, and it is neither set aside nor backed up
   bool FRestoredCopyOnTrial = false;
+  bool FRestoring = false;
   QStringList FStartupProblems;
   // what the last data load of the file open did to operations without an ID of their own,
   // not told yet: another file opened takes it away
