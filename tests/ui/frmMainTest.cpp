@@ -2805,6 +2805,12 @@ QStringList Asked(const sxTest::TsxRecordingMessageBox& ABoxes, size_t AFrom = 0
   return asked;
 }
 
+// The texts one after the other, readable in a failure.
+std::string Texts(const QStringList& ATexts)
+{
+  return ATexts.join(QStringLiteral(" | ")).toStdString();
+}
+
 // Long enough for a restart that waits to look again.
 void LetARestartThatWaitsAsk()
 {
@@ -2884,15 +2890,15 @@ TEST(frmMain, ARestartThatComesDueWhileAQuestionIsOpenWaitsForTheAnswer)
         break;
       }
       const size_t stepAsked = boxes->Boxes.size();
-      EXPECT_FALSE(Asked(*boxes).contains(cRestartQuestion)) << c.Name << ": " << Asked(*boxes).join(" | ").toStdString();
+      EXPECT_FALSE(Asked(*boxes).contains(cRestartQuestion)) << c.Name << ": " << Texts(Asked(*boxes));
       EXPECT_EQ(restarts, 0) << c.Name;
       if (c.Flow != TsxFlow::Restore) {
-        EXPECT_EQ(Asked(*boxes), QStringList{cSaveQuestion}) << c.Name;
+        EXPECT_EQ(Texts(Asked(*boxes)), Texts({cSaveQuestion})) << c.Name;
       }
       LetARestartThatWaitsAsk();
       const QStringList after = Asked(*boxes, stepAsked);
-      EXPECT_EQ(after.contains(cRestartQuestion), c.RestartAsked) << c.Name << ": " << after.join(" | ").toStdString();
-      EXPECT_EQ(boxes->MostOpen, 1) << c.Name << ": " << Asked(*boxes).join(" | ").toStdString();
+      EXPECT_EQ(after.contains(cRestartQuestion), c.RestartAsked) << c.Name << ": " << Texts(after);
+      EXPECT_EQ(boxes->MostOpen, 1) << c.Name << ": " << Texts(Asked(*boxes));
       EXPECT_EQ(restarts, c.Restarts) << c.Name;
       EXPECT_TRUE(boxes->Answers.empty()) << c.Name;
       if (form.isVisible() && c.Restarts == 0) {
@@ -3009,9 +3015,8 @@ TEST(frmMain, AfterARestartThatWaitedForTheYearSwitchEachNextStepDoesWhatItSays)
         boxes->WhileOpen = [&form] { form.App()->RestartTimerElapsed(); };
         form.SelectYearByIndex(AnotherYear(form));
         LetARestartThatWaitsAsk();
-        EXPECT_EQ(Asked(*boxes),
-                  unsaved ? QStringList({cSaveQuestion, cRestartQuestion, cSaveQuestion})
-                          : QStringList({cSaveQuestion, cRestartQuestion}))
+        EXPECT_EQ(Texts(Asked(*boxes)), unsaved ? Texts({cSaveQuestion, cRestartQuestion, cSaveQuestion})
+                                                : Texts({cSaveQuestion, cRestartQuestion}))
           << name;
         EXPECT_EQ(form.Pages()->DataChanged(), unsaved) << name;
 
@@ -3030,8 +3035,8 @@ TEST(frmMain, AfterARestartThatWaitedForTheYearSwitchEachNextStepDoesWhatItSays)
           break;
         }
         LetARestartThatWaitsAsk();
-        EXPECT_EQ(Asked(*boxes), unsaved && next != TsxNext::CtrlS ? QStringList{cSaveQuestion} : QStringList{})
-          << name << ": " << Asked(*boxes).join(" | ").toStdString();
+        EXPECT_EQ(Texts(Asked(*boxes)), unsaved && next != TsxNext::CtrlS ? Texts({cSaveQuestion}) : std::string())
+          << name;
         EXPECT_EQ(boxes->MostOpen, 1) << name;
         EXPECT_EQ(restarts, 0) << name;
         EXPECT_FALSE(form.Pages()->DataChanged()) << name;
