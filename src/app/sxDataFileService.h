@@ -291,6 +291,7 @@ private:
   bool FNewFile = false;
   // "NewFile" is in the log for the new file now being made
   bool FNewFileAnnounced = false;
+  // data changes written in this run since the last closing backup
   bool FDataChangesSavedInSession = false;
   // data saved into the cached document and not yet written, and whether they held changes
   bool FDataInCache = false;

@@ -79,6 +79,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -895,7 +896,10 @@ bool TfrmMain::event(QEvent* AEvent)
     if (message->Msg() == TsxCustomAppManager::cRestartMessage) {
       message->SetResult(0);
       sxMainFormSteps::TsxRestartSteps steps = FRestartSteps;
-      if (!sxMainFormSteps::StepsSaveConfig(FRestartOutcome))
+      // The answer counts for this restart only: one that comes without a question (the forced
+      // update) after a restart that failed writes the settings itself.
+      if (!sxMainFormSteps::StepsSaveConfig(
+            std::exchange(FRestartOutcome, sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked)))
         steps.SaveConfig = nullptr;
       sxMainFormSteps::RestartAfterUpdate(steps, RestartExecutable());
       return true;

@@ -3053,3 +3053,58 @@ TEST(frmMain, AfterARestartThatWaitedForTheYearSwitchEachNextStepDoesWhatItSays)
       again.close();
     }
 }
+
+// A restart after an update whose last step fails (the single-instance lock cannot be let go)
+// leaves the program running after its questions were answered. A restart made later without
+// a question (the forced update) writes the settings as one with nothing to ask does, not as
+// the earlier answer did.
+TEST(frmMain, AfterARestartThatFailedAtItsLastStepALaterRestartWritesTheSettings)
+{
+  const struct
+  {
+    const char* Name;
+    bool SavedAfter;
+    int Kept;
+  } cases[] = {
+    {"nothing saved after the restart", false, 1},
+    {"an operation saved after the restart", true, 2},
+  };
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    FirstRun();
+    {
+      TfrmMain form;
+      int restarts = 0;
+      CountRestarts(form, restarts);
+      form.RestartSteps().ReleaseSingleInstance = [] { throw EsxException(QStringLiteral("lock held")); };
+      StartAndReadThePastYears(form);
+      QCoreApplication::processEvents();
+      AddExpense(form.Pages());
+      AskToRestart(form, *boxes, {IDYES, IDYES});
+      EXPECT_EQ(restarts, 0) << c.Name;
+      EXPECT_TRUE(Log().contains(QStringLiteral("Ошибка при перезапуске: lock held"))) << c.Name;
+      EXPECT_EQ(BackupFolders(QStringLiteral("При закрытии")).size(), 1) << c.Name;
+      if (c.SavedAfter) {
+        AddExpense(form.Pages());
+        QTest::sendKeyEvent(QTest::Click, &form, Qt::Key_S, QString(), Qt::ControlModifier);
+        form.App()->FinishSaveInFlight();
+      }
+      // The forced update restarts without asking: the settings are written with the file.
+      form.RestartSteps().ReleaseSingleInstance = [] {};
+      const qsizetype from = Log().size();
+      TsxMessageEvent message(1575);
+      QCoreApplication::sendEvent(&form, &message);
+      EXPECT_EQ(restarts, 1) << c.Name;
+      EXPECT_EQ(Log().mid(from).count(QStringLiteral("Save config")), 1) << c.Name;
+      boxes->Boxes.clear();
+      EXPECT_TRUE(form.close()) << c.Name;
+      EXPECT_TRUE(boxes->Boxes.empty()) << c.Name;
+    }
+    TfrmMain again;
+    again.show();
+    EXPECT_EQ(OperationCount(again.Pages()), c.Kept) << c.Name;
+    again.close();
+  }
+}
+
