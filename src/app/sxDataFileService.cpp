@@ -826,6 +826,9 @@ void TsxDataFileService::FlushDataCacheOnClose(bool ABackup)
   try {
     if (FBackupService)
       FBackupService->NewBackupForFileEx(DataFilePathName(), QStringLiteral("При закрытии"));
+    // The copy holds what was saved so far: a later close of the same run (the restart after
+    // an update got this far and the program stayed) copies only what is saved after it.
+    FDataChangesSavedInSession = false;
   } catch (const std::exception& E) {
     LogEvent(QStringLiteral("Backup on close error: ") + sxExceptionMessage(E));
   }
@@ -1100,6 +1103,7 @@ void TsxDataFileService::ConvertDataFilesToLatestFormat()
 
 bool TsxDataFileService::DoRestoreBackup(QObject* /*ASender*/, const QString& ABackupName)
 {
+  const QScopedValueRollback<bool> restoring(FRestoring, true);
   FinishSaveInFlight();
   const int answer = AskBackupBeforeAction(QStringLiteral("Восстановление данных"));
   if (answer == IDCANCEL || !FBackupService || !PagesOrNull())

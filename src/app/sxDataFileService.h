@@ -138,6 +138,8 @@ public:
   std::uint32_t GetLoadedFormatVersion() const override { return FLoadedFormatVersion; }
   std::uint32_t GetCurrentFormatVersion() override;
   bool DoRestoreBackup(QObject* ASender, const QString& ABackupName) override;
+  // A restore is under way: from its first question to the load of what it put in place.
+  bool Restoring() const { return FRestoring; }
   bool DoRemoveBackup(QObject* ASender, const QString& ABackupName) override;
 
   bool CheckDataFilesOnAppStart();
@@ -302,6 +304,7 @@ private:
   bool FNewFile = false;
   // "NewFile" is in the log for the new file now being made
   bool FNewFileAnnounced = false;
+  // data changes written in this run since the last closing backup
   bool FDataChangesSavedInSession = false;
   // data saved into the cached document and not yet written, and whether they held changes
   bool FDataInCache = false;
@@ -329,6 +332,7 @@ private:
   // a restored backup replaced the data file and its load is not judged yet: its failure is
   // the restore's, and it is neither set aside nor backed up
   bool FRestoredCopyOnTrial = false;
+  bool FRestoring = false;
   QStringList FStartupProblems;
   // what the last data load of the file open did to operations without an ID of their own,
   // not told yet: another file opened takes it away

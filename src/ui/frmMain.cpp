@@ -80,6 +80,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -245,6 +246,18 @@ private:
   TfrmMain& FForm;
 };
 
+class TfrmMain::TsxQuestionOpen
+{
+public:
+  explicit TsxQuestionOpen(TfrmMain& AForm) : FForm(AForm) { ++FForm.FQuestionsOpen; }
+  ~TsxQuestionOpen() { --FForm.FQuestionsOpen; }
+  TsxQuestionOpen(const TsxQuestionOpen&) = delete;
+  TsxQuestionOpen& operator=(const TsxQuestionOpen&) = delete;
+
+private:
+  TfrmMain& FForm;
+};
+
 TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
 {
   FStarting = true;
@@ -267,9 +280,10 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
   FWindowAdapter = std::make_unique<TsxMainWindowAdapter>(*this);
   FApp->SetMainForm(FWindowAdapter.get());
   WatchShowRequests();
-  FApp->SetOnRestartAfterUpdate([this](bool& ACanRestart) {
-    ACanRestart = sxWndDialogs::ConfirmRestartAfterUpdate() && sxMainFormSteps::GoesOn(AskSaveChangesBeforeLeaving());
-  });
+  FRestartWait = new QTimer(this);
+  FRestartWait->setInterval(250);
+  connect(FRestartWait, &QTimer::timeout, this, [this] { FApp->RestartTimerElapsed(); });
+  FApp->SetOnRestartAfterUpdate([this](bool& ACanRestart) { ACanRestart = RestartComesDue(); });
   if (TsxDataFileService* dataFile = FApp->DataFileService()) {
     dataFile->SetOnLoadFailed([this](TsxDataFileService*, const QString& AMessage) { AppLoadFailed(AMessage); });
     // A Ctrl+S whose file could not be written says so as when the write was made in its handler.
@@ -323,11 +337,9 @@ TfrmMain::TfrmMain(QWidget* AParent) : QMainWindow(AParent)
     sxNotificator::LogCurrentException(QStringLiteral("Start-up error: "));
   }
 
+  // The restart leaves the file and the backups as the close does.
   FRestartSteps.SaveConfig = [this] { SaveConfigFiles(); };
-  FRestartSteps.FlushDataCache = [this] {
-    FApp->FinishSaveInFlight();
-    TsxFiles::Clear();
-  };
+  FRestartSteps.FlushDataCache = [this] { FApp->DataFileService()->FlushDataCacheOnClose(); };
   FRestartSteps.ReleaseSingleInstance = [] { sxAppSingleInstance::ReleaseSingleInstance(); };
   FRestartSteps.StartProcess = [](const QString& AExecutable) { return QProcess::startDetached(AExecutable, {}); };
   FRestartSteps.Exit = [](int ACode) {
@@ -806,6 +818,7 @@ void TfrmMain::RevertYearSelection()
 
 void TfrmMain::cbYearsChange()
 {
+  const TsxQuestionOpen open(*this);
   auto* accounting = FApp->Supports<TsxAccountingService>();
   if (!accounting)
     return;
@@ -883,7 +896,13 @@ bool TfrmMain::event(QEvent* AEvent)
     auto* message = static_cast<TsxMessageEvent*>(AEvent);
     if (message->Msg() == TsxCustomAppManager::cRestartMessage) {
       message->SetResult(0);
-      sxMainFormSteps::RestartAfterUpdate(FRestartSteps, RestartExecutable());
+      sxMainFormSteps::TsxRestartSteps steps = FRestartSteps;
+      // The answer counts for this restart only: one that comes without a question (the forced
+      // update) after a restart that failed writes the settings itself.
+      if (!sxMainFormSteps::StepsSaveConfig(
+            std::exchange(FRestartOutcome, sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked)))
+        steps.SaveConfig = nullptr;
+      sxMainFormSteps::RestartAfterUpdate(steps, RestartExecutable());
       return true;
     }
     if (message->Msg() == cSwitchFullScreenRequest) {
@@ -1190,8 +1209,39 @@ sxMainFormSteps::TsxSaveChangesTarget TfrmMain::SaveChangesTarget()
           {}};
 }
 
+bool TfrmMain::QuestionOpen() const
+{
+  const TsxDataFileService* dataFile = FApp->DataFileService();
+  return FQuestionsOpen > 0 || QApplication::activeModalWidget() || (dataFile && dataFile->Restoring());
+}
+
+bool TfrmMain::RestartComesDue()
+{
+  switch (sxMainFormSteps::RestartTurn(QuestionOpen(), FClosing)) {
+  case sxMainFormSteps::TsxRestartTurn::rtDrop:
+    FRestartWait->stop();
+    return false;
+  case sxMainFormSteps::TsxRestartTurn::rtWait:
+    if (!FRestartWait->isActive())
+      FRestartWait->start();
+    return false;
+  case sxMainFormSteps::TsxRestartTurn::rtAsk:
+    break;
+  }
+  FRestartWait->stop();
+  const TsxQuestionOpen open(*this);
+  if (!sxWndDialogs::ConfirmRestartAfterUpdate())
+    return false;
+  const sxMainFormSteps::TsxSaveChangesOutcome outcome = AskSaveChangesBeforeLeaving();
+  if (!sxMainFormSteps::GoesOn(outcome))
+    return false;
+  FRestartOutcome = outcome;
+  return true;
+}
+
 bool TfrmMain::AskSaveChanges(const std::function<void(bool)>& AOnCancel)
 {
+  const TsxQuestionOpen open(*this);
   FApp->FinishSaveInFlight();
   return sxMainFormSteps::AskSaveChanges(SaveChangesTarget(), AOnCancel);
 }
@@ -1229,6 +1279,7 @@ sxMainFormSteps::TsxSaveChangesOutcome TfrmMain::AskSaveChangesBeforeLeaving()
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
+  const TsxQuestionOpen open(*this);
   sxMainFormSteps::TsxSaveChangesOutcome outcome = sxMainFormSteps::TsxSaveChangesOutcome::scoCancelled;
   try {
     outcome = AskSaveChangesBeforeLeaving();
@@ -1243,6 +1294,7 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
     AEvent->ignore();
     return;
   }
+  FClosing = true;
   if (QWidget* focused = QApplication::focusWidget())
     focused->clearFocus();
   sxMainFormSteps::TsxClosingSteps steps;
@@ -1250,10 +1302,7 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
     if (FPages->PortfolioDataUpdater())
       FPages->PortfolioDataUpdater()->Stop();
   };
-  // The answer "Да" or "Нет" has just written the configuration with the file: it is not
-  // written a second time.
-  if (outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked ||
-      outcome == sxMainFormSteps::TsxSaveChangesOutcome::scoDropped)
+  if (sxMainFormSteps::StepsSaveConfig(outcome))
     steps.SaveConfigFiles = [this] { SaveConfigFiles(); };
   steps.FlushDataCacheOnClose = [this] { FApp->DataFileService()->FlushDataCacheOnClose(); };
   steps.UpdateInProgress = [this] { return FApp->AppUpdateInProgress(); };

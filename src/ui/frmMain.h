@@ -12,6 +12,7 @@ class QComboBox;
 class QFileSystemWatcher;
 class QKeyEvent;
 class QMenu;
+class QTimer;
 class TsxAppSysMenu;
 class TfrmFullScreenTopToolbar;
 class TsxYearLink;
@@ -119,6 +120,14 @@ private:
   // years still to be read come first, and a file they show damaged, or a save that fails, is
   // told and keeps the program where it is (GoesOn answers false), the changes still unsaved.
   sxMainFormSteps::TsxSaveChangesOutcome AskSaveChangesBeforeLeaving();
+  // Counts a question open, with the steps its answer leads to, while it lasts.
+  class TsxQuestionOpen;
+  // A question of the close, the year switch or the restore, the restart's own, or any modal
+  // window is open.
+  bool QuestionOpen() const;
+  // The restart after an update came due: whether it goes now, after its own questions. While
+  // another question is open it is asked again once that one is answered.
+  bool RestartComesDue();
   void BeginStartup();
   void DoStartup();
   void EndStartup();
@@ -191,5 +200,12 @@ private:
   bool FLogFailureReported = false;
   TsxMoneyPage FRequestedPage = TsxMoneyPage::mpgUnknown;
   sxMainFormSteps::TsxRestartSteps FRestartSteps;
+  int FQuestionsOpen = 0;
+  // The close went on: the window goes, and a restart that comes due is dropped.
+  bool FClosing = false;
+  // What the restart's save question came to: the restart writes what a close with that answer
+  // would.
+  sxMainFormSteps::TsxSaveChangesOutcome FRestartOutcome = sxMainFormSteps::TsxSaveChangesOutcome::scoNothingAsked;
+  QTimer* FRestartWait = nullptr; // a child object: looks again at a restart that waits
   QFileSystemWatcher* FShowRequests = nullptr; // a child object
 };

@@ -65,6 +65,18 @@ bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<voi
   return false;
 }
 
+bool StepsSaveConfig(TsxSaveChangesOutcome AOutcome)
+{
+  return AOutcome == TsxSaveChangesOutcome::scoNothingAsked || AOutcome == TsxSaveChangesOutcome::scoDropped;
+}
+
+TsxRestartTurn RestartTurn(bool AQuestionOpen, bool AClosing)
+{
+  if (AClosing)
+    return TsxRestartTurn::rtDrop;
+  return AQuestionOpen ? TsxRestartTurn::rtWait : TsxRestartTurn::rtAsk;
+}
+
 namespace {
 
 void RunStep(const std::function<void()>& AStep, const QString& APrefix)

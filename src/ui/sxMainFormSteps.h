@@ -52,6 +52,22 @@ TsxSaveChangesOutcome AskSaveChangesOutcome(const TsxSaveChangesTarget& ATarget)
 // told, calls AOnCancel with false and answers false.
 bool AskSaveChanges(const TsxSaveChangesTarget& ATarget, const std::function<void(bool)>& AOnCancel = {});
 
+// Whether the steps that follow the question (closing, or the restart after an update) write
+// the configuration: not when the answer "Да" or "Нет" has just written it with the file.
+bool StepsSaveConfig(TsxSaveChangesOutcome AOutcome);
+
+// What becomes of a restart after an update that comes due (or waits). One question is open at
+// a time: while the close, the year switch or the restore asks its question or shows a window of
+// its own, the restart waits for the answer rather than ask on top of it; once the close goes on
+// it is dropped, since the program ends anyway and the update is in place for the next start.
+enum class TsxRestartTurn : std::uint8_t
+{
+  rtAsk,  // nothing else open: the restart asks its own question now
+  rtWait, // asked again once the question open now is answered
+  rtDrop  // the program is closing
+};
+TsxRestartTurn RestartTurn(bool AQuestionOpen, bool AClosing);
+
 // The four steps after the question on closing. Each runs on its own: a failure is logged
 // with its prefix and the next step still runs; a step left empty is skipped (the
 // configuration is not written again when the answer to the question just wrote it).

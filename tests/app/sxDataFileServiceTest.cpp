@@ -1035,6 +1035,17 @@ TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
   service.Save({TsxMoneyFile::mofData});
   service.FlushDataCacheOnClose();
   EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 1);
+
+  // A second close of the same run (the restart after an update went that far and the program
+  // stayed) copies again only what was saved after the first copy.
+  sxClock::Advance(1000); // a copy made a second later goes to a folder of its own
+  service.FlushDataCacheOnClose();
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 1);
+  pages.Changed = true;
+  service.Save({TsxMoneyFile::mofData});
+  sxClock::Advance(1000);
+  service.FlushDataCacheOnClose();
+  EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 2);
 }
 
 // A save refused over a file that did not load changes nothing: the close that follows makes

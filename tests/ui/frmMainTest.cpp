@@ -4,6 +4,7 @@
 
 #include "core/sxAppSingleInstance.h"
 #include "core/sxErrorLogger.h"
+#include "platform/sxMessageBox.h"
 #include "platform/sxMessageEvent.h"
 #include "support/sxTestSupport.h"
 #include "ui/frmErrMsg.h"
@@ -79,6 +80,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <sstream>
+#include <utility>
 
 TEST(frmMain, RestartMessageWithAFailingStarterLogsAndExitsWithZero)
 {
@@ -2934,5 +2936,350 @@ TEST(frmMain, ANewFileTakesThePlaceOfADamagedOneKeptAside)
   EXPECT_EQ(sxTest::ReadFile(copies[0]), damaged);
   boxes->Boxes.clear();
   EXPECT_TRUE(form.close());
+}
+
+
+namespace {
+
+// Answers as the recording presenter does, counts the boxes open at once, and runs WhileOpen
+// while the first box after it was set is open: what a timer does that fires in the event loop
+// of a question.
+class TsxBoxesWithATimer : public sxTest::TsxRecordingMessageBox
+{
+public:
+  int Show(const QString& AText, const QString& ACaption, unsigned AFlags) override
+  {
+    ++FOpen;
+    MostOpen = std::max(MostOpen, FOpen);
+    const int answer = TsxRecordingMessageBox::Show(AText, ACaption, AFlags);
+    if (std::function<void()> run = std::exchange(WhileOpen, nullptr))
+      run();
+    --FOpen;
+    return answer;
+  }
+
+  std::function<void()> WhileOpen;
+  int MostOpen = 0;
+
+private:
+  int FOpen = 0;
+};
+
+std::shared_ptr<TsxBoxesWithATimer> InstallBoxesWithATimer()
+{
+  auto presenter = std::make_shared<TsxBoxesWithATimer>();
+  sxMessageBox::SetPresenter(presenter);
+  return presenter;
+}
+
+QStringList Asked(const sxTest::TsxRecordingMessageBox& ABoxes, size_t AFrom = 0)
+{
+  QStringList asked;
+  for (size_t i = AFrom; i < ABoxes.Boxes.size(); ++i)
+    asked << ABoxes.Boxes[i].Text;
+  return asked;
+}
+
+// The texts one after the other, readable in a failure.
+std::string Texts(const QStringList& ATexts)
+{
+  return ATexts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// Long enough for a restart that waits to look again.
+void LetARestartThatWaitsAsk()
+{
+  QTest::qWait(700);
+}
+
+// Another item of the year list than the one shown: all years, or from there the current year.
+int AnotherYear(TfrmMain& AForm)
+{
+  return AForm.YearCombo()->currentIndex() == 0
+           ? AForm.YearCombo()->findText(QString::number(sxClock::Today().year()))
+           : 0;
+}
+
+} // namespace
+
+// The restart after an update that comes due while the close, the year switch or the restore
+// asks its question: one question shows at a time. The restart waits for the answer and asks
+// after the step is done; when the close goes on it is dropped. Each answer does what it said.
+TEST(frmMain, ARestartThatComesDueWhileAQuestionIsOpenWaitsForTheAnswer)
+{
+  enum class TsxFlow
+  {
+    Close,
+    YearSwitch,
+    Restore
+  };
+  const QString cSaveQuestion = QStringLiteral("Сохранить изменения?");
+  const struct
+  {
+    const char* Name;
+    TsxFlow Flow;
+    std::initializer_list<int> Answers; // the step's, then the restart's
+    bool RestartAsked;
+    int Restarts;
+    int OperationsKept;
+  } cases[] = {
+    {"the close, Отмена", TsxFlow::Close, {IDCANCEL, IDYES, IDYES}, true, 1, 1},
+    {"the close, Нет", TsxFlow::Close, {IDNO}, false, 0, 0},
+    {"the close, Да", TsxFlow::Close, {IDYES}, false, 0, 1},
+    {"the year switch, Да", TsxFlow::YearSwitch, {IDYES, IDYES}, true, 1, 1},
+    {"the year switch, Отмена", TsxFlow::YearSwitch, {IDCANCEL, IDNO}, true, 0, 0},
+    {"the restore", TsxFlow::Restore, {IDNO, IDOK, IDOK, IDYES}, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = InstallBoxesWithATimer();
+    FirstRun();
+    {
+      TfrmMain form;
+      int restarts = 0;
+      CountRestarts(form, restarts);
+      StartAndReadThePastYears(form);
+      QCoreApplication::processEvents();
+      AddExpense(form.Pages());
+      QString backup;
+      if (c.Flow == TsxFlow::Restore) {
+        form.App()->Save(TsxMoneyFiles{TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+        form.App()->BackupDataFile(QStringLiteral("одна операция"));
+        ASSERT_EQ(BackupFolders(QStringLiteral("одна операция")).size(), 1) << c.Name;
+        backup = BackupFolders(QStringLiteral("одна операция"))[0];
+        AddExpense(form.Pages());
+      }
+      boxes->Boxes.clear();
+      boxes->Answers = c.Answers;
+      boxes->MostOpen = 0;
+      boxes->WhileOpen = [&form] { form.App()->RestartTimerElapsed(); };
+      switch (c.Flow) {
+      case TsxFlow::Close:
+        form.close();
+        break;
+      case TsxFlow::YearSwitch:
+        form.SelectYearByIndex(AnotherYear(form));
+        break;
+      case TsxFlow::Restore:
+        form.App()->Supports<IsxDataFileService>()->DoRestoreBackup(nullptr, backup);
+        break;
+      }
+      const size_t stepAsked = boxes->Boxes.size();
+      EXPECT_FALSE(Asked(*boxes).contains(cRestartQuestion)) << c.Name << ": " << Texts(Asked(*boxes));
+      EXPECT_EQ(restarts, 0) << c.Name;
+      if (c.Flow != TsxFlow::Restore) {
+        EXPECT_EQ(Texts(Asked(*boxes)), Texts({cSaveQuestion})) << c.Name;
+      }
+      LetARestartThatWaitsAsk();
+      const QStringList after = Asked(*boxes, stepAsked);
+      EXPECT_EQ(after.contains(cRestartQuestion), c.RestartAsked) << c.Name << ": " << Texts(after);
+      EXPECT_EQ(boxes->MostOpen, 1) << c.Name << ": " << Texts(Asked(*boxes));
+      EXPECT_EQ(restarts, c.Restarts) << c.Name;
+      EXPECT_TRUE(boxes->Answers.empty()) << c.Name;
+      if (form.isVisible() && c.Restarts == 0) {
+        boxes->Answers = {IDNO};
+        EXPECT_TRUE(form.close()) << c.Name;
+      }
+    }
+    sxTest::InstallRecordingMessageBox();
+    TfrmMain again;
+    again.show();
+    EXPECT_EQ(OperationCount(again.Pages()), c.OperationsKept) << c.Name;
+    again.close();
+  }
+}
+
+// The restart after an update leaves the file and the backups as the close does with the same
+// answer: the settings written once, the data with "Да" only, and the closing backup when
+// changes were saved in the session.
+TEST(frmMain, TheRestartWritesTheFileAndTheBackupsAsTheCloseDoes)
+{
+  struct TsxWritten
+  {
+    qsizetype Config, Header, Data;
+    qsizetype ClosingBackups;
+    int Kept;
+    bool operator==(const TsxWritten&) const = default;
+  };
+  const struct
+  {
+    const char* Name;
+    bool Changed;
+    int Answer;
+    TsxWritten Close;
+  } cases[] = {
+    {"Да", true, IDYES, {1, 1, 1, 1, 1}},
+    {"Нет", true, IDNO, {1, 1, 0, 0, 0}},
+    {"nothing changed", false, IDYES, {1, 1, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto run = [&c](bool ARestart) {
+      QDir(DataFolder()).removeRecursively();
+      auto boxes = sxTest::InstallRecordingMessageBox();
+      FirstRun();
+      TsxWritten written{};
+      {
+        TfrmMain form;
+        int restarts = 0;
+        form.RestartSteps().ReleaseSingleInstance = [] {};
+        form.RestartSteps().StartProcess = [&restarts](const QString&) { return ++restarts > 0; };
+        form.RestartSteps().Exit = [](int) {};
+        StartAndReadThePastYears(form);
+        QCoreApplication::processEvents();
+        if (c.Changed)
+          AddExpense(form.Pages());
+        const qsizetype from = Log().size();
+        if (ARestart) {
+          AskToRestart(form, *boxes, {IDYES, c.Answer});
+          EXPECT_EQ(restarts, 1) << c.Name;
+        } else {
+          boxes->Answers = {c.Answer};
+          EXPECT_TRUE(form.close()) << c.Name;
+        }
+        const QString log = Log().mid(from);
+        written.Config = log.count(QStringLiteral("Save config"));
+        written.Header = log.count(QStringLiteral("Write header"));
+        written.Data = log.count(QStringLiteral("Save data"));
+        written.ClosingBackups = BackupFolders(QStringLiteral("При закрытии")).size();
+      }
+      TfrmMain again;
+      again.show();
+      written.Kept = OperationCount(again.Pages());
+      again.close();
+      return written;
+    };
+    const TsxWritten closed = run(false);
+    const TsxWritten restarted = run(true);
+    EXPECT_EQ(closed, c.Close) << c.Name;
+    EXPECT_EQ(restarted, closed) << c.Name << ": the restart wrote the settings " << restarted.Config
+                                 << " times, the data " << restarted.Data << " times, made "
+                                 << restarted.ClosingBackups << " closing backups";
+  }
+}
+
+// What the user does after answering the year switch's question while a restart came due, and
+// declining the restart (or cancelling its save): each next step asks only about what is still
+// unsaved, once, and does what it is told; the restart is not asked again behind it.
+TEST(frmMain, AfterARestartThatWaitedForTheYearSwitchEachNextStepDoesWhatItSays)
+{
+  enum class TsxNext
+  {
+    Close,
+    YearSwitch,
+    CtrlS
+  };
+  const QString cSaveQuestion = QStringLiteral("Сохранить изменения?");
+  for (const int yearAnswer : {IDYES, IDNO, IDCANCEL})
+    for (const TsxNext next : {TsxNext::Close, TsxNext::YearSwitch, TsxNext::CtrlS}) {
+      const std::string name = std::to_string(yearAnswer) + "/" + std::to_string(static_cast<int>(next));
+      const bool unsaved = yearAnswer == IDCANCEL;
+      QDir(DataFolder()).removeRecursively();
+      auto boxes = InstallBoxesWithATimer();
+      FirstRun();
+      {
+        TfrmMain form;
+        int restarts = 0;
+        CountRestarts(form, restarts);
+        StartAndReadThePastYears(form);
+        QCoreApplication::processEvents();
+        AddExpense(form.Pages());
+        boxes->Boxes.clear();
+        // With the work still unsaved the restart asks about it and is cancelled there; else it
+        // is declined.
+        boxes->Answers = unsaved ? std::vector<int>{IDCANCEL, IDYES, IDCANCEL} : std::vector<int>{yearAnswer, IDNO};
+        boxes->WhileOpen = [&form] { form.App()->RestartTimerElapsed(); };
+        form.SelectYearByIndex(AnotherYear(form));
+        LetARestartThatWaitsAsk();
+        EXPECT_EQ(Texts(Asked(*boxes)), unsaved ? Texts({cSaveQuestion, cRestartQuestion, cSaveQuestion})
+                                                : Texts({cSaveQuestion, cRestartQuestion}))
+          << name;
+        EXPECT_EQ(form.Pages()->DataChanged(), unsaved) << name;
+
+        boxes->Boxes.clear();
+        boxes->Answers = {IDYES};
+        switch (next) {
+        case TsxNext::Close:
+          EXPECT_TRUE(form.close()) << name;
+          break;
+        case TsxNext::YearSwitch:
+          form.SelectYearByIndex(AnotherYear(form));
+          break;
+        case TsxNext::CtrlS:
+          QTest::sendKeyEvent(QTest::Click, &form, Qt::Key_S, QString(), Qt::ControlModifier);
+          form.App()->FinishSaveInFlight();
+          break;
+        }
+        LetARestartThatWaitsAsk();
+        EXPECT_EQ(Texts(Asked(*boxes)), unsaved && next != TsxNext::CtrlS ? Texts({cSaveQuestion}) : std::string())
+          << name;
+        EXPECT_EQ(boxes->MostOpen, 1) << name;
+        EXPECT_EQ(restarts, 0) << name;
+        EXPECT_FALSE(form.Pages()->DataChanged()) << name;
+        if (form.isVisible()) {
+          boxes->Boxes.clear();
+          EXPECT_TRUE(form.close()) << name;
+          EXPECT_TRUE(boxes->Boxes.empty()) << name;
+        }
+      }
+      sxTest::InstallRecordingMessageBox();
+      TfrmMain again;
+      again.show();
+      EXPECT_EQ(OperationCount(again.Pages()), yearAnswer == IDNO ? 0 : 1) << name;
+      again.close();
+    }
+}
+
+// A restart after an update whose last step fails (the single-instance lock cannot be let go)
+// leaves the program running after its questions were answered. A restart made later without
+// a question (the forced update) writes the settings as one with nothing to ask does, not as
+// the earlier answer did.
+TEST(frmMain, AfterARestartThatFailedAtItsLastStepALaterRestartWritesTheSettings)
+{
+  const struct
+  {
+    const char* Name;
+    bool SavedAfter;
+    int Kept;
+  } cases[] = {
+    {"nothing saved after the restart", false, 1},
+    {"an operation saved after the restart", true, 2},
+  };
+  for (const auto& c : cases) {
+    QDir(DataFolder()).removeRecursively();
+    auto boxes = sxTest::InstallRecordingMessageBox();
+    FirstRun();
+    {
+      TfrmMain form;
+      int restarts = 0;
+      CountRestarts(form, restarts);
+      form.RestartSteps().ReleaseSingleInstance = [] { throw EsxException(QStringLiteral("lock held")); };
+      StartAndReadThePastYears(form);
+      QCoreApplication::processEvents();
+      AddExpense(form.Pages());
+      AskToRestart(form, *boxes, {IDYES, IDYES});
+      EXPECT_EQ(restarts, 0) << c.Name;
+      EXPECT_TRUE(Log().contains(QStringLiteral("Ошибка при перезапуске: lock held"))) << c.Name;
+      EXPECT_EQ(BackupFolders(QStringLiteral("При закрытии")).size(), 1) << c.Name;
+      if (c.SavedAfter) {
+        AddExpense(form.Pages());
+        QTest::sendKeyEvent(QTest::Click, &form, Qt::Key_S, QString(), Qt::ControlModifier);
+        form.App()->FinishSaveInFlight();
+      }
+      // The forced update restarts without asking: the settings are written with the file.
+      form.RestartSteps().ReleaseSingleInstance = [] {};
+      const qsizetype from = Log().size();
+      TsxMessageEvent message(1575);
+      QCoreApplication::sendEvent(&form, &message);
+      EXPECT_EQ(restarts, 1) << c.Name;
+      EXPECT_EQ(Log().mid(from).count(QStringLiteral("Save config")), 1) << c.Name;
+      boxes->Boxes.clear();
+      EXPECT_TRUE(form.close()) << c.Name;
+      EXPECT_TRUE(boxes->Boxes.empty()) << c.Name;
+    }
+    TfrmMain again;
+    again.show();
+    EXPECT_EQ(OperationCount(again.Pages()), c.Kept) << c.Name;
+    again.close();
+  }
 }
 

@@ -112,6 +112,41 @@ TEST(sxMainFormSteps, AskSaveChanges)
   EXPECT_FALSE(cancelled);
 }
 
+// The close and the restart after an update write the configuration after the question only
+// when the answer did not write it.
+TEST(sxMainFormSteps, TheStepsAfterTheQuestionSaveTheConfigurationOnlyWhenTheAnswerDidNot)
+{
+  const struct
+  {
+    TsxSaveChangesOutcome Outcome;
+    bool SavesConfig;
+  } cases[] = {
+    {TsxSaveChangesOutcome::scoNothingAsked, true}, {TsxSaveChangesOutcome::scoSaved, false},
+    {TsxSaveChangesOutcome::scoConfigSaved, false}, {TsxSaveChangesOutcome::scoDropped, true},
+    {TsxSaveChangesOutcome::scoCancelled, false},   {TsxSaveChangesOutcome::scoSaveFailed, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StepsSaveConfig(c.Outcome), c.SavesConfig) << static_cast<int>(c.Outcome);
+}
+
+// A restart after an update asks only when nothing else is asking; a close that goes on drops it.
+TEST(sxMainFormSteps, ARestartThatComesDueWaitsForTheQuestionOpenAndGivesWayToTheClose)
+{
+  const struct
+  {
+    bool QuestionOpen;
+    bool Closing;
+    TsxRestartTurn Turn;
+  } cases[] = {
+    {false, false, TsxRestartTurn::rtAsk},
+    {true, false, TsxRestartTurn::rtWait},
+    {true, true, TsxRestartTurn::rtDrop},
+    {false, true, TsxRestartTurn::rtDrop},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RestartTurn(c.QuestionOpen, c.Closing), c.Turn) << c.QuestionOpen << c.Closing;
+}
+
 TEST(sxMainFormSteps, EachClosingStepLogsItsFailureAndTheNextRuns)
 {
   const QStringList prefixes = {"Stop updating error: ", "Save config on close error: ",
