@@ -4,6 +4,8 @@
 #include "core/sxDataChangeStamp.h"
 #include "core/sxDateRoutines.h"
 #include "core/sxIThreadSafe.h"
+#include "core/sxMoneyInstruments.h"
+#include "core/sxMoneyOperationRate.h"
 #include "grid/sxColConfig.h"
 #include "grid/sxVisualNode.h"
 #include "money/sxMoneyOperationsTags.h"
@@ -310,12 +312,22 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
   row->SetMonth(static_cast<std::uint16_t>(month));
   row->SetYear(static_cast<std::uint16_t>(year));
 
+  // The amounts in the main currency count at the rate the record reads as, one kept without a
+  // rate too; the rate cell keeps what the record holds. The main currency is looked up only
+  // for such a record.
+  const auto mainRate = [row, &AInfo] {
+    if (AInfo.CurrencyRate > 0)
+      return AInfo.CurrencyRate;
+    const TsxCurrencyList* currencies = row->CurrencyList();
+    return sxMainCurrencyRate(AInfo, currencies ? currencies->MainCurrencyID() : QUuid());
+  };
+
   // The commission record exists only while the operation has a commission; its amounts are
   // the commission cells.
   row->SetCommissCalcType(AInfo.CommissCalcType);
   if (AInfo.CommissCalcType != TsxCommissCalcType::cmtNone) {
     writeValue(Col::CommissCurrencySums, AInfo.CommissCurrencySum);
-    writeValue(Col::CommissSums, AInfo.CommissCurrencySum * AInfo.CurrencyRate);
+    writeValue(Col::CommissSums, AInfo.CommissCurrencySum * mainRate());
     row->SetCommissPercent(AInfo.CommissPercent);
     writeValue(Col::AccCommissSums, AInfo.CommissCurrencySum * AInfo.AccRate);
     writeValue(Col::TransferCommissSums, AInfo.CommissCurrencySum * AInfo.TransferRate);
@@ -327,7 +339,7 @@ void TsxCustomMoneyOperationsGrid::WriteOperationToRow(int /*AIndex*/, TsxMoneyO
 
   writeValue(Col::ChargeCurrencySums, AInfo.ChargeCurrencySum);
   const bool charged = AInfo.ChargeCurrencySum != 0;
-  writeValue(Col::ChargeSums, charged ? AInfo.ChargeCurrencySum * AInfo.CurrencyRate : 0);
+  writeValue(Col::ChargeSums, charged ? AInfo.ChargeCurrencySum * mainRate() : 0);
   writeValue(Col::AccChargeSums, charged ? AInfo.ChargeCurrencySum * AInfo.AccRate : 0);
   // The interest part at the holding's rate is what a loan kept in a currency that is neither
   // the operation's, the account's nor the main one counts as interest; no record field keeps

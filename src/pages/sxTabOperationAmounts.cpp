@@ -1,5 +1,7 @@
 #include "pages/sxTabOperationAmounts.h"
 
+#include "core/sxMoneyOperationRate.h"
+
 namespace {
 
 using Type = TsxMoneyOperationType;
@@ -8,15 +10,15 @@ using VA = TsxValueAggregation;
 
 // The amount in a row's currency and its rate into the main currency, where the row (an
 // account or a holding) keeps another currency than the operation's.
-void InForeignRow(const TsxMoneyOperationInfo& AInfo, bool AMainCurrency, double AOwnSum, double& AAmount,
-                  double& ARate)
+void InForeignRow(const TsxMoneyOperationInfo& AInfo, double AMainRate, bool AMainCurrency, double AOwnSum,
+                  double& AAmount, double& ARate)
 {
   if (AMainCurrency) {
     AAmount = AOwnSum;
     ARate = 1;
   } else if (AInfo.TransferRate != 0) {
     AAmount = AInfo.TransferSum;
-    ARate = AInfo.CurrencyRate / AInfo.TransferRate;
+    ARate = AMainRate / AInfo.TransferRate;
   } else {
     AAmount = AInfo.CurrencySum;
   }
@@ -33,15 +35,18 @@ TsxTabOperationAmounts TsxTabOperationAmounts::Of(const TsxMoneyOperationInfo& A
   r.Kind = moves ? VA::vaAdd : AContext.CategoryKind;
   const bool loan = AContext.Loan;
   const CMT commission = AInfo.CommissCalcType;
+  // A record kept without a rate counts in the main currency as the grid's figures count it.
+  const double mainRate = sxMainCurrencyRate(AInfo, AContext.MainCurrencyID);
 
   if (!AContext.FilterID.isNull() && AInfo.AccountID == AContext.FilterID) {
     // The account's tab.
     if (AContext.HasAccount && AContext.AccountCurrencyID != AInfo.CurrencyID)
-      InForeignRow(AInfo, AContext.AccountCurrencyID == AContext.MainCurrencyID, AInfo.AccSum, r.Amount, r.Rate);
+      InForeignRow(AInfo, mainRate, AContext.AccountCurrencyID == AContext.MainCurrencyID, AInfo.AccSum, r.Amount,
+                   r.Rate);
     else {
       r.Amount = AInfo.AccSum;
       if (AInfo.AccRate != 0)
-        r.Rate = AInfo.CurrencyRate / AInfo.AccRate;
+        r.Rate = mainRate / AInfo.AccRate;
     }
     if (AContext.HasAccount) {
       const double commissionHere = AInfo.CommissCurrencySum * AInfo.AccRate;
@@ -63,11 +68,11 @@ TsxTabOperationAmounts TsxTabOperationAmounts::Of(const TsxMoneyOperationInfo& A
   } else if (!AContext.FilterID.isNull() && AInfo.PortfolioCategoryID == AContext.FilterID) {
     // The holding's tab.
     if (AContext.HasHolding && AContext.HoldingCurrencyID != AInfo.CurrencyID)
-      InForeignRow(AInfo, AContext.HoldingCurrencyID == AContext.MainCurrencyID, AInfo.Sum, r.Amount, r.Rate);
+      InForeignRow(AInfo, mainRate, AContext.HoldingCurrencyID == AContext.MainCurrencyID, AInfo.Sum, r.Amount, r.Rate);
     else {
       r.Amount = AInfo.TransferSum;
       if (AInfo.TransferRate != 0)
-        r.Rate = AInfo.CurrencyRate / AInfo.TransferRate;
+        r.Rate = mainRate / AInfo.TransferRate;
     }
     if (AContext.HasHolding) {
       if (type == Type::mtpExpenses) {
@@ -89,6 +94,6 @@ TsxTabOperationAmounts TsxTabOperationAmounts::Of(const TsxMoneyOperationInfo& A
     r.Amount = AInfo.CurrencySum;
   }
   if (r.Rate == 0)
-    r.Rate = AInfo.CurrencyRate;
+    r.Rate = mainRate;
   return r;
 }

@@ -136,6 +136,13 @@ bool sxConvertOperationToMainCurrency(TsxMoneyOperationInfo& AInfo, const TsxMai
       AInfo.CurrencySum = AInfo.Sum;
       AInfo.CurrencyRate = 1;
     }
+  } else if (AInfo.CurrencyID == AConversion.OldMainCurrencyID && NoAmount(AInfo.CurrencySum) &&
+             !NoAmount(AInfo.Sum) && !(AInfo.CurrencyRate > 0)) {
+    // Kept in the old main currency without a rate or an amount of its own, it counted its
+    // interest and commission there at the rate 1 (as one naming none): converted, it counts
+    // them at the conversion's rate, not at none.
+    AInfo.CurrencySum = AInfo.Sum;
+    AInfo.CurrencyRate = 1;
   }
   const double rate = AConversion.Rate;
   const bool holdingFollowsMain = AInfo.TransferSum == AInfo.Sum && AInfo.TransferRate == AInfo.CurrencyRate;

@@ -136,8 +136,7 @@ std::vector<TsxMoneyOperationInfo> PortfolioOperations(const TsxHoldings& AHoldi
     TsxMoneyOperationInfo plan = Moved(AHoldings.Loan, AHoldings.MovementCash, AHoldings.Cash, -25000,
                                        Day(AYear, month, 10), true);
     plan.ChargeCurrencySum = 2000;
-    // The interest counts in the expenses at the operation's rate, as the operation's dialog
-    // writes a rouble repayment: without one it would count as nothing there.
+    // The rate the operation's dialog writes for a rouble repayment.
     plan.CurrencyRate = plan.AccRate = plan.TransferRate = 1;
     infos.push_back(plan);
     if (month < thisMonth) {

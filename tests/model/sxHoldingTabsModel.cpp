@@ -108,6 +108,26 @@ TsxLoanTabFigures FoldLoan(const std::vector<TsxHoldingOperation>& AOperations, 
   return result;
 }
 
+TsxMonthRow FoldLoanInterestExpenses(const std::vector<TsxHoldingOperation>& AOperations, int AYear)
+{
+  TsxMonthRow result;
+  for (const TsxHoldingOperation& op : AOperations)
+    if (op.Move == Move::Repay && op.Year == AYear)
+      Cell(result, op) += op.Charge * op.Rate;
+  SumYear(result);
+  return result;
+}
+
+double RecordRate(double AKeptRate, bool AInMainCurrency, double ASum, double AOwnSum)
+{
+  if (AKeptRate > 0)
+    return AKeptRate;
+  if (AInMainCurrency)
+    return 1;
+  const double rate = AOwnSum == 0 ? 0 : ASum / AOwnSum;
+  return rate > 0 ? rate : 0;
+}
+
 std::vector<double> FoldAccountDays(const std::vector<TsxHoldingOperation>& AOperations, const QUuid& AAccount,
                                     int AYear)
 {

@@ -6,7 +6,8 @@
 // formula graph, the portfolio or the tabs, so a test that compares the two catches a fault in
 // either.
 //
-// Amounts are in the main currency throughout. A loan here has no calculated interest: the
+// Amounts are in the holding's own currency (the main one unless said otherwise), each
+// operation with its rate into the main currency. A loan here has no calculated interest: the
 // interest part of a repayment is charged as it is paid, so the debt is the money received
 // less the principal repaid.
 
@@ -39,6 +40,7 @@ struct TsxHoldingOperation
   bool Plan = false;
   double Sum = 0;
   double Charge = 0; // a repayment's interest part
+  double Rate = 1;   // units of the main currency per unit of Sum and Charge
 };
 
 // A row of a tab's grid: the year's opening figure, each month and the year, plan and fact.
@@ -85,6 +87,15 @@ struct TsxLoanTabFigures
 };
 
 TsxLoanTabFigures FoldLoan(const std::vector<TsxHoldingOperation>& AOperations, const QUuid& ALoan, int AYear);
+
+// The main table's row of the loans' expenses: the interest part of every repayment of the
+// year, of any loan, in the main currency, by month.
+TsxMonthRow FoldLoanInterestExpenses(const std::vector<TsxHoldingOperation>& AOperations, int AYear);
+
+// The rate of an operation as its record gives it: the rate kept; for a record kept without one
+// (0), 1 when the operation is in the main currency (or names none), else its amount in the main
+// currency over its own (0 when that gives no rate).
+double RecordRate(double AKeptRate, bool AInMainCurrency, double ASum, double AOwnSum);
 
 // The account's balance at the end of each day of the year AYear (index 0: 1 January), from
 // every fact of it up to that day, the years before included.

@@ -257,7 +257,8 @@ TEST_F(OperationBindingTest, APortfolioOperationMovedToALoanLeavesNothingBehind)
   g.Edit(info);
   EXPECT_EQ(g.Folio(deposit, &PCols::BringIn), 0);
   EXPECT_EQ(g.Folio(deposit, &PCols::BringInAmount), 0);
-  EXPECT_EQ(g.Folio(loan, &PCols::BringOut), -70);
+  // The repayment names no currency and keeps no rate: its interest of 1 counts at the rate 1.
+  EXPECT_EQ(g.Folio(loan, &PCols::BringOut), -71);
 }
 
 // The result and the commission of a portfolio operation reach the money control's incomes

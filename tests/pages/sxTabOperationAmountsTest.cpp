@@ -93,6 +93,50 @@ TEST(TabOperationAmounts, TheAmountIsInTheTabsTermsWithItsCommissionRateAndKind)
   }
 }
 
+// A record kept without a rate (an older file's) counts in the main currency at the rate the
+// grid's figures take for it: 1 in roubles, the amounts' ratio in dollars.
+TEST(TabOperationAmounts, ARecordKeptWithoutARateCountsInTheMainCurrencyAsTheGridDoes)
+{
+  struct Case
+  {
+    const char* Name;
+    QUuid Currency, HoldingCurrency;
+    double CurrencyRate, TransferRate;
+    double Rate;
+  };
+  // A repayment of 110 (10 of it interest) of the loan's tab, 9,900 roubles; TransferSum 110.
+  const Case cases[] = {
+    {"roubles on a rouble loan, its rate given", Rub, Rub, 1, 1, 1},
+    {"roubles on a rouble loan without a rate", Rub, Rub, 0, 1, 1},
+    {"roubles on a rouble loan without any rate", Rub, Rub, 0, 0, 1},
+    {"dollars on a dollar loan, its rate given", Usd, Usd, 80, 1, 80},
+    {"dollars on a dollar loan without a rate: 9,900 for 110", Usd, Usd, 0, 1, 90},
+    {"dollars on a dollar loan without any rate", Usd, Usd, 0, 0, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxMoneyOperationInfo info;
+    info.OperationType = MOT::mtpPortfolioDecPos;
+    info.CategoryID = Category;
+    info.PortfolioCategoryID = Holding;
+    info.CurrencyID = c.Currency;
+    info.CurrencySum = info.TransferSum = -110;
+    info.Sum = c.Currency == Rub ? -110 : -9900;
+    info.CurrencyRate = c.CurrencyRate;
+    info.TransferRate = c.TransferRate;
+    info.ChargeCurrencySum = 10;
+    TsxTabOperationContext context;
+    context.FilterID = Holding;
+    context.HasHolding = true;
+    context.HoldingCurrencyID = c.HoldingCurrency;
+    context.MainCurrencyID = Rub;
+    context.Loan = true;
+    const TsxTabOperationAmounts amounts = TsxTabOperationAmounts::Of(info, context);
+    EXPECT_EQ(amounts.Rate, c.Rate);
+    EXPECT_EQ(amounts.ShownMainCurrency(), -100 * c.Rate);
+  }
+}
+
 class TabBindingTest : public OperationBindingTest
 {
 protected:

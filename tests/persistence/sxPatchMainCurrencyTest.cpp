@@ -143,6 +143,8 @@ TEST(MainCurrencyConversion, AnOperationInTheNewMainCurrencyCountsItsOwnAmount)
 // An operation that names no currency (as older files and the sample maker write them) was kept
 // in the file's main currency: a conversion converts it with the others and names that currency,
 // so that its own amount stays what it was and its amount in the main currency follows the rate.
+// One naming the old main currency without a rate or an amount of its own was counted at 1 there
+// too (its interest and commission in the main currency): it keeps counting them, converted.
 TEST(MainCurrencyConversion, AnOperationWithoutACurrencyIsOneInTheOldMainCurrency)
 {
   struct Case
@@ -161,6 +163,9 @@ TEST(MainCurrencyConversion, AnOperationWithoutACurrencyIsOneInTheOldMainCurrenc
     {"its amount in every field, no rate", Op(QUuid(), 9000, 0, 9000), {}, 9000, 0.0125, 112.5},
     {"its amount in every field at the rate 1", Op(QUuid(), 9000, 1, 9000), {}, 9000, 0.0125, 112.5},
     {"the amount in the main currency alone", Op(QUuid(), 0, 0, 9000), {}, 9000, 0.0125, 112.5},
+    {"naming the old main currency, the amount in the main currency alone", Op(Rub, 0, 0, 9000), {}, 9000, 0.0125,
+     112.5},
+    {"naming the old main currency, its own amount without a rate", Op(Rub, 9000, 0, 9000), {}, 9000, 0.0125, 112.5},
     {"on an account in the new currency", onUsdAccount, Usd, 9000, 110.0 / 9000, 110},
   };
   for (const Case& c : cases) {
