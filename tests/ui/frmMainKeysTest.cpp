@@ -152,6 +152,8 @@ TEST(frmMainKeys, EachKeyDoesWhatTheTableSaysAndNothingMore)
     // A Cyrillic letter carries its own text (QTest knows only the Latin ones).
     const QString text = c.Key >= 0x0400 && c.Key < 0x0500 ? QString(QChar(c.Key)) : QString();
     QTest::sendKeyEvent(QTest::Click, &form, static_cast<Qt::Key>(c.Key), text, c.Modifiers);
+    // A Ctrl+S copies the grids over later turns of the event loop: it is over once they have run.
+    form.App()->FinishSaveInFlight();
 
     EXPECT_EQ(mainForm->GetCompactView() != compact, c.Outcome == TsxOutcome::otCompactView) << c.Name;
     const bool dialog =
