@@ -321,8 +321,19 @@ double KeptTotal(double AValue)
 
 } // namespace
 
+bool TsxMoneyControlLoader::StorableTotals(double AFact, double APlan)
+{
+  return sxXMLValues::IsStorableTotal(KeptTotal(AFact)) && sxXMLValues::IsStorableTotal(KeptTotal(APlan));
+}
+
 void TsxMoneyControlLoader::AddTotals(pugi::xml_node ACategory, int AYear, double AFact, double APlan)
 {
+  // A total the next open would refuse as past any sum of amounts (interest counted at a large
+  // kept rate can make one) is not written, nor the other figure of its year: the open works
+  // that year out from its operations, as for a year the file keeps no totals of, and the
+  // operations keep every value the user gave.
+  if (!StorableTotals(AFact, APlan))
+    return;
   pugi::xml_node totals = ACategory.append_child("TotalsOfYear");
   SetInt(totals, "Year", AYear);
   SetFloat(totals, "FactValue", KeptTotal(AFact));
@@ -575,7 +586,7 @@ void TsxMoneyControlLoader::MergeReplacedTotals(pugi::xml_node AStored, int AFir
       }
       element = nextElement;
     }
-    if (figures.Fact == 0 && figures.Plan == 0)
+    if ((figures.Fact == 0 && figures.Plan == 0) || !StorableTotals(figures.Fact, figures.Plan))
       continue;
     if (!category) {
       category = AStored.append_child("Category");

@@ -60,7 +60,9 @@ protected:
 private:
   // The years this grid shows: [first, last] (one year in the one-year mode).
   void ShownYears(int& AFirst, int& ALast) const;
+  // Appends the year's "TotalsOfYear" when both figures read back as totals (StorableTotals).
   void AddTotals(pugi::xml_node ACategory, int AYear, double AFact, double APlan);
+  static bool StorableTotals(double AFact, double APlan);
   // Writes the money control's replaced totals of the years outside AFirst..ALast into the
   // stored "TemporalData" in place of those it keeps.
   void MergeReplacedTotals(pugi::xml_node AStored, int AFirst, int ALast);

@@ -22,8 +22,9 @@ constexpr double MaxStoredMagnitude = 1e15;
 bool IsStorableNumber(double AValue);
 
 // A year's total of a category is the sum of its operations, each below MaxStoredMagnitude:
-// a billion of them (far more than a file or the memory can hold) stays below this, so every
-// total the program writes reads again.
+// a billion of them (far more than a file or the memory can hold) stays below this. A figure
+// worked out as a product (interest times a kept rate) can pass it: the writer leaves such a
+// year's totals out rather than write what this bound refuses.
 constexpr double MaxTotalMagnitude = 1e24;
 bool IsStorableTotal(double AValue);
 

@@ -2,14 +2,19 @@
 // without a rate or at the rate 0 as an older file or another program keeps them: the main
 // table's loans' expense of each month, each loan's tab (the principal and the interest repaid,
 // the debt) and the independent model read every record alike, and still do after a save and a
-// fresh load; the save keeps each operation's rate as the file gave it.
+// fresh load; the save keeps each operation's rate as the file gave it. The same repayments a
+// year before the one shown: the loans' expense carried in follows them over the totals a file
+// kept from before, and a total their interest makes past what a file reads back is left out
+// of the file, which opens again.
 
 #include "sxFigureComparisons.h"
 #include "sxHoldingTabsModel.h"
 #include "sxSequencePages.h"
 #include "sxTabComparisons.h"
 
+#include "core/sxDateRoutines.h"
 #include "core/sxFile.h"
+#include "grid/sxPeriodController.h"
 #include "core/sxGUIDRoutines.h"
 #include "money/sxMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
@@ -26,6 +31,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace sxLoanRepaymentRates {
@@ -57,13 +63,14 @@ double Number(const pugi::xml_node& AOperation, const char* AName)
   return AOperation.attribute(AName).as_double();
 }
 
-// The repayments of the sample as the model reads a record: a loan kept in the operation's
+// The repayments of ASample as the model reads a record: a loan kept in the operation's
 // currency moves by the operation's own amounts, one kept in the main currency by its amounts
-// in the main currency; the interest counts in the main currency at the record's rate.
-std::vector<TsxHoldingOperation> ModelOperations()
+// in the main currency; the interest counts in the main currency at the record's rate. With
+// AKeptRateOnly at the rate the record keeps (0 when it keeps none), as the program counted a
+// record before one without a rate took the rate its amounts make.
+std::vector<TsxHoldingOperation> ModelOperations(const pugi::xml_document& ASample, bool AKeptRateOnly = false)
 {
-  pugi::xml_document sample;
-  EXPECT_TRUE(sample.load_file(Sample().toLocal8Bit().constData()));
+  const pugi::xml_document& sample = ASample;
   std::vector<TsxHoldingOperation> result;
   for (const pugi::xml_node period : sample.document_element()
                                        .child("MoneyControlData")
@@ -81,8 +88,10 @@ std::vector<TsxHoldingOperation> ModelOperations()
         op.Month = operation.attribute("Month").as_int();
         op.Day = operation.attribute("Day").as_int();
         const QUuid currency = Id(operation.attribute("CurrencyID").value());
-        const double rate = RecordRate(Number(operation, "CurrencyRate"), currency.isNull() || currency == Rouble,
-                                       Number(operation, "Fact"), Number(operation, "CurrencySum"));
+        const double rate = AKeptRateOnly
+                              ? Number(operation, "CurrencyRate")
+                              : RecordRate(Number(operation, "CurrencyRate"), currency.isNull() || currency == Rouble,
+                                           Number(operation, "Fact"), Number(operation, "CurrencySum"));
         const QUuid loanCurrency = op.Holding == DollarLoan ? Dollar : Rouble;
         if (loanCurrency == currency) {
           op.Sum = Number(operation, "CurrencySum");
@@ -95,6 +104,13 @@ std::vector<TsxHoldingOperation> ModelOperations()
         result.push_back(op);
       }
   return result;
+}
+
+std::vector<TsxHoldingOperation> ModelOperations()
+{
+  pugi::xml_document sample;
+  EXPECT_TRUE(sample.load_file(Sample().toLocal8Bit().constData()));
+  return ModelOperations(sample);
 }
 
 class LoanRepaymentRatesTest : public testing::Test
@@ -138,11 +154,14 @@ protected:
     Pages->MoneyControl()->Movement()->Accounts()->Cash()->SetID(Movement);
     FFile = File();
   }
+  // What a test changes in the sample before the file takes its operations.
+  virtual void EditSample(pugi::xml_document& /*ASample*/) {}
   // The sample's operations in place of the file's.
   void TakeSampleOperations()
   {
     pugi::xml_document sample;
     ASSERT_TRUE(sample.load_file(Sample().toLocal8Bit().constData()));
+    EditSample(sample);
     TsxXMLDocument document = sxNewXMLDocument();
     ASSERT_TRUE(TsxFiles::LoadFrom(document, FFile));
     pugi::xml_node data = document->document_element().child("MoneyControlData");
@@ -249,6 +268,167 @@ TEST_F(LoanRepaymentRatesTest, InterestKeptWithoutARateCountsAloneInTheExpensesA
   OpenTabs();
   const std::string loaded = Differences();
   EXPECT_TRUE(loaded.empty()) << "after a save and a load:\n" << loaded;
+}
+
+// The sample a year earlier, so that the year shown (2024) carries its repayments in from 2023:
+// the main table's totals of a year it does not show are those the file keeps, worked out again
+// from the year's operations once the past years are read.
+class PastYearTotalsTest : public LoanRepaymentRatesTest
+{
+protected:
+  static constexpr int Past = Year - 1;
+
+  void EditSample(pugi::xml_document& ASample) override
+  {
+    for (const pugi::xpath_node node : ASample.select_nodes("//Period"))
+      node.node().attribute("Year").set_value(node.node().attribute("Year").as_int() - 1);
+    FSample.reset(ASample);
+  }
+  // The repayment of April 2023 with an interest of 10^14 dollars at a kept rate of 2 * 10^10
+  // roubles: 2 * 10^24 roubles, past what a stored total reads back as; in the file (the pages
+  // closed without a save) and in the model's sample.
+  void HugeAprilInterest()
+  {
+    if (Pages)
+      sxSequencePages::Close(Pages);
+    TsxXMLDocument document = sxNewXMLDocument();
+    ASSERT_TRUE(TsxFiles::LoadFrom(document, File()));
+    for (const pugi::xml_node root : {document->root(), FSample.root()}) {
+      pugi::xml_node april = root.select_node(AprilPath).node();
+      ASSERT_TRUE(april);
+      april.attribute("ChargeSum").set_value("100000000000000");
+      april.attribute("CurrencyRate").set_value("20000000000");
+    }
+    TsxFiles::SaveTo(document, File());
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+  }
+  // The file opens, its operations keep the interest and the rate as given, and the carried-in
+  // loans' expense is what the model makes of them, also after another save and open.
+  void ExpectOpensWithTheInterestWorkedOut()
+  {
+    for (const char* step : {"opened", "saved and opened again"}) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(Pages->DataLoadOK());
+      ReadPastYears();
+      EXPECT_NEAR(CarriedInLoans(), ModelInterest(), 1e-12 * ModelInterest());
+      sxSequencePages::SaveAndClose(Pages);
+      TsxXMLDocument saved = sxNewXMLDocument();
+      ASSERT_TRUE(TsxFiles::LoadFrom(saved, File()));
+      TsxFiles::Clear();
+      const pugi::xml_node april = saved->select_node(AprilPath).node();
+      EXPECT_STREQ(april.attribute("ChargeSum").value(), "100000000000000");
+      EXPECT_STREQ(april.attribute("CurrencyRate").value(), "20000000000");
+      Open();
+    }
+  }
+
+  // The past years read as after the first paint, and what their read left to do done.
+  void ReadPastYears()
+  {
+    Pages->EnsureHistoryLoaded();
+    Deliver();
+  }
+  // The loans' expense carried in from the years not shown.
+  double CarriedInLoans() const
+  {
+    TsxMoneyControl* control = Pages->MoneyControl();
+    return control->Expenses()->Loans()->GetNode(control->Columns()->IncomingTotals()->GetIndex())->Value();
+  }
+  double ModelInterest(bool AKeptRateOnly = false) const
+  {
+    return FoldLoanInterestExpenses(ModelOperations(FSample, AKeptRateOnly), Past).Year;
+  }
+  // The all-years view over the two years before the one shown, or the year alone, as the year
+  // list shows it: the data saved, the period changed, the data read again.
+  void ShowAllYears(bool AAllYears)
+  {
+    Pages->SaveConfig(File());
+    Pages->SaveData(File());
+    TsxFiles::FlushBuffers();
+    TsxPeriodController* periods = Pages->GetPeriodController();
+    periods->SetPeriodWidth(TsxDateRoutines::FirstDateOfAYear(AAllYears ? Year - 2 : Year),
+                            TsxDateRoutines::LastDateOfAYear(Year));
+    periods->SetCurrentPeriodValue(AAllYears ? -1 : Year);
+    Pages->LoadData(File());
+  }
+  // The loans' expense of the past year as the file keeps it, in the element of each row under
+  // "Кредиты" that keeps one; how many were set.
+  int KeepPastTotal(double AFact)
+  {
+    std::set<QUuid> loans;
+    TsxMoneyControl* control = Pages->MoneyControl();
+    for (int r = 0; r < control->RowListCount(); ++r)
+      for (const TsxCustomRow* row = control->GetRow(r); row; row = row->GetParentRow())
+        if (row == control->Expenses()->Loans())
+          loans.insert(control->GetRow(r)->ID());
+    sxSequencePages::SaveAndClose(Pages);
+    TsxXMLDocument document = sxNewXMLDocument();
+    EXPECT_TRUE(TsxFiles::LoadFrom(document, File()));
+    int found = 0;
+    for (const pugi::xpath_node node :
+         document->select_nodes(("//OperationsSummary//TotalsOfYear[@Year='" + std::to_string(Past) + "']").c_str()))
+      if (loans.count(Id(node.node().parent().attribute("ID").value()))) {
+        node.node().attribute("FactValue").set_value(AFact);
+        ++found;
+      }
+    TsxFiles::SaveTo(document, File());
+    TsxFiles::FlushBuffers();
+    TsxFiles::Clear();
+    return found;
+  }
+
+  static constexpr const char* AprilPath = "//Operation[@OperationID='{0B000000-0000-0000-0000-000000000004}']";
+  pugi::xml_document FSample;
+};
+
+// A file saved before a repayment kept without a rate counted its interest at the rate its
+// amounts make keeps the interest of 2023 as 1 800 roubles (only January's and April's, which
+// keep a rate): opened, the carried-in loans' expense is the interest of every repayment, as
+// the model counts it, and the next save writes it so.
+TEST_F(PastYearTotalsTest, TotalsKeptBeforeRatelessInterestCountedFollowTheOperationsOnOpen)
+{
+  ASSERT_DOUBLE_EQ(ModelInterest(true), 1800);
+  ASSERT_DOUBLE_EQ(ModelInterest(), 6300);
+  ShowAllYears(true);
+  ShowAllYears(false);
+  ASSERT_TRUE(Pages->DataLoadOK());
+  ASSERT_EQ(KeepPastTotal(ModelInterest(true)), 1);
+  Open();
+  ReadPastYears();
+  EXPECT_DOUBLE_EQ(CarriedInLoans(), ModelInterest()) << "opened";
+  sxSequencePages::SaveAndClose(Pages);
+  Open();
+  EXPECT_DOUBLE_EQ(CarriedInLoans(), ModelInterest()) << "saved and opened again, before the past years are read";
+}
+
+// The year's totals that interest at a large kept rate makes past what a file reads back are
+// written by a save in the all-years view, which shows that year: the file opens again, the
+// total worked out from the operations.
+TEST_F(PastYearTotalsTest, ATotalPastWhatAFileReadsBackSavedInTheAllYearsViewLeavesTheFileOpening)
+{
+  HugeAprilInterest();
+  Open();
+  ShowAllYears(true);
+  ASSERT_TRUE(Pages->DataLoadOK());
+  ShowAllYears(false);
+  ExpectOpensWithTheInterestWorkedOut();
+}
+
+// The same total replacing the one the file keeps once the past years' operations are read, and
+// written by the next save of the year shown.
+TEST_F(PastYearTotalsTest, ATotalPastWhatAFileReadsBackFollowedFromTheOperationsLeavesTheFileOpening)
+{
+  ShowAllYears(true);
+  ShowAllYears(false);
+  ASSERT_EQ(KeepPastTotal(ModelInterest(true)), 1);
+  HugeAprilInterest();
+  Open();
+  ReadPastYears();
+  ASSERT_NEAR(CarriedInLoans(), ModelInterest(), 1e-12 * ModelInterest());
+  sxSequencePages::SaveAndClose(Pages);
+  Open();
+  ExpectOpensWithTheInterestWorkedOut();
 }
 
 } // namespace sxLoanRepaymentRates
