@@ -14,8 +14,11 @@
 #include "persistence/sxXMLLimits.h"
 #include "support/sxTestSupport.h"
 
+#include <QFile>
 #include <QWidget>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -511,5 +514,72 @@ TEST_F(MoneyControlLoader, AYearsTotalIsWrittenToTheKopeckNotWithTheTailOfItsSum
                                     .find_child_by_attribute("Category", "ID", CategoryID)
                                     .find_child_by_attribute("TotalsOfYear", "Year", "2023");
     EXPECT_STREQ(totals.attribute("FactValue").value(), c.Written) << c.Name;
+  }
+}
+
+// A year's total is written only when the next load reads it back: at the bound (1e24) and
+// past it, either sign, infinity and what is no number, the year's fact and plan are both left
+// out (the operations give the year again), and the file still loads; just below the bound the
+// total is written and comes back as the incoming total of a later year.
+TEST_F(MoneyControlLoader, AYearsTotalIsWrittenOnlyWhenTheNextLoadReadsItBack)
+{
+  const double below = std::nextafter(1e24, 0.0);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct
+  {
+    const char* Name;
+    double Fact, Plan;
+    bool Written;
+  } cases[] = {
+    {"just below the bound", below, 0, true},
+    {"a negative total just below it", -below, 0, true},
+    {"a plan just below it", 0, below, true},
+    {"the bound", 1e24, 0, false},
+    {"the bound, negative", -1e24, 0, false},
+    {"the next double past the bound", std::nextafter(1e24, inf), 0, false},
+    {"a plan past the bound beside a fact", 100, 2e24, false},
+    {"a fact past the bound beside a plan", -2e24, 100, false},
+    {"infinity", inf, 0, false},
+    {"minus infinity", 0, -inf, false},
+    {"no number", nan, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TsxFiles::Clear();
+    QFile::remove(FFile);
+    FController->SetCurrentPeriodValue(2023);
+    FControl->SetYear(2023);
+    FControl->ClearGrid();
+    TsxConfigurableMoneyCategoryRow* row = Category();
+    ASSERT_NE(row, nullptr);
+    TsxMoneyControlGridColumns* columns = FControl->Columns();
+    row->GetNode(columns->PeriodCol(false, Date(2023, 1, 1)))->SetValue(c.Fact);
+    row->GetNode(columns->PeriodCol(true, Date(2023, 1, 1)))->SetValue(c.Plan);
+    FControl->SaveData(FFile);
+    const pugi::xml_document saved = ReadBack();
+    const pugi::xml_node category = saved.document_element()
+                                      .child("MoneyControlData")
+                                      .child("OperationsSummary")
+                                      .child("TemporalData")
+                                      .find_child_by_attribute("Category", "ID", CategoryID);
+    EXPECT_EQ(bool(category.find_child_by_attribute("TotalsOfYear", "Year", "2023")), c.Written);
+    EXPECT_EQ(bool(category), c.Written) << "a category without totals is not written";
+
+    TsxFiles::Clear();
+    FController->SetCurrentPeriodValue(2024);
+    FControl->SetYear(2024);
+    FControl->ClearGrid();
+    row = Category();
+    ASSERT_NE(row, nullptr);
+    try {
+      FControl->LoadData(FFile);
+    } catch (const EsxFileCorrupt& E) {
+      ADD_FAILURE() << "the file no longer loads: " << E.Message().toStdString();
+      continue;
+    }
+    columns = FControl->Columns();
+    EXPECT_EQ(Value(row, columns->IncomingTotals()), c.Written ? c.Fact : 0);
+    EXPECT_EQ(Value(row, columns->IncomingTotalsPlan()), c.Written ? c.Plan : 0);
   }
 }
