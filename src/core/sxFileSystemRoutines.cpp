@@ -7,6 +7,7 @@
 #include "platform/sxDesktopServices.h"
 #include "platform/sxErrorTexts.h"
 #include "platform/sxKillPoint.h"
+#include "platform/sxPlatformFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -166,9 +167,12 @@ void sxFileSystemRoutines::ForceDirectories(const QString& AFolder)
 {
   if (AFolder.isEmpty() || PathExists(AFolder))
     return;
-  if (sxKillPoint::Counted([&] { return QDir().mkpath(AFolder); }))
-    return;
-  const int code = folderNotMadeCode(AFolder);
+  int code = sxPlatformFiles::InjectedFault(sxPlatformFiles::TsxFileStep::fsMakeFolder, AFolder);
+  if (code == 0) {
+    if (sxKillPoint::Counted([&] { return QDir().mkpath(AFolder); }))
+      return;
+    code = folderNotMadeCode(AFolder);
+  }
   throw EOSError(QStringLiteral("Не удалось создать папку \"%1\": %2")
                    .arg(AFolder, code != 0 ? sxErrorTexts::SystemErrorText(code)
                                            : QStringLiteral("система не назвала причину")));

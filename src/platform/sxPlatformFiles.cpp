@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sxPlatformFiles {
@@ -66,6 +68,33 @@ bool copyContent(int ASource, int ATarget)
   }
 }
 
+std::mutex& faultLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+TsxFileFaultFunc& faultFunc()
+{
+  static TsxFileFaultFunc func;
+  return func;
+}
+
+// A write stopped by a fault: the first half of the content is written, then the step fails.
+bool copyContentFailing(int ASource, int ATarget, int ACode)
+{
+  struct stat info
+  {};
+  if (::fstat(ASource, &info) == 0 && info.st_size > 1) {
+    std::vector<char> buffer(static_cast<size_t>(info.st_size / 2));
+    const ssize_t got = ::read(ASource, buffer.data(), buffer.size());
+    if (got > 0)
+      writeAll(ATarget, buffer.data(), got);
+  }
+  errno = ACode;
+  return false;
+}
+
 constexpr qsizetype cRandomLength = 5;
 const QLatin1StringView cTemporaryMark(".~");
 
@@ -99,14 +128,20 @@ QByteArray copyToTemporary(const QString& ASource, const QString& ATarget)
     return {};
   }
   QString temporaryPath;
-  const int out = CreateTemporaryCopy(ATarget, temporaryPath);
+  const int createFault = InjectedFault(TsxFileStep::fsCreateTemporary, ATarget);
+  const int out = createFault != 0 ? -1 : CreateTemporaryCopy(ATarget, temporaryPath);
   const QByteArray temporary = native(temporaryPath);
   if (out < 0) {
+    if (createFault != 0)
+      errno = createFault;
     TsxErrnoKeeper keep;
     ::close(in);
     return {};
   }
-  const bool copied = sxKillPoint::Counted([&] { return copyContent(in, out); }) &&
+  const int writeFault = InjectedFault(TsxFileStep::fsWrite, ATarget);
+  const bool copied = sxKillPoint::Counted([&] {
+                        return writeFault != 0 ? copyContentFailing(in, out, writeFault) : copyContent(in, out);
+                      }) &&
                       ::fchmod(out, info.st_mode & 07777) == 0 &&
                       sxKillPoint::Counted([&] { return ::fsync(out); }) == 0;
   TsxErrnoKeeper keep;
@@ -139,6 +174,22 @@ bool renameNoReplace(const QByteArray& ASource, const QByteArray& ATarget)
 }
 
 } // namespace
+
+void SetFileFaultFunc(TsxFileFaultFunc AFunc)
+{
+  const std::lock_guard guard(faultLock());
+  faultFunc() = std::move(AFunc);
+}
+
+int InjectedFault(TsxFileStep AStep, const QString& APath)
+{
+  TsxFileFaultFunc func;
+  {
+    const std::lock_guard guard(faultLock());
+    func = faultFunc();
+  }
+  return func ? func(AStep, APath) : 0;
+}
 
 bool IsLockedByOther(const QString& APath)
 {
@@ -193,7 +244,11 @@ bool CopyReplace(const QString& ASource, const QString& ATarget)
   if (temporary.isEmpty())
     return false;
   const QByteArray target = native(ATarget);
-  if (sxKillPoint::Counted([&] { return ::rename(temporary.constData(), target.constData()); }) != 0) {
+  const int renameFault = InjectedFault(TsxFileStep::fsRename, ATarget);
+  if (renameFault != 0)
+    errno = renameFault;
+  if (renameFault != 0 ||
+      sxKillPoint::Counted([&] { return ::rename(temporary.constData(), target.constData()); }) != 0) {
     TsxErrnoKeeper keep;
     sxKillPoint::Counted([&] { return ::unlink(temporary.constData()); });
     return false;

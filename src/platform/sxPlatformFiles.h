@@ -4,8 +4,27 @@
 // Every call that answers false (or -1) leaves the reason in errno.
 
 #include <QString>
+#include <cstdint>
+#include <functional>
 
 namespace sxPlatformFiles {
+
+// The steps of a copy (CopyReplace; a move across file systems passes the first two) and of
+// making folders, as a test may fail them.
+enum class TsxFileStep : std::uint8_t
+{
+  fsMakeFolder,      // a folder made with its parents (the path: the folder)
+  fsCreateTemporary, // the copy's temporary file made beside the target (the path: the target)
+  fsWrite,           // the content written into it (the path: the target)
+  fsRename           // the temporary file renamed over the target (the path: the target)
+};
+// Tests only: asked before each such step; a non-zero errno value makes the step fail with it
+// as the system would (a write that fails has written part of the content first). An empty
+// function lets every step run.
+using TsxFileFaultFunc = std::function<int(TsxFileStep AStep, const QString& APath)>;
+void SetFileFaultFunc(TsxFileFaultFunc AFunc);
+// The errno value a test gives the step; 0 when the step runs for real.
+int InjectedFault(TsxFileStep AStep, const QString& APath);
 
 // A system file handle (a descriptor); sxInvalidHandle when there is none.
 using THandle = int;

@@ -1048,6 +1048,110 @@ TEST_F(DataFileServiceTest, ClosingBacksUpOnlyWhenDataWereSavedInTheRun)
   EXPECT_EQ(backupFolders().filter(QStringLiteral("При закрытии")).size(), 2);
 }
 
+// The closing copy refused by the backups' disk (full, read-only, closed to this user, a rename
+// that fails): the close goes on without a word (the program is leaving; the failure is logged
+// once), the data file stays the last saved state, and nothing of the copy stays behind to be
+// offered for a restore. The copy is still owed: a later close of the same run (a restart after
+// an update that got this far and stayed) makes it, and the next start opens the file.
+TEST_F(DataFileServiceTest, AClosingCopyTheDiskRefusesLeavesNothingBehindAndIsMadeAtTheNextClose)
+{
+  const struct
+  {
+    const char* Name;
+    sxPlatformFiles::TsxFileStep Step;
+    int Code;
+  } cases[] = {{"the backups' disk full while copying", sxPlatformFiles::TsxFileStep::fsWrite, ENOSPC},
+               {"the backups' folder read-only", sxPlatformFiles::TsxFileStep::fsMakeFolder, EROFS},
+               {"the backups' folder closed to this user", sxPlatformFiles::TsxFileStep::fsCreateTemporary, EACCES},
+               {"the copy's rename failing", sxPlatformFiles::TsxFileStep::fsRename, EIO}};
+  const QString root = folder + QStringLiteral("Backup/");
+  const auto filesUnderRoot = [&root] {
+    QStringList files;
+    for (QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+      files.append(it.next());
+    files.sort();
+    return files;
+  };
+  const QString logged = QStringLiteral("Backup on close error: ");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+    service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    pages.Value = 150;
+    pages.Changed = true;
+    service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    service.FlushDataCache();
+    const QByteArray saved = sxTest::ReadFile(dataFile());
+    const QStringList filesBefore = filesUnderRoot();
+    QStringList restorableBefore;
+    backups.ListRestorableBackups(restorableBefore);
+    const int loggedBefore = logCount(logged);
+
+    sxPlatformFiles::SetFileFaultFunc([&](sxPlatformFiles::TsxFileStep AStep, const QString& APath) {
+      return AStep == c.Step && APath.startsWith(root) ? c.Code : 0;
+    });
+    EXPECT_NO_THROW(service.FlushDataCacheOnClose());
+    sxPlatformFiles::SetFileFaultFunc(nullptr);
+    EXPECT_EQ(sxTest::ReadFile(dataFile()), saved);
+    EXPECT_EQ(filesUnderRoot(), filesBefore);
+    QStringList restorable;
+    backups.ListRestorableBackups(restorable);
+    EXPECT_EQ(restorable, restorableBefore) << "a folder of a copy that failed is offered for a restore";
+    EXPECT_EQ(logCount(logged), loggedBefore + 1);
+    EXPECT_TRUE(service.DataChangesSavedInSession()) << "the copy that failed counts as made";
+
+    // The close after the failed one, in the same run
+    sxClock::Advance(1000);
+    service.FlushDataCacheOnClose();
+    const QStringList closing = QStringList(filesUnderRoot()).filter(QStringLiteral(" - При закрытии/"));
+    ASSERT_EQ(closing.size(), 1);
+    EXPECT_EQ(sxTest::ReadFile(closing.first()), saved);
+    EXPECT_EQ(logCount(logged), loggedBefore + 1);
+
+    // The next start
+    TsxFiles::Clear();
+    pages.Value = 0;
+    service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+    EXPECT_TRUE(service.HeaderLoadOK() && pages.DataOK);
+    EXPECT_EQ(pages.Value, 150);
+    QDir(root).removeRecursively();
+    sxClock::Advance(1000);
+  }
+}
+
+// The data folder closed to writing at the close, with work still in the file cache: the work
+// that never reached the disk is not copied as if it had been saved, the file stays the last
+// state written, and the closing copy, when one is owed, is that state whole.
+TEST_F(DataFileServiceTest, ADataFolderReadOnlyAtTheCloseKeepsTheLastWrittenStateInFileAndCopy)
+{
+  writeDataFile(TsxDataFileHeaderLoader::CurrentFormatVersion, 4);
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  pages.Value = 150;
+  pages.Changed = true;
+  service.Save({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  service.FlushDataCache();
+  const QByteArray saved = sxTest::ReadFile(dataFile());
+  pages.Value = 160;
+  pages.Changed = true;
+  service.Save({TsxMoneyFile::mofData});
+  const int loggedBefore = logCount(QStringLiteral("Clear file cache on close error: "));
+
+  TsxSafeFileSaver::SetFaultFunc([](TsxSafeSaveStep AStep) { return AStep == TsxSafeSaveStep::sssCreateTemp ? EROFS : 0; });
+  EXPECT_NO_THROW(service.FlushDataCacheOnClose());
+  TsxSafeFileSaver::SetFaultFunc(nullptr);
+  EXPECT_EQ(sxTest::ReadFile(dataFile()), saved);
+  EXPECT_EQ(logCount(QStringLiteral("Clear file cache on close error: ")), loggedBefore + 1);
+  const QStringList closing = backupFolders().filter(QStringLiteral(" - При закрытии"));
+  ASSERT_EQ(closing.size(), 1);
+  EXPECT_EQ(sxTest::ReadFile(folder + QStringLiteral("Backup/") + closing.first() + QStringLiteral("/iCurrentUserData.idt")),
+            saved);
+
+  TsxFiles::Clear();
+  service.Load({TsxMoneyFile::mofHeader, TsxMoneyFile::mofConfig, TsxMoneyFile::mofData});
+  EXPECT_TRUE(service.HeaderLoadOK() && pages.DataOK);
+  EXPECT_EQ(pages.Value, 150);
+}
+
 // A save refused over a file that did not load changes nothing: the close that follows makes
 // no backup of the damaged bytes as if they were the run's saved work.
 TEST_F(DataFileServiceTest, ARefusedSaveDoesNotCountAsSavedWorkAtTheClose)

@@ -6,6 +6,7 @@
 #include "core/sxModules.h"
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
+#include "platform/sxPlatformFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,8 @@ public:
   void OnTestEnd(const testing::TestInfo&) override
   {
     sxModules::FinaliseAll();
+    // A failure a test gave the copies ends with that test, however the test ended.
+    sxPlatformFiles::SetFileFaultFunc(nullptr);
     sxMessageBox::SetPresenter(nullptr);
     sxClock::Reset();
     FHome.reset();

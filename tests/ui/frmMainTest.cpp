@@ -3229,6 +3229,75 @@ TEST(frmMain, AfterARestartThatWaitedForTheYearSwitchEachNextStepDoesWhatItSays)
     }
 }
 
+// The restart after an update whose closing copy the backups' disk refuses (full, read-only, a
+// rename that fails): the restart goes on all the same, or, when its last step fails, the
+// program stays; either way the failure is logged once and nothing of the copy stays behind,
+// and the data file holds what "Да" saved. The program that stayed makes the copy at its close;
+// the next start opens the file with the work in it.
+TEST(frmMain, ARestartWhoseClosingCopyTheDiskRefusesGoesOnOrStaysAndTheCloseMakesTheCopy)
+{
+  const struct
+  {
+    const char* Name;
+    sxPlatformFiles::TsxFileStep Step;
+    int Code;
+  } faults[] = {{"the backups' disk full", sxPlatformFiles::TsxFileStep::fsWrite, ENOSPC},
+                {"the backups' folder read-only", sxPlatformFiles::TsxFileStep::fsMakeFolder, EROFS},
+                {"the copy's rename failing", sxPlatformFiles::TsxFileStep::fsRename, EIO}};
+  const QString root = DataFolder() + QStringLiteral("/Backup");
+  const QString data = DataFolder() + QStringLiteral("/iCurrentUserData.idt");
+  const QString logged = QStringLiteral("Backup on close error: ");
+  for (const auto& f : faults)
+    for (const bool stays : {false, true}) {
+      const std::string name = std::string(f.Name) + (stays ? ", the restart stays" : ", the restart goes on");
+      QDir(DataFolder()).removeRecursively();
+      auto boxes = sxTest::InstallRecordingMessageBox();
+      FirstRun();
+      {
+        TfrmMain form;
+        int restarts = 0;
+        CountRestarts(form, restarts);
+        if (stays)
+          form.RestartSteps().ReleaseSingleInstance = [] { throw EsxException(QStringLiteral("lock held")); };
+        StartAndReadThePastYears(form);
+        QCoreApplication::processEvents();
+        AddExpense(form.Pages());
+        const std::map<QString, QByteArray> backupsBefore = FilesUnder(root);
+        const QStringList foldersBefore = BackupFolders(QString());
+        const qsizetype from = Log().size();
+        sxPlatformFiles::SetFileFaultFunc([&](sxPlatformFiles::TsxFileStep AStep, const QString& APath) {
+          return AStep == f.Step && APath.startsWith(root) ? f.Code : 0;
+        });
+        AskToRestart(form, *boxes, {IDYES, IDYES});
+        sxPlatformFiles::SetFileFaultFunc(nullptr);
+        EXPECT_EQ(restarts, stays ? 0 : 1) << name;
+        EXPECT_EQ(Texts(Asked(*boxes)), Texts({cRestartQuestion, QStringLiteral("Сохранить изменения?")})) << name;
+        EXPECT_EQ(Log().mid(from).count(logged), 1) << name;
+        EXPECT_EQ(FilesUnder(root), backupsBefore) << name << ": what the failed copy left";
+        EXPECT_EQ(BackupFolders(QString()), foldersBefore) << name << ": the failed copy's folder stays";
+        EXPECT_FALSE(form.Pages()->DataChanged()) << name;
+        const QByteArray saved = sxTest::ReadFile(data);
+        if (stays) {
+          boxes->Boxes.clear();
+          EXPECT_TRUE(form.close()) << name;
+          EXPECT_TRUE(boxes->Boxes.empty()) << name << ": " << Texts(Asked(*boxes));
+          const QStringList closing = BackupFolders(QStringLiteral("При закрытии"));
+          ASSERT_EQ(closing.size(), 1) << name << ": the close made no copy after the failed one";
+          EXPECT_EQ(sxTest::ReadFile(root + QLatin1Char('/') + closing.first() + QStringLiteral("/iCurrentUserData.idt")),
+                    saved)
+            << name;
+          EXPECT_EQ(Log().mid(from).count(logged), 1) << name;
+        }
+        EXPECT_EQ(sxTest::ReadFile(data), saved) << name;
+      }
+      TfrmMain again;
+      again.show();
+      EXPECT_TRUE(again.Pages()->DataLoadOK()) << name;
+      EXPECT_EQ(OperationCount(again.Pages()), 1) << name;
+      again.close();
+    }
+}
+
 // A restart after an update whose last step fails (the single-instance lock cannot be let go)
 // leaves the program running after its questions were answered. A restart made later without
 // a question (the forced update) writes the settings as one with nothing to ask does, not as
