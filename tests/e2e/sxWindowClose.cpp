@@ -72,6 +72,42 @@ bool Maximised(const char* ADisplay, unsigned long AWindow)
   return seenVertical && seenHorizontal;
 }
 
+bool AskMaximised(const char* ADisplay, unsigned long AWindow, bool AMaximised)
+{
+  if (AWindow == 0)
+    return false;
+  ::Display* display = XOpenDisplay(ADisplay);
+  if (!display)
+    return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = AWindow;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = AMaximised ? 1 : 0; // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 2; // from a pager, as a user's own request
+  const Status sent = XSendEvent(display, DefaultRootWindow(display), False,
+                                 SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+bool AskSize(const char* ADisplay, unsigned long AWindow, int AWidth, int AHeight)
+{
+  if (AWindow == 0)
+    return false;
+  ::Display* display = XOpenDisplay(ADisplay);
+  if (!display)
+    return false;
+  XResizeWindow(display, AWindow, static_cast<unsigned>(AWidth), static_cast<unsigned>(AHeight));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 bool Framed(const char* ADisplay, unsigned long AWindow, int& ALeft, int& ATop)
 {
   if (AWindow == 0)
