@@ -1102,3 +1102,65 @@ TEST(WindowManager, TheFrameBroughtOnTheScreenKeepsTheSizeTheUserGaveMeanwhile)
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-frame-size.png"));
 }
+
+// With the screen scaled (a desktop of high density: Qt's coordinates are the X server's halved
+// here) the frame is still brought down just so far that its title bar shows whole, and the
+// window stays across where it stood: the place the program asks for is in the X server's pixels.
+TEST(WindowManager, TheFrameBroughtOnAScaledScreenStandsWhereTheServerShowsIt)
+{
+  TsxScreen screen(QStringLiteral("frame-scaled"), QStringLiteral("2560x1600"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  ASSERT_TRUE(screen.StartWindowManager());
+  const QByteArray displayName = screen.Display().toLatin1();
+  const char* display = displayName.constData();
+  const QByteArray scaleWas = qgetenv("QT_SCALE_FACTOR");
+  qputenv("QT_SCALE_FACTOR", "2");
+  TsxProgram program(screen);
+  if (scaleWas.isEmpty())
+    qunsetenv("QT_SCALE_FACTOR");
+  else
+    qputenv("QT_SCALE_FACTOR", scaleWas);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const unsigned long id = started.value(QStringLiteral("window")).toULong();
+  int left = 0, top = 0;
+  QElapsedTimer framing;
+  framing.start();
+  while (!sxWindowClose::Framed(display, id, left, top) && framing.elapsed() < 20000)
+    QThread::msleep(50);
+  ASSERT_GT(top, 0) << "the window manager did not frame the window";
+  // The client area at the screen's top, the title bar above it, in the server's pixels.
+  const auto area = [&] {
+    int x = 0, y = 0, width = 0, height = 0;
+    return sxWindowClose::ClientArea(display, id, x, y, width, height) ? QRect(x, y, width, height) : QRect();
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (area().topLeft() != QPoint(200, 0) && clock.elapsed() < 10000) {
+    screen.XDo({QStringLiteral("windowmove"), QString::number(id), QStringLiteral("200"), QStringLiteral("0")});
+    screen.XDo({QStringLiteral("windowsize"), QString::number(id), QStringLiteral("1800"), QStringLiteral("1100")});
+    QThread::msleep(300);
+  }
+  ASSERT_EQ(area().topLeft(), QPoint(200, 0)) << "the window manager did not leave the title bar above the screen";
+  // Maximised and back: the program's check looks at the frame once the normal state is back.
+  ASSERT_TRUE(sxWindowClose::AskMaximised(display, id, true));
+  clock.restart();
+  while (!sxWindowClose::Maximised(display, id) && clock.elapsed() < 10000)
+    QThread::msleep(20);
+  program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("maximised")) == "1"; },
+                  10000);
+  ASSERT_TRUE(sxWindowClose::AskMaximised(display, id, false));
+  program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("maximised")) == "0"; },
+                  10000);
+  clock.restart();
+  QRect client = SettledClientArea(screen, QString::number(id), 3000);
+  while (client.top() < top && clock.elapsed() < 5000)
+    client = SettledClientArea(screen, QString::number(id), 3000);
+  // The title bar whole on the screen and no further down than a pixel's rounding; across as it was.
+  EXPECT_GE(client.top(), top) << "the title bar is still above the screen: " << Text(client);
+  EXPECT_LE(client.top(), top + 2) << "the frame was moved further than onto the screen: " << Text(client);
+  EXPECT_EQ(client.left(), 200) << "the window was moved across: " << Text(client);
+  EXPECT_EQ(client.size(), QSize(1800, 1100)) << Text(client);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-frame-scaled.png"));
+}
