@@ -39,6 +39,7 @@
 #include "pages/sxMoneyPages.h"
 #include "platform/sxClock.h"
 #include "platform/sxMessageBox.h"
+#include "platform/sxWindowMove.h"
 #include "platform/sxMessageEvent.h"
 #include "ui/frmAbout.h"
 #include "ui/frmErrMsg.h"
@@ -1353,8 +1354,10 @@ void TfrmMain::KeepFrameOnScreen(int ATries)
                            frame.bottom() - client.bottom());
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect inside = sxScreenPlacement::FrameInside(client, margins, shown ? shown->availableGeometry() : QRect());
-    if (inside != client)
-      setGeometry(inside);
+    // Only the place is put right: the size is the window's, whatever the user or the window
+    // manager gave it since the program last heard of it.
+    if (inside.topLeft() != client.topLeft() && windowHandle())
+      sxWindowMove::MoveClientArea(*windowHandle(), inside.topLeft());
   });
 }
 

@@ -168,6 +168,8 @@ QString State(TfrmMain* AForm)
   reply += Line(QStringLiteral("window"), QString::number(AForm->winId()));
   // Where the window's inside, the pages and the page shown lie on the screen.
   reply += Line(QStringLiteral("client.rect"), RectText(GlobalRect(AForm, AForm->rect())));
+  // The state as the program took it from the window manager (a close saves this one).
+  reply += Line(QStringLiteral("maximised"), AForm->isMaximized() ? QStringLiteral("1") : QStringLiteral("0"));
   reply += Line(QStringLiteral("pages.rect"), RectText(GlobalRect(pages, pages->rect())));
   if (pages->ActivePage() >= 0)
     if (const QWidget* page = pages->GetTabInfo(pages->ActivePage()).PageContainer.data(); page && page->isVisible())

@@ -321,6 +321,19 @@ QRect ToggleByTitle(TsxProgram& AProgram, const TsxScreen& AScreen, const std::f
   return client;
 }
 
+// Whether AHolds holds within ATimeoutMs, asked every 50 ms.
+bool Within(int ATimeoutMs, const std::function<bool()>& AHolds)
+{
+  QElapsedTimer clock;
+  clock.start();
+  while (!AHolds()) {
+    if (clock.elapsed() > ATimeoutMs)
+      return false;
+    QThread::msleep(50);
+  }
+  return true;
+}
+
 // Maximised by a double click on its title, closed, started twice again: maximised; a double
 // click on its title gives back the normal window, its frame inside the screen and smaller than
 // the maximised one.
@@ -329,19 +342,31 @@ TEST(FeedbackWalk, AWindowStartedMaximisedComesBackToItsNormalSizeOnTheScreen)
   TsxScreen screen(QStringLiteral("maximised"));
   ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
   ASSERT_TRUE(screen.StartWindowManager());
+  const QByteArray display = screen.Display().toLatin1();
   const auto wide = [](const QRect& R) { return R.width() >= 1200; };
   const auto narrow = [](const QRect& R) { return !R.isEmpty() && R.width() < 1200; };
+  // Maximised as both the window manager and the program have it (the state a close saves).
+  const auto maximised = [&](TsxProgram& AProgram, const QString& AWindow, bool AMaximised) {
+    const TsxReply state = AProgram.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+      const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+      return R.value(QStringLiteral("maximised")) == (AMaximised ? "1" : "0") &&
+             sxWindowClose::Maximised(display.constData(), AWindow.toULong()) == AMaximised &&
+             (AMaximised ? wide(client) : narrow(client));
+    }, 10000);
+    return ::testing::AssertionResult(state.value(QStringLiteral("maximised")) == (AMaximised ? "1" : "0") &&
+                                      sxWindowClose::Maximised(display.constData(), AWindow.toULong()) == AMaximised)
+           << (AMaximised ? "not maximised" : "still maximised") << " in 10 s: the window manager says "
+           << (sxWindowClose::Maximised(display.constData(), AWindow.toULong()) ? "maximised" : "not maximised")
+           << ", the program " << Describe(state);
+  };
   {
     TsxProgram program(screen);
     const TsxReply started = program.WaitStarted();
     ASSERT_EQ(started.value("starting"), "0") << Describe(started);
     const QString window = started.value(QStringLiteral("window"));
-    screen.XDo({QStringLiteral("windowmove"), window, QStringLiteral("100"), QStringLiteral("120")});
-    screen.XDo({QStringLiteral("windowsize"), window, QStringLiteral("900"), QStringLiteral("650")});
-    screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    QThread::msleep(500);
+    PlaceWindowAndWait(program, screen, window, true, QRect(100, 120, 900, 650));
     ASSERT_TRUE(wide(ToggleByTitle(program, screen, wide))) << "the double click did not maximise the window";
-    QThread::msleep(500);
+    ASSERT_TRUE(maximised(program, window, true));
     ASSERT_TRUE(CloseWindow(screen, program));
     AnswerMessages(program, screen, {QStringLiteral("Да"), QStringLiteral("OK")});
     ASSERT_TRUE(program.WaitExit(30000));
@@ -351,10 +376,7 @@ TEST(FeedbackWalk, AWindowStartedMaximisedComesBackToItsNormalSizeOnTheScreen)
     TsxProgram program(screen);
     const TsxReply started = program.WaitStarted();
     ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-    program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
-      return wide(RectOf(R.value(QStringLiteral("client.rect"))));
-    }, 10000);
-    QThread::msleep(500);
+    ASSERT_TRUE(maximised(program, started.value(QStringLiteral("window")), true)) << "started";
     ASSERT_TRUE(CloseWindow(screen, program));
     AnswerMessages(program, screen, {QStringLiteral("Да"), QStringLiteral("OK")});
     ASSERT_TRUE(program.WaitExit(30000));
@@ -363,16 +385,20 @@ TEST(FeedbackWalk, AWindowStartedMaximisedComesBackToItsNormalSizeOnTheScreen)
   const TsxReply started = program.WaitStarted();
   ASSERT_EQ(started.value("starting"), "0") << Describe(started);
   const QString window = started.value(QStringLiteral("window"));
-  const TsxReply maximised = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
-    return wide(RectOf(R.value(QStringLiteral("client.rect"))));
-  }, 10000);
-  ASSERT_TRUE(wide(RectOf(maximised.value(QStringLiteral("client.rect"))))) << "the window did not start maximised: "
-                                                                           << Describe(maximised);
+  ASSERT_TRUE(maximised(program, window, true)) << "the window did not start maximised";
   screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-  QThread::msleep(300);
+  ASSERT_TRUE(Within(5000, [&] { return ActiveWindow(screen) == window; })) << "the window did not become active";
   ASSERT_TRUE(narrow(ToggleByTitle(program, screen, narrow))) << "the double click did not restore the window";
-  // The window manager and the program settle the place.
-  QThread::msleep(1000);
+  ASSERT_TRUE(maximised(program, window, false));
+  // The window manager and the program settle the place: the program tells the client area the
+  // X server has, which stands still, with the title bar on the screen.
+  const auto settled = [&] {
+    const TsxReply state = program.Ask(QStringLiteral("state"));
+    const QRect frame = RectOf(program.Ask(QStringLiteral("toolbar")).value(QStringLiteral("window.rect")));
+    const QRect client = RectOf(state.value(QStringLiteral("client.rect")));
+    return !client.isEmpty() && frame.top() >= 0 && client == SettledClientArea(screen, window, 3000);
+  };
+  EXPECT_TRUE(Within(10000, settled)) << "the restored window did not settle with its title bar on the screen in 10 s";
   const QRect frame = RectOf(program.Ask(QStringLiteral("toolbar")).value(QStringLiteral("window.rect")));
   const QRect client = XGeometry(screen, window);
   EXPECT_LT(client.width(), 1200) << "the normal size is the maximised one";
@@ -453,20 +479,17 @@ TEST(FeedbackWalk, AutosizeForAllFitsEveryFigureAndTheWidthsHoldAfterARestart)
 {
   TsxScreen screen(QStringLiteral("autosize-all"));
   ASSERT_TRUE(ReadyScreen(screen, {QStringLiteral("9000")}));
-  const auto place = [&screen](const QString& AWindow) {
-    screen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
-    // Narrower than the table: the totals stand out of view, never painted, when the months are
-    // fitted.
-    screen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("900"), QStringLiteral("1000")});
-    screen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
-    QThread::msleep(300);
+  // Narrower than the table: the totals stand out of view, never painted, when the months are
+  // fitted.
+  const auto place = [&screen](TsxProgram& AProgram, const QString& AWindow) {
+    PlaceWindowAndWait(AProgram, screen, AWindow, true, QRect(0, 0, 900, 1000));
   };
   std::map<QString, int> fitted;
   {
     TsxProgram program(screen);
     const TsxReply started = program.WaitStarted();
     ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-    place(started.value(QStringLiteral("window")));
+    place(program, started.value(QStringLiteral("window")));
     CellInView(program, screen, JanuaryExpenses());
     const TsxReply before = program.WaitFor(QStringLiteral("painted money"), [](const TsxReply& R) {
       return R.value(QStringLiteral("stale")) == "0" && R.values().contains(QStringLiteral("Январь"));
@@ -515,7 +538,7 @@ TEST(FeedbackWalk, AutosizeForAllFitsEveryFigureAndTheWidthsHoldAfterARestart)
   TsxProgram program(screen);
   const TsxReply started = program.WaitStarted();
   ASSERT_EQ(started.value("starting"), "0") << Describe(started);
-  place(started.value(QStringLiteral("window")));
+  place(program, started.value(QStringLiteral("window")));
   QStringList faults;
   const std::map<QString, int> again = WalkFigureColumns(program, screen, faults);
   EXPECT_EQ(again, fitted) << "the widths changed with the restart";

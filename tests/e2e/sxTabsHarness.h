@@ -138,6 +138,8 @@ public:
                   << "): " << WrittenText(QDir(Home()).filePath(QStringLiteral("openbox-output.txt")));
     return false;
   }
+  // The process of the window manager StartWindowManager started; 0 without one.
+  qint64 WindowManagerPid() const { return FWindowManager.processId(); }
   QString DataFolder() const { return Home() + QStringLiteral("/Documents/TallyraFiles"); }
   QString ProbeFolder() const { return Home() + QStringLiteral("/probe"); }
 

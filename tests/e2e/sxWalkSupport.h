@@ -333,12 +333,13 @@ inline void PlaceWindow(const TsxScreen& AScreen, const TsxReply& AState)
   AScreen.XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 }
 
-// The main window placed as PlaceWindow places it, and seen by the program where the X server
-// shows it; the program's last answer about its state. The window manager frames the window
-// first: on a busy machine it may take the window in after the program has shown it, and its
-// frame then moves the window after the program and the X server agreed on where it stood.
+// The main window placed as PlaceWindow places it (or with its client area at AClient's corner
+// and of its size), and seen by the program where the X server shows it; the program's last
+// answer about its state. The window manager frames the window first: on a busy machine it may
+// take the window in after the program has shown it, and its frame then moves the window after
+// the program and the X server agreed on where it stood.
 inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScreen, const QString& AWindow,
-                                   bool AActivate)
+                                   bool AActivate, const QRect& AClient = QRect(0, 0, 1270, 1000))
 {
   const QByteArray display = AScreen.Display().toLatin1();
   int left = 0, top = 0;
@@ -360,15 +361,19 @@ inline TsxReply PlaceWindowAndWait(TsxProgram& AProgram, const TsxScreen& AScree
     const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
     // The move may put the frame at the corner, or the window's own area there with its frame
     // above and left of the screen.
-    const bool moved = !framed || client.topLeft() == QPoint(left, top) || client.topLeft() == QPoint(0, 0);
-    return !client.isEmpty() && moved && client.width() == 1270 &&
-           client.height() >= 950 && client == SettledClientArea(AScreen, AWindow);
+    const bool moved = !framed || client.topLeft() == AClient.topLeft() + QPoint(left, top) ||
+                       client.topLeft() == AClient.topLeft();
+    // As high as asked, or as the screen leaves under the frame's title.
+    const bool sized = client.width() == AClient.width() && client.height() <= AClient.height() &&
+                       client.height() >= std::min(AClient.height(), 950);
+    return !client.isEmpty() && moved && sized && client == SettledClientArea(AScreen, AWindow);
   };
   TsxReply state;
   bool done = false;
   for (int attempt = 0; attempt < 3 && !done; ++attempt) {
-    AScreen.XDo({QStringLiteral("windowmove"), AWindow, QStringLiteral("0"), QStringLiteral("0")});
-    AScreen.XDo({QStringLiteral("windowsize"), AWindow, QStringLiteral("1270"), QStringLiteral("1000")});
+    AScreen.XDo({QStringLiteral("windowmove"), AWindow, QString::number(AClient.x()), QString::number(AClient.y())});
+    AScreen.XDo({QStringLiteral("windowsize"), AWindow, QString::number(AClient.width()),
+                 QString::number(AClient.height())});
     if (AActivate)
       AScreen.XDo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), AWindow});
     state = AProgram.WaitFor(QStringLiteral("state"), placed, 10000);

@@ -2,12 +2,18 @@
 
 #include <X11/Xatom.h>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <X11/Xlib.h>
 
 namespace sxWindowClose {
 
-bool RequestClose(const char* ADisplay, unsigned long AWindow)
+namespace {
+
+// Sends a client message of the type AType about the window AWindow, its data filled by AFill:
+// to the window itself, or to the root as a window manager hears a pager's requests.
+bool SendClientMessage(const char* ADisplay, unsigned long AWindow, const char* AType, bool AToRoot,
+                       const std::function<void(::Display*, long*)>& AFill)
 {
   if (AWindow == 0)
     return false;
@@ -17,14 +23,25 @@ bool RequestClose(const char* ADisplay, unsigned long AWindow)
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = AWindow;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display, AType, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, AWindow, False, NoEventMask, &event);
+  AFill(display, event.xclient.data.l);
+  const Status sent = AToRoot ? XSendEvent(display, DefaultRootWindow(display), False,
+                                           SubstructureRedirectMask | SubstructureNotifyMask, &event)
+                              : XSendEvent(display, AWindow, False, NoEventMask, &event);
   XSync(display, False);
   XCloseDisplay(display);
   return sent != 0;
+}
+
+} // namespace
+
+bool RequestClose(const char* ADisplay, unsigned long AWindow)
+{
+  return SendClientMessage(ADisplay, AWindow, "WM_PROTOCOLS", false, [](::Display* ADisplayHandle, long* AData) {
+    AData[0] = static_cast<long>(XInternAtom(ADisplayHandle, "WM_DELETE_WINDOW", False));
+    AData[1] = CurrentTime;
+  });
 }
 
 bool ClientArea(const char* ADisplay, unsigned long AWindow, int& AX, int& AY, int& AWidth, int& AHeight)
@@ -70,6 +87,29 @@ bool Maximised(const char* ADisplay, unsigned long AWindow)
     XFree(data);
   XCloseDisplay(display);
   return seenVertical && seenHorizontal;
+}
+
+bool AskMaximised(const char* ADisplay, unsigned long AWindow, bool AMaximised)
+{
+  return SendClientMessage(ADisplay, AWindow, "_NET_WM_STATE", true, [AMaximised](::Display* ADisplayHandle, long* AData) {
+    AData[0] = AMaximised ? 1 : 0; // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+    AData[1] = static_cast<long>(XInternAtom(ADisplayHandle, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    AData[2] = static_cast<long>(XInternAtom(ADisplayHandle, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    AData[3] = 2; // from a pager, as a user's own request
+  });
+}
+
+bool AskSize(const char* ADisplay, unsigned long AWindow, int AWidth, int AHeight)
+{
+  if (AWindow == 0)
+    return false;
+  ::Display* display = XOpenDisplay(ADisplay);
+  if (!display)
+    return false;
+  XResizeWindow(display, AWindow, static_cast<unsigned>(AWidth), static_cast<unsigned>(AHeight));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
 }
 
 bool Framed(const char* ADisplay, unsigned long AWindow, int& ALeft, int& ATop)

@@ -21,6 +21,15 @@ bool ClientArea(const char* ADisplay, unsigned long AWindow, int& AX, int& AY, i
 // too when the display could not be opened or the window is unknown.
 bool Maximised(const char* ADisplay, unsigned long AWindow);
 
+// Asks the window manager to maximise the window AWindow both ways, or to give it back its
+// normal size (_NET_WM_STATE, as a pager or a task bar asks); false when the display could not be
+// opened or the message not sent.
+bool AskMaximised(const char* ADisplay, unsigned long AWindow, bool AMaximised);
+
+// Asks for the window AWindow to be AWidth × AHeight, as a user's drag of its edge does through
+// the window manager; false when the display could not be opened.
+bool AskSize(const char* ADisplay, unsigned long AWindow, int AWidth, int AHeight);
+
 // Whether a window manager has taken the window AWindow in and framed it: it has set the
 // window's _NET_FRAME_EXTENTS (before that the window stands where the program put it, and the
 // frame moves it once it comes), whose left and top widths go to ALeft and ATop; false too when

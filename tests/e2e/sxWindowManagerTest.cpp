@@ -25,6 +25,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <set>
@@ -1030,4 +1031,136 @@ TEST(LargeFile, AutosizeForAllShowsEveryMonthsFiguresAndTitleWhole)
   if (::testing::Test::HasFailure())
     screen.Screenshot(screen.Home() + QStringLiteral("/failed-large-autosize.png"));
   std::printf("the large file's autosize walk took %lld ms\n", static_cast<long long>(took.elapsed()));
+}
+
+// ---- the frame kept on the screen, the size the user gave the window kept with it
+
+// The window, its normal place with the title bar above the screen, is maximised and given back
+// its normal size; the program then moves the frame down onto the screen. A size the user gives
+// the window meanwhile, before the program has heard of it, stays: the program puts the place
+// right, not the size it last knew. The window manager is held still (stopped) while the user's
+// size and the program's move wait for it, so that both reach it in that order.
+TEST(WindowManager, TheFrameBroughtOnTheScreenKeepsTheSizeTheUserGaveMeanwhile)
+{
+  TsxScreen screen(QStringLiteral("frame-size"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  ASSERT_TRUE(screen.StartWindowManager());
+  const QByteArray displayName = screen.Display().toLatin1();
+  const char* display = displayName.constData();
+  TsxProgram program(screen);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const QString window = started.value(QStringLiteral("window"));
+  const unsigned long id = window.toULong();
+  // The client area at the screen's top: the title bar above it.
+  const TsxReply placed = PlaceWindowAndWait(program, screen, window, true, QRect(100, 0, 900, 650));
+  ASSERT_EQ(RectOf(placed.value(QStringLiteral("client.rect"))), QRect(100, 0, 900, 650))
+    << "the window manager did not leave the title bar above the screen: " << Describe(placed);
+  ASSERT_TRUE(sxWindowClose::AskMaximised(display, id, true));
+  const TsxReply maximised = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    return R.value(QStringLiteral("maximised")) == "1" && sxWindowClose::Maximised(display, id);
+  }, 10000);
+  ASSERT_EQ(maximised.value(QStringLiteral("maximised")), "1") << Describe(maximised);
+
+  const auto windowManager = static_cast<pid_t>(screen.WindowManagerPid());
+  ASSERT_GT(windowManager, 0);
+  {
+    const std::unique_ptr<void, std::function<void(void*)>> goOn(
+      &screen, [windowManager](void*) { ::kill(windowManager, SIGCONT); });
+    ASSERT_TRUE(sxWindowClose::AskMaximised(display, id, false));
+    // The window manager has given the normal size back (the program's check is due 100 ms after
+    // it hears of it): held still, it takes the user's size next, and then what the program asks.
+    QElapsedTimer clock;
+    clock.start();
+    const auto normal = [&] {
+      int x = 0, y = 0, width = 0, height = 0;
+      return !sxWindowClose::Maximised(display, id) && sxWindowClose::ClientArea(display, id, x, y, width, height) &&
+             QSize(width, height) == QSize(900, 650);
+    };
+    while (!normal() && clock.elapsed() < 10000)
+      QThread::usleep(2000);
+    ASSERT_TRUE(normal()) << "the window did not come back to its normal size: " << Text(ClientOnScreen(screen, window));
+    ASSERT_EQ(::kill(windowManager, SIGSTOP), 0);
+    ASSERT_TRUE(sxWindowClose::AskSize(display, id, 1000, 560));
+    // The program's check has had its turn.
+    program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("maximised")) == "0"; },
+                    5000);
+    QThread::msleep(500);
+  }
+  // Settled: the program tells the client area the X server has, the title bar on the screen.
+  int left = 0, top = 0;
+  ASSERT_TRUE(sxWindowClose::Framed(display, id, left, top));
+  const TsxReply after = program.WaitFor(QStringLiteral("state"), [&](const TsxReply& R) {
+    const QRect client = RectOf(R.value(QStringLiteral("client.rect")));
+    return client.top() >= top && client == SettledClientArea(screen, window, 3000);
+  }, 10000);
+  const QRect client = ClientOnScreen(screen, window);
+  EXPECT_EQ(client.size(), QSize(1000, 560)) << "the size the user gave the window was put back: " << Text(client);
+  // Moved down just so far that the title bar shows whole, not across.
+  EXPECT_EQ(client.topLeft(), QPoint(100, top)) << "the frame is not at the screen's top: " << Text(client);
+  EXPECT_EQ(RectOf(after.value(QStringLiteral("client.rect"))), client) << Describe(after);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-frame-size.png"));
+}
+
+// With the screen scaled (a desktop of high density: Qt's coordinates are the X server's halved
+// here) the frame is still brought down just so far that its title bar shows whole, and the
+// window stays across where it stood: the place the program asks for is in the X server's pixels.
+TEST(WindowManager, TheFrameBroughtOnAScaledScreenStandsWhereTheServerShowsIt)
+{
+  TsxScreen screen(QStringLiteral("frame-scaled"), QStringLiteral("2560x1600"));
+  ASSERT_FALSE(screen.Display().isEmpty()) << "no X server";
+  ASSERT_TRUE(screen.StartWindowManager());
+  const QByteArray displayName = screen.Display().toLatin1();
+  const char* display = displayName.constData();
+  const QByteArray scaleWas = qgetenv("QT_SCALE_FACTOR");
+  qputenv("QT_SCALE_FACTOR", "2");
+  TsxProgram program(screen);
+  if (scaleWas.isEmpty())
+    qunsetenv("QT_SCALE_FACTOR");
+  else
+    qputenv("QT_SCALE_FACTOR", scaleWas);
+  const TsxReply started = program.WaitStarted();
+  ASSERT_EQ(started.value("starting"), "0") << Describe(started);
+  const unsigned long id = started.value(QStringLiteral("window")).toULong();
+  int left = 0, top = 0;
+  QElapsedTimer framing;
+  framing.start();
+  while (!sxWindowClose::Framed(display, id, left, top) && framing.elapsed() < 20000)
+    QThread::msleep(50);
+  ASSERT_GT(top, 0) << "the window manager did not frame the window";
+  // The client area at the screen's top, the title bar above it, in the server's pixels.
+  const auto area = [&] {
+    int x = 0, y = 0, width = 0, height = 0;
+    return sxWindowClose::ClientArea(display, id, x, y, width, height) ? QRect(x, y, width, height) : QRect();
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (area().topLeft() != QPoint(200, 0) && clock.elapsed() < 10000) {
+    screen.XDo({QStringLiteral("windowmove"), QString::number(id), QStringLiteral("200"), QStringLiteral("0")});
+    screen.XDo({QStringLiteral("windowsize"), QString::number(id), QStringLiteral("1800"), QStringLiteral("1100")});
+    QThread::msleep(300);
+  }
+  ASSERT_EQ(area().topLeft(), QPoint(200, 0)) << "the window manager did not leave the title bar above the screen";
+  // Maximised and back: the program's check looks at the frame once the normal state is back.
+  ASSERT_TRUE(sxWindowClose::AskMaximised(display, id, true));
+  clock.restart();
+  while (!sxWindowClose::Maximised(display, id) && clock.elapsed() < 10000)
+    QThread::msleep(20);
+  program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("maximised")) == "1"; },
+                  10000);
+  ASSERT_TRUE(sxWindowClose::AskMaximised(display, id, false));
+  program.WaitFor(QStringLiteral("state"), [](const TsxReply& R) { return R.value(QStringLiteral("maximised")) == "0"; },
+                  10000);
+  clock.restart();
+  QRect client = SettledClientArea(screen, QString::number(id), 3000);
+  while (client.top() < top && clock.elapsed() < 5000)
+    client = SettledClientArea(screen, QString::number(id), 3000);
+  // The title bar whole on the screen and no further down than a pixel's rounding; across as it was.
+  EXPECT_GE(client.top(), top) << "the title bar is still above the screen: " << Text(client);
+  EXPECT_LE(client.top(), top + 2) << "the frame was moved further than onto the screen: " << Text(client);
+  EXPECT_EQ(client.left(), 200) << "the window was moved across: " << Text(client);
+  EXPECT_EQ(client.size(), QSize(1800, 1100)) << Text(client);
+  if (::testing::Test::HasFailure())
+    screen.Screenshot(screen.Home() + QStringLiteral("/failed-frame-scaled.png"));
 }
