@@ -161,12 +161,8 @@ private:
 // The sum of the operations a data file holds; -1 when it does not open.
 double StoredSums(const QString& APath)
 {
-  QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly))
-    return -1;
-  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
   pugi::xml_document doc;
-  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+  if (!LoadStoredDocument(APath, doc))
     return -1;
   double sums = 0;
   for (const pugi::xpath_node& found : doc.select_nodes("//Operation"))
@@ -1170,12 +1166,8 @@ namespace {
 // The operations' section of a data file as printed text; empty when the file does not open.
 std::string StoredOperations(const QString& APath)
 {
-  QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
   pugi::xml_document doc;
-  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+  if (!LoadStoredDocument(APath, doc))
     return {};
   std::ostringstream text;
   for (const pugi::xpath_node& found : doc.select_nodes("//OperationsDetails"))

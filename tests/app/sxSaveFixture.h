@@ -17,15 +17,28 @@
 #include "money/sxPortfolioControl.h"
 #include "pages/sxBindManager.h"
 #include "pages/sxMoneyPages.h"
+#include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "support/sxTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
+#include <pugixml.hpp>
+
+// The data file as stored, parsed into ADocument; false when it does not open.
+inline bool LoadStoredDocument(const QString& APath, pugi::xml_document& ADocument)
+{
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
+  return static_cast<bool>(ADocument.load_buffer(plain.constData(), static_cast<size_t>(plain.size())));
+}
 
 class TsxSaveFixture : public testing::Test
 {

@@ -59,12 +59,8 @@ const QString cBackupName = QStringLiteral("2024-06-19 10.00.00");
 // does not open).
 std::string StoredOperations(const QString& APath)
 {
-  QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
   pugi::xml_document doc;
-  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+  if (!LoadStoredDocument(APath, doc))
     return {};
   std::vector<std::string> operations;
   for (const pugi::xpath_node& found : doc.select_nodes("//Operation")) {
@@ -83,12 +79,8 @@ std::string StoredOperations(const QString& APath)
 // The settings section of a data file as printed text ("" when the file does not open).
 std::string StoredSettings(const QString& APath)
 {
-  QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
   pugi::xml_document doc;
-  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+  if (!LoadStoredDocument(APath, doc))
     return {};
   std::ostringstream text;
   doc.document_element().child("MoneyControlConfig").print(text);
