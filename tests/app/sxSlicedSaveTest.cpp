@@ -17,6 +17,8 @@
 #include "core/sxGlobalInstruments.h"
 #include "core/sxMoneyInstruments.h"
 #include "grid/sxPeriodController.h"
+#include "grid/sxTreeRow.h"
+#include "money/sxConfigurableMoneyCategoryRow.h"
 #include "money/sxMoneyControl.h"
 #include "money/sxMoneyControlGroups.h"
 #include "money/sxMoneyOperationRow.h"
@@ -417,5 +419,112 @@ TEST_F(SlicedSaveTest, TheSavesOwnPrintingLeavesTheDataStampWhereItStood)
     EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
   }
 }
+
+
+// The whole data file as printed text but its header ("" when the file does not open).
+std::string StoredWithoutHeader(const QString& APath)
+{
+  pugi::xml_document doc;
+  if (!LoadStoredDocument(APath, doc))
+    return {};
+  std::ostringstream text;
+  for (const pugi::xml_node child : doc.document_element().children())
+    if (std::string(child.name()) != "Header")
+      child.print(text);
+  return text.str();
+}
+
+enum class TsxQuietEdit
+{
+  qeDescr,
+  qeTitle,
+  qeParent,
+  qeTagTitle,
+  qeCurrencyRate,
+};
+
+struct TsxQuietRow
+{
+  std::string Name;
+  int Turns;
+  TsxQuietEdit Edit;
+};
+
+std::vector<TsxQuietRow> QuietRows()
+{
+  const std::pair<const char*, TsxQuietEdit> edits[] = {
+    {"CategoryDescribed", TsxQuietEdit::qeDescr},
+    {"CategoryRenamed", TsxQuietEdit::qeTitle},     {"CategoryMoved", TsxQuietEdit::qeParent},
+    {"TagRenamed", TsxQuietEdit::qeTagTitle},       {"CurrencyRate", TsxQuietEdit::qeCurrencyRate},
+  };
+  std::vector<TsxQuietRow> rows;
+  for (int turns = 2; turns <= cTurnsBeforeTheWrite; ++turns)
+    for (const auto& [name, edit] : edits)
+      rows.push_back({std::string(name) + "AfterTurn" + std::to_string(turns), turns, edit});
+  return rows;
+}
+
+void PrintTo(const TsxQuietRow& ARow, std::ostream* AOut)
+{
+  *AOut << ARow.Name;
+}
+
+class QuietEditTurnsTest : public SlicedSaveTest, public testing::WithParamInterface<TsxQuietRow>
+{};
+
+std::string QuietRowName(const testing::TestParamInfo<TsxQuietRow>& AInfo)
+{
+  return AInfo.param.Name;
+}
+
+// Changes of the categories, the tags and the rates (which leave the operations as they are) between the turns of the save into the
+// cache: the file written is, whole, the one a save on the spot writes just before the key or
+// just after the change, never the settings of one moment beside those of another.
+TEST_P(QuietEditTurnsTest, TheFileIsWholeOneMomentsSave)
+{
+  const TsxQuietRow& row = GetParam();
+  TsxTagsControlCategoryRow* tag = Pages->Tags()->AddTag(QStringLiteral("море"), QString(), QUuid());
+  ASSERT_NE(tag, nullptr);
+  auto* kind = dynamic_cast<TsxTreeRow*>(Pages->MoneyControl()->Expenses()->Kind(0));
+  ASSERT_NE(kind, nullptr);
+  ASSERT_GT(kind->ChildRowsCount(), 0);
+  auto* category = dynamic_cast<TsxConfigurableMoneyCategoryRow*>(kind->ChildRow(0));
+  ASSERT_NE(category, nullptr);
+  auto* otherKind = Pages->MoneyControl()->Expenses()->Kind(1);
+  ASSERT_NE(otherKind, nullptr);
+  Manager->Save(cAllParts);
+  const std::string before = StoredWithoutHeader(Path());
+  ASSERT_FALSE(before.empty());
+  Manager->StartSave(cAllParts);
+  for (int t = 0; t < row.Turns; ++t)
+    QCoreApplication::processEvents();
+  ASSERT_TRUE(Manager->DataFileService()->SaveTurnsPending()) << "the turns were over before the edit";
+  switch (row.Edit) {
+  case TsxQuietEdit::qeDescr: category->UserConfig()->SetDescr(QStringLiteral("на каждый день")); break;
+  case TsxQuietEdit::qeTitle: category->UserConfig()->SetTitle(QStringLiteral("Продукты")); break;
+  case TsxQuietEdit::qeParent:
+    if (otherKind->ID().isNull())
+      otherKind->SetID(QUuid::createUuid());
+    category->UserConfig()->SetParentID(otherKind->ID());
+    break;
+  case TsxQuietEdit::qeTagTitle: tag->SetTitle(QStringLiteral("горы")); break;
+  case TsxQuietEdit::qeCurrencyRate: {
+    for (TsxCurrencyList* list : {&sxConstants::GlobalCurrencyList(), Pages->Portfolio()->Currencies()})
+      if (list)
+        list->SetRate(list->DefaultOwner(), "USD", list->GetRateEx(list->DefaultOwner(), "USD") * 2 + 1);
+    break;
+  }
+  }
+  ServeUntilSaved();
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  const std::string byCtrlS = StoredWithoutHeader(Path());
+  Manager->Save(cAllParts);
+  const std::string after = StoredWithoutHeader(Path());
+  EXPECT_TRUE(after != before) << "the edit changed nothing the file holds";
+  EXPECT_TRUE(byCtrlS == before || byCtrlS == after)
+    << "the file written is neither the save before the key nor the one after the edit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, QuietEditTurnsTest, testing::ValuesIn(QuietRows()), QuietRowName);
 
 } // namespace sxSlicedSaveTests
