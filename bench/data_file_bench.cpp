@@ -12,8 +12,9 @@
 //     above the resident size the save started from, rss_after_bytes what it leaves resident;
 //   BM_CtrlSWindowPart/N: the same edit and save as the window's Ctrl+S makes it: the time is the
 //     handler's (it collects the rows of the year shown and returns; their copy follows a slice
-//     a turn, then the save into the document and its checks in a turn of their own; the
-//     printing, encoding and safe save go on on a thread of their own),
+//     a turn, then the save into the document a piece a turn (the copy's check, the header,
+//     each grid's settings, the data), then the checks before the write in a turn of their own;
+//     the printing, encoding and safe save go on on a thread of their own),
 //     written_ms the time until the end was applied on the window thread, longest_stall_ms the
 //     longest the window's thread answered nothing meanwhile (a timer's turns, every 5 ms),
 //     window_cpu_ms the processor time of the window's thread in the handler (window_kernel_ms of

@@ -1,8 +1,10 @@
 #include "app/sxBackgroundSave.h"
 
+#include "core/sxExceptions.h"
 #include "core/sxNotificatorClass.h"
 #include "platform/sxErrorTexts.h"
 
+#include <QScopedValueRollback>
 #include <atomic>
 #include <system_error>
 #include <utility>
@@ -140,11 +142,17 @@ void TsxSaveTurns::Turn(std::uint64_t ATurns)
 bool TsxSaveTurns::MakeStep()
 {
   bool done = true;
-  try {
-    done = FStep();
-  } catch (...) {
-    // logged where raised; the finish reads again what the steps did not
+  {
+    const QScopedValueRollback<bool> making(FMaking, true);
+    try {
+      done = FStep();
+    } catch (const EsxException&) {
+      // the system's own failures are logged where raised
+    } catch (...) {
+      sxNotificator::LogCurrentException(QStringLiteral("Save step failed: "));
+    }
   }
+  // the finish reads again what the steps did not
   if (done)
     FStep = nullptr;
   return !done;
@@ -152,7 +160,9 @@ bool TsxSaveTurns::MakeStep()
 
 void TsxSaveTurns::Finish()
 {
-  if (!Pending())
+  // A step's own work may pass the gate (a past year read before the data are printed): the
+  // turns are that step's, and go on from it.
+  if (!Pending() || FMaking)
     return;
   while (FStep && MakeStep()) {
   }
@@ -169,7 +179,21 @@ void TsxSaveTurns::RunFinish()
 
 void TsxSaveTurns::Drop()
 {
-  FStep = nullptr;
-  FFinish = nullptr;
+  // Idle before what the turns hold goes: whatever its end runs meets no turns pending.
+  const TsxStep step = std::exchange(FStep, nullptr);
+  const TsxFinish finish = std::exchange(FFinish, nullptr);
   ++FTurns;
+}
+
+TsxCtrlSTurn CtrlSNextTurn(const TsxCtrlSState& AState)
+{
+  if (!AState.SlicesTaken)
+    return TsxCtrlSTurn::ctSlice;
+  if (!AState.Confirmed)
+    return TsxCtrlSTurn::ctConfirm;
+  if (AState.StampMoved)
+    return TsxCtrlSTurn::ctPrintAgain;
+  if (AState.Made < AState.Pieces)
+    return TsxCtrlSTurn::ctPiece;
+  return TsxCtrlSTurn::ctWrite;
 }

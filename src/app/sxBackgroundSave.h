@@ -76,7 +76,8 @@ private:
 //   stepping  -> a step a turn until one answers true (or raises: the finish then does what
 //                the steps left) -> the finish, in a turn of its own -> idle
 //   stepping  -> Finish (the gate every other use of the data passes first): the steps left
-//                and the finish made there and then -> idle
+//                and the finish made there and then -> idle (nothing when a step's own work
+//                calls it)
 // The finish runs once and is made idle: whatever it starts meets no turns pending. It must
 // not raise (a failure of the save is told from inside it).
 class TsxSaveTurns
@@ -111,4 +112,31 @@ private:
   TsxFinish FFinish;
   // the number of the turns started last: a posted turn of earlier ones changes nothing
   std::uint64_t FTurns = 0;
+  // a step is being made
+  bool FMaking = false;
 };
+
+// What the next turn of a Ctrl+S makes, after the key: the operations of the year copied a
+// slice a turn; the copy confirmed (the finish's first turn: the data's stamp is read there);
+// the save's pieces into the cache, a turn each; then the writes begun, or, when a piece was
+// not made (it failed, or the turns were cut short) or the data changed since the first
+// turn, everything put into the cache again, at once, before the writes.
+enum class TsxCtrlSTurn
+{
+  ctSlice,
+  ctConfirm,
+  ctPiece,
+  ctWrite,
+  ctPrintAgain,
+};
+
+struct TsxCtrlSState
+{
+  bool SlicesTaken = false;
+  bool Confirmed = false;
+  std::size_t Made = 0;
+  std::size_t Pieces = 0;
+  bool StampMoved = false;
+};
+
+TsxCtrlSTurn CtrlSNextTurn(const TsxCtrlSState& AState);

@@ -536,32 +536,59 @@ void TsxDataFileService::BackupBeforeSavingOverDroppedOperations()
 void TsxDataFileService::Save(TsxMoneyFiles AParts)
 {
   FinishSaveInFlight();
+  for (const std::function<void()>& piece : SavePieces(AParts))
+    piece();
+}
+
+std::vector<std::function<void()>> TsxDataFileService::SavePieces(TsxMoneyFiles AParts)
+{
   if (AParts.IsEmpty())
-    return;
-  IsxDataFilePages& pages = RequirePages();
-  // The data folder is this program's before anything is written there: a start that found it
-  // closed to writing went on without its lock, and another program may have started there
-  // since the folder could be written again.
-  if (const QString refusal = sxAppSingleInstance::WriteRefusal(pages.FileFolder()); !refusal.isEmpty())
-    sxNotificator::Error<EsxDataModificationError>(refusal);
-  FinishLoadBeforeWriting();
-  // Read before the save clears the changed marks; the run counts as having saved changes
-  // only once they were taken (a refused save changes nothing, not even this).
-  const bool dataChanged = AParts.Contains(TsxMoneyFile::mofData) && pages.DataChanged();
-  // Nothing is written over a file that did not load: it stays as it is for a restore (or
-  // for the user to rescue), whatever the grids hold from an earlier file.
-  const bool writable = !LoadFailedOnFile();
-  // What this save put into the cached document: a failure on the way takes it out again, so
-  // that a header or settings never reach the disk without the data they were saved with.
-  bool documentChanged = false;
-  try {
-    if (AParts.Contains(TsxMoneyFile::mofHeader) && writable) {
+    return {};
+  struct TsxRun
+  {
+    TsxMoneyFiles Parts;
+    bool DataChanged = false;
+    bool Writable = false;
+    // What this save put into the cached document: a failure on the way takes it out again,
+    // so that a header or settings never reach the disk without the data they were saved with.
+    bool DocumentChanged = false;
+  };
+  const auto run = std::make_shared<TsxRun>();
+  run->Parts = AParts;
+  const auto guarded = [this, run](std::function<void(IsxDataFilePages&, TsxRun&)> APiece) {
+    return [this, run, piece = std::move(APiece)] {
+      try {
+        piece(RequirePages(), *run);
+      } catch (...) {
+        if (run->DocumentChanged) {
+          FDataInCache = true;
+          DropUnwrittenData();
+        }
+        throw;
+      }
+    };
+  };
+  std::vector<std::function<void()>> pieces;
+  pieces.push_back(guarded([this](IsxDataFilePages& pages, TsxRun& ARun) {
+    // The data folder is this program's before anything is written there: a start that found
+    // it closed to writing went on without its lock, and another program may have started
+    // there since the folder could be written again.
+    if (const QString refusal = sxAppSingleInstance::WriteRefusal(pages.FileFolder()); !refusal.isEmpty())
+      sxNotificator::Error<EsxDataModificationError>(refusal);
+    FinishLoadBeforeWriting();
+    // Read before the save clears the changed marks; the run counts as having saved changes
+    // only once they were taken (a refused save changes nothing, not even this).
+    ARun.DataChanged = ARun.Parts.Contains(TsxMoneyFile::mofData) && pages.DataChanged();
+    // Nothing is written over a file that did not load: it stays as it is for a restore (or
+    // for the user to rescue), whatever the grids hold from an earlier file.
+    ARun.Writable = !LoadFailedOnFile();
+    if (ARun.Parts.Contains(TsxMoneyFile::mofHeader) && ARun.Writable) {
       LogEvent(QStringLiteral("Write header"));
       // Writing reads the stored header again; what was loaded stays what this run loaded.
       const std::uint32_t loaded = FLoadedFormatVersion;
-      const QScopedValueRollback<bool> withData(FHeaderWithData, AParts.Contains(TsxMoneyFile::mofData));
+      const QScopedValueRollback<bool> withData(FHeaderWithData, ARun.Parts.Contains(TsxMoneyFile::mofData));
       try {
-        documentChanged = true;
+        ARun.DocumentChanged = true;
         HeaderLoader().SaveHeader(DataFilePathName());
       } catch (...) {
         FLoadedFormatVersion = loaded;
@@ -569,34 +596,38 @@ void TsxDataFileService::Save(TsxMoneyFiles AParts)
       }
       FLoadedFormatVersion = loaded;
     }
-    if (AParts.Contains(TsxMoneyFile::mofConfig) && writable) {
-      LogEvent(QStringLiteral("Save config"));
-      documentChanged = true;
-      pages.SaveConfig();
-      ConfigSaved();
-    }
-    if (AParts.Contains(TsxMoneyFile::mofData)) {
+  }));
+  if (AParts.Contains(TsxMoneyFile::mofConfig)) {
+    const int parts = RequirePages().ConfigParts();
+    for (int part = 0; part < parts; ++part)
+      pieces.push_back(guarded([this, part, parts](IsxDataFilePages& pages, TsxRun& ARun) {
+        if (!ARun.Writable)
+          return;
+        if (part == 0)
+          LogEvent(QStringLiteral("Save config"));
+        ARun.DocumentChanged = true;
+        pages.SaveConfigPart(part);
+        if (part == parts - 1)
+          ConfigSaved();
+      }));
+  }
+  if (AParts.Contains(TsxMoneyFile::mofData))
+    pieces.push_back(guarded([this](IsxDataFilePages& pages, TsxRun& ARun) {
       LogEvent(QStringLiteral("Save data %1").arg(pages.PeriodText()));
-      if (!writable)
+      if (!ARun.Writable)
         sxNotificator::Error<EsxDataModificationError>(
             QStringLiteral("Сохранение данных невозможно, т.к. загрузка не была выполнена корректно."));
       BackupBeforeSavingOverDroppedOperations();
       // The marks go with the data into the cache and come back when the cache cannot write them.
       FUnwrittenMarks.push_back(pages.KeepUnsavedMarks());
-      documentChanged = true;
+      ARun.DocumentChanged = true;
       pages.SaveData();
       FMigrationInDocument = FUnwrittenMigrationFrom.has_value();
       // Saved work counts as saved once it is on disk (the next flush).
       FDataInCache = true;
-      FUnwrittenDataChanges = FUnwrittenDataChanges || dataChanged;
-    }
-  } catch (...) {
-    if (documentChanged) {
-      FDataInCache = true;
-      DropUnwrittenData();
-    }
-    throw;
-  }
+      FUnwrittenDataChanges = FUnwrittenDataChanges || ARun.DataChanged;
+    }));
+  return pieces;
 }
 
 void TsxDataFileService::DataWritten()

@@ -67,6 +67,10 @@ public:
   virtual void WhenAllYearsLoaded(std::function<void()> AStep) = 0;
   virtual void SaveConfig() = 0;
   virtual void SaveData() = 0;
+  // SaveConfig in parts (a grid's settings each), for a save spread over turns of the event
+  // loop: the parts 0 .. ConfigParts() - 1 saved in their order print what SaveConfig prints.
+  virtual int ConfigParts() const { return 1; }
+  virtual void SaveConfigPart(int /*APart*/) { SaveConfig(); }
 
   // The operations grid holds changes not yet saved.
   virtual bool DataChanged() const = 0;
@@ -145,6 +149,12 @@ public:
   bool CheckDataFilesOnAppStart();
   void Load(TsxMoneyFiles AParts);
   void Save(TsxMoneyFiles AParts);
+  // Save cut into pieces short enough for a turn of the window's event loop each (the header,
+  // each grid's settings, the data), to be made in their order, with no other save between
+  // them. Together they print what Save prints; a piece that raises has taken what the save
+  // put into the cache out again, and the pieces after it are not to be made. Unlike Save, the
+  // pieces pass no gate: a save in flight must have been finished before the first.
+  std::vector<std::function<void()>> SavePieces(TsxMoneyFiles AParts);
   // FlushDataCache whose writes go on after it returns, on a thread of their own (the save the
   // window's Ctrl+S makes): the checks are made here, the printing of the cached documents
   // (streamed into the encoder) and the writes there, and their end comes back to this thread

@@ -1,6 +1,7 @@
 #include "app/sxMoneyAppManager.h"
 
 #include "app/sxAccountingService.h"
+#include "app/sxBackgroundSave.h"
 #include "app/sxBackupService.h"
 #include "app/sxDataFileService.h"
 #include "app/sxGovernorService.h"
@@ -11,6 +12,7 @@
 #include "app/sxSettingsPages.h"
 #include "app/sxTabListMenuService.h"
 #include "app/sxTabsService.h"
+#include "core/sxDataChangeStamp.h"
 #include "core/sxExceptions.h"
 #include "core/sxIThreadSafe.h"
 #include "core/sxNotificatorClass.h"
@@ -28,7 +30,10 @@
 #include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 
+#include <QScopeGuard>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -346,6 +351,11 @@ void TsxMoneyAppManager::RewireDisplaySwitches()
 void TsxMoneyAppManager::SaveIntoCache(TsxDataFileService& ADataFile, TsxMoneyFiles AParts)
 {
   ADataFile.Save(AParts);
+  SaveAppConfigWith(ADataFile, AParts);
+}
+
+void TsxMoneyAppManager::SaveAppConfigWith(const TsxDataFileService& ADataFile, TsxMoneyFiles AParts)
+{
   if (AParts.Contains(TsxMoneyFile::mofConfig) && FPages && !ADataFile.LoadFailedOnFile() && !FTerminating)
     SaveAppConfig();
 }
@@ -382,6 +392,38 @@ void TsxMoneyAppManager::SetSaveSliceRowsForTests(int ARows)
   saveSliceRows() = ARows > 0 ? ARows : DefaultSaveSliceRows;
 }
 
+namespace {
+
+// A Ctrl+S's turns after the key, and what they hand on to each other.
+struct TsxCtrlSTurns
+{
+  QPointer<TsxMoneyPages> Pages;
+  TsxCtrlSState State;
+  // the stamp as the finish's first turn began
+  std::uint64_t Stamp = 0;
+  std::vector<std::function<void()>> Pieces;
+  // from the data's printing to the beginning of the writes
+  std::shared_ptr<TsxMoneyPages::TsxUnsavedMarksGuard> Marks;
+  std::optional<TsxDeferredBuilds::TsxScope> Deferred;
+
+  TsxCtrlSTurns() = default;
+  TsxCtrlSTurns(const TsxCtrlSTurns&) = delete;
+  TsxCtrlSTurns& operator=(const TsxCtrlSTurns&) = delete;
+  ~TsxCtrlSTurns()
+  {
+    // Turns dropped with the program's end: nothing is marked on pages gone.
+    if (Marks && !Pages)
+      Marks->Written();
+  }
+  TsxCtrlSTurn Next()
+  {
+    State.StampMoved = State.Confirmed && Stamp != sxDataChangeStamp::Value();
+    return CtrlSNextTurn(State);
+  }
+};
+
+} // namespace
+
 void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
 {
   TsxDataFileService* dataFile = DataFileService();
@@ -394,20 +436,73 @@ void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
     StartSaveNow(*dataFile, AParts);
     return;
   }
+  const auto turns = std::make_shared<TsxCtrlSTurns>();
+  turns->Pages = FPages;
   dataFile->BeginSaveInTurns(
-    [grid] {
+    [this, grid, AParts, turns] {
+      TsxDataFileService* service = DataFileService();
+      if (!service)
+        return true;
       auto* sliced = grid ? dynamic_cast<TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr;
-      return !sliced || sliced->TakeSlice(saveSliceRows());
+      TsxCtrlSState& state = turns->State;
+      switch (turns->Next()) {
+      case TsxCtrlSTurn::ctSlice: state.SlicesTaken = !sliced || sliced->TakeSlice(saveSliceRows()); break;
+      case TsxCtrlSTurn::ctConfirm:
+        // From here on a change of the data makes the last turn print everything again.
+        turns->Stamp = sxDataChangeStamp::Value();
+        if (sliced)
+          sliced->ConfirmSlicedTake();
+        turns->Pieces = service->SavePieces(AParts);
+        state.Pieces = turns->Pieces.size();
+        state.Confirmed = true;
+        break;
+      case TsxCtrlSTurn::ctPiece: {
+        const bool last = state.Made + 1 == state.Pieces;
+        if (last) {
+          // The marks as they stand before the data are printed come back unless the file
+          // is written; the operations' nodes may be built where the file is written.
+          turns->Marks = std::make_shared<TsxMoneyPages::TsxUnsavedMarksGuard>(FPages);
+          turns->Deferred.emplace();
+        }
+        turns->Pieces[state.Made]();
+        ++state.Made;
+        if (last)
+          SaveAppConfigWith(*service, AParts);
+        break;
+      }
+      case TsxCtrlSTurn::ctWrite:
+      case TsxCtrlSTurn::ctPrintAgain: return true;
+      }
+      const TsxCtrlSTurn next = turns->Next();
+      return next == TsxCtrlSTurn::ctWrite || next == TsxCtrlSTurn::ctPrintAgain;
     },
-    [this, grid, AParts] {
-      if (auto* sliced = grid ? dynamic_cast<TsxMoneyOperationsLoader*>(grid->GridLoader()) : nullptr)
-        sliced->ConfirmSlicedTake();
-      if (TsxDataFileService* service = DataFileService())
-        StartSaveNow(*service, AParts);
+    [this, AParts, turns] {
+      TsxDataFileService* service = DataFileService();
+      if (!service)
+        return;
+      const auto scopeEnd = qScopeGuard([&turns] { turns->Deferred.reset(); });
+      if (turns->Next() != TsxCtrlSTurn::ctWrite) {
+        // A piece not made, or the data changed between the pieces: everything printed again,
+        // at once, from the grids as they are now (rare; a copy given up is not taken).
+        turns->Deferred.reset();
+        StartSaveNow(*service, AParts, [marks = turns->Marks] {
+          if (marks)
+            marks->Written();
+        });
+        return;
+      }
+      try {
+        service->BeginFlushDataCache([marks = turns->Marks](bool AWritten) {
+          if (AWritten && marks)
+            marks->Written();
+        });
+      } catch (const std::exception& E) {
+        TsxDataFileService::SaveFailure(E)->raise();
+      }
     });
 }
 
-void TsxMoneyAppManager::StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFiles AParts)
+void TsxMoneyAppManager::StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFiles AParts, std::function<void()> AWritten)
 {
   // The marks as they stand now come back unless the file is written; a change made while it
   // is written marks the grids again by itself, and that mark stays.
@@ -417,9 +512,12 @@ void TsxMoneyAppManager::StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFil
   const TsxDeferredBuilds::TsxScope deferred;
   SaveIntoCache(ADataFile, AParts);
   try {
-    ADataFile.BeginFlushDataCache([marks](bool AWritten) {
-      if (AWritten)
-        marks->Written();
+    ADataFile.BeginFlushDataCache([marks, written = std::move(AWritten)](bool AOnDisk) {
+      if (!AOnDisk)
+        return;
+      marks->Written();
+      if (written)
+        written();
     });
   } catch (const std::exception& E) {
     TsxDataFileService::SaveFailure(E)->raise();

@@ -88,8 +88,10 @@ public:
   void Save(TsxMoneyFiles AParts);
   // The save of the window's Ctrl+S: what Save does, but in turns of the event loop, the window
   // answering between them: the operations of the year shown are copied a slice at a time (a
-  // turn each), then the save into the cache is made in a turn of its own, writing that copy
-  // when nothing changed meanwhile (else reading the rows again), and the file's encoding and
+  // turn each); then, a turn each, the copy is confirmed, the header, every grid's settings and
+  // the data (that copy, when nothing changed meanwhile, else the rows read again) are put into
+  // the cache, and the writes begin; when the data changed between these turns, the last one
+  // puts everything into the cache again, at once, before the writes. The file's encoding and
   // writes go on on a thread of their own. The data stay marked unsaved until the file is on
   // disk (and stay so when changed meanwhile). A failure is told when it comes
   // (IsxDataFileService's save-failed event); a failure of a save without slices (the all-years
@@ -169,8 +171,12 @@ private:
   void ForcedUpdate(const QString& AMessage);
   // The parts into the file cache, the settings with the configuration, as a save takes them.
   void SaveIntoCache(TsxDataFileService& ADataFile, TsxMoneyFiles AParts);
-  // StartSave's save into the cache and the beginning of its writes, in one go.
-  void StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFiles AParts);
+  // The program's settings, when a save of AParts into the cache takes them too.
+  void SaveAppConfigWith(const TsxDataFileService& ADataFile, TsxMoneyFiles AParts);
+  // StartSave's save into the cache and the beginning of its writes, in one go. AWritten, when
+  // given, is told once the file is on disk (an earlier part of the same save writes off the
+  // marks it keeps).
+  void StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFiles AParts, std::function<void()> AWritten = nullptr);
 
   TsxMoneyPages* FPages = nullptr;
   std::unique_ptr<TsxMoneyPagesAdapter> FAdapter;

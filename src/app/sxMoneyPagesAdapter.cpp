@@ -265,6 +265,16 @@ void TsxMoneyPagesAdapter::SaveConfig()
   FPages->SaveConfig(FPages->ConfigFilePathName());
 }
 
+int TsxMoneyPagesAdapter::ConfigParts() const
+{
+  return TsxMoneyPages::ConfigGridCount();
+}
+
+void TsxMoneyPagesAdapter::SaveConfigPart(int APart)
+{
+  FPages->SaveGridConfig(APart, FPages->ConfigFilePathName());
+}
+
 void TsxMoneyPagesAdapter::SaveData()
 {
   FPages->SaveData(FPages->DataFilePathName());

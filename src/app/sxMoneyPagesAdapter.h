@@ -62,6 +62,8 @@ public:
   void WhenAllYearsLoaded(std::function<void()> AStep) override;
   void SaveConfig() override;
   void SaveData() override;
+  int ConfigParts() const override;
+  void SaveConfigPart(int APart) override;
   bool DataChanged() const override;
   QString PeriodText() const override;
   int OperationCount() const override;

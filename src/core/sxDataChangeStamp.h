@@ -11,6 +11,8 @@
 namespace sxDataChangeStamp {
 
 inline std::atomic<std::uint64_t> Counter{0};
+// Scopes of derived values open (the window's thread only): see TsxDerived.
+inline int Derived = 0;
 
 inline std::uint64_t Value()
 {
@@ -21,7 +23,20 @@ inline std::uint64_t Value()
 // keeps the count cheap on paths as hot as a cell's change.
 inline void Bump()
 {
-  Counter.store(Counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  if (Derived == 0)
+    Counter.store(Counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
+
+// While one lives, what changes is a value worked out again from data that told their own
+// change (a total, a value a handler computes as it is read): the number stays. Reading a
+// grid (a save printing it) thus never moves it.
+class TsxDerived
+{
+public:
+  TsxDerived() { ++Derived; }
+  ~TsxDerived() { --Derived; }
+  TsxDerived(const TsxDerived&) = delete;
+  TsxDerived& operator=(const TsxDerived&) = delete;
+};
 
 } // namespace sxDataChangeStamp

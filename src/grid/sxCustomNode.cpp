@@ -340,6 +340,8 @@ void TsxCustomNode::SetCalcValue(double AValue)
   if (SameFloat(AValue, CalcValue()))
     return;
   EnsureSide().CalcValue = AValue;
+  // Worked out from the summands or a handler as the value is read: no change of the data.
+  const sxDataChangeStamp::TsxDerived derived;
   CalcValueChanged();
 }
 
@@ -706,9 +708,11 @@ void TsxCustomNode::ValueChanged()
 
 void TsxCustomNode::DisplayTextChanged()
 {
+  // A text worked out again is no change of the data: reading a node's text (a save printing
+  // it) leaves the stamp where it stands.
   IsxVisualGrid* grid = OwnerGrid();
   if (!(grid && grid->IsCleared()))
-    SetChanged();
+    MarkForRepaint();
 }
 
 void TsxCustomNode::SetNeedRecalc(bool AValue)
@@ -849,6 +853,11 @@ void TsxCustomNode::Repaint()
 void TsxCustomNode::SetChanged()
 {
   sxDataChangeStamp::Bump();
+  MarkForRepaint();
+}
+
+void TsxCustomNode::MarkForRepaint()
+{
   if (!FChanged) {
     FChanged = 1;
     TellGridOfChange();

@@ -236,8 +236,12 @@ public:
   bool IsHeaderNode() const;
   bool NeedRepaint();
   bool IsInPaintedArea();
-  // Marks the node for repainting; the first mark since its last picture tells the grid.
+  // Marks the node for repainting; the first mark since its last picture tells the grid. The
+  // data changed with it (sxDataChangeStamp).
   void SetChanged();
+  // The same mark for a picture that changes while the data do not (a text worked out again
+  // from data that told their own change).
+  void MarkForRepaint();
   void SetChangedBySpan() { FChanged = true; }
   void SetChangesApplyed() { FChanged = false; }
   bool CanPaint() const { return FCanPaint; }

@@ -973,7 +973,13 @@ void TsxMoneyPages::RepairTotals(const QString& AFileName)
 
 void TsxMoneyPages::SaveConfig(const QString& AFileName)
 {
-  if (!FConfigLoadOK)
+  for (int grid = 0; grid < ConfigGridCount(); ++grid)
+    SaveGridConfig(grid, AFileName);
+}
+
+void TsxMoneyPages::SaveGridConfig(int AGrid, const QString& AFileName)
+{
+  if (!FConfigLoadOK || AGrid < 0 || AGrid >= ConfigGridCount())
     return;
   const struct
   {
@@ -984,13 +990,14 @@ void TsxMoneyPages::SaveConfig(const QString& AFileName)
                {FMoneyControl, "MoneyControl save config error"},
                {FMoneyOperations, "Operations save config error"},
                {FMoneyAnalytics, "Analytics save config error"}};
-  for (const auto& step : steps)
-    try {
-      if (step.Grid)
-        step.Grid->SaveConfig(AFileName);
-    } catch (...) {
-      sxNotificator::ReRaiseCurrent(QString::fromLatin1(step.Failure) + QStringLiteral(": ") + CurrentMessage());
-    }
+  static_assert(std::size(steps) == ConfigGridCount());
+  const auto& step = steps[AGrid];
+  try {
+    if (step.Grid)
+      step.Grid->SaveConfig(AFileName);
+  } catch (...) {
+    sxNotificator::ReRaiseCurrent(QString::fromLatin1(step.Failure) + QStringLiteral(": ") + CurrentMessage());
+  }
 }
 
 void TsxMoneyPages::SaveData(const QString& /*AFileName*/)

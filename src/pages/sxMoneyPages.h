@@ -218,6 +218,10 @@ public:
   void LoadData(const QString& AFileName) override;
   void SaveConfig(const QString& AFileName) override;
   void SaveData(const QString& AFileName) override;
+  // SaveConfig a grid at a time, for a save spread over turns of the event loop: the grids
+  // 0 .. ConfigGridCount() - 1 saved in their order print what SaveConfig prints.
+  static constexpr int ConfigGridCount() { return 5; }
+  void SaveGridConfig(int AGrid, const QString& AFileName);
 
   // Hands OnUpdateStarted to the updater and starts it.
   void StartUpdate();

@@ -1315,7 +1315,7 @@ bool TsxMoneyOperationsLoader::TakeSlice(int ARows)
 
 void TsxMoneyOperationsLoader::ConfirmSlicedTake()
 {
-  if (FSlicedTake && FSlicedTake->Stamp == sxDataChangeStamp::Value())
+  if (FSlicedTake && FSlicedTake->Stamp == sxDataChangeStamp::Value() && FSlicedTake->Whole() && SlicedRowsHold(*FSlicedTake))
     FSlicedTake->Confirmed = true;
   else
     DropSlicedTake();
@@ -1329,7 +1329,9 @@ void TsxMoneyOperationsLoader::DropSlicedTake()
 std::shared_ptr<TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeSlicedCopy(int AYear)
 {
   const std::unique_ptr<TsxSlicedTake> take = std::move(FSlicedTake);
-  if (!take || !take->Confirmed || !take->Whole() || take->Values->Year != AYear || !SlicedRowsHold(*take))
+  // The rows were checked when the copy was confirmed; nothing changed since, when the stamp
+  // stands where it stood.
+  if (!take || !take->Confirmed || take->Stamp != sxDataChangeStamp::Value() || take->Values->Year != AYear)
     return nullptr;
   return take->Values;
 }

@@ -85,8 +85,9 @@ public:
   // the spot does. A later load or another save's copy drops it.
   bool BeginSlicedTake();
   bool TakeSlice(int ARows);
-  // Called as the save begins, before anything of it runs (its own steps move the stamp on):
-  // the copy is kept for it only when nothing changed since the copy began.
+  // Called as the save begins, in a turn of its own: the copy is kept for it only when nothing
+  // changed since the copy began and the year still holds the very same rows (the longer part
+  // of the check). The save takes it as long as the stamp then stands where it stood.
   void ConfirmSlicedTake();
   void DropSlicedTake();
 

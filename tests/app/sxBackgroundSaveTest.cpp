@@ -7,6 +7,7 @@
 
 #include "app/sxBackgroundSave.h"
 #include "app/sxBackupService.h"
+#include "app/sxSaveFixture.h"
 #include "app/sxDataFileService.h"
 #include "app/sxMoneyAppManager.h"
 #include "core/sxDateRoutines.h"
@@ -160,12 +161,8 @@ private:
 // The sum of the operations a data file holds; -1 when it does not open.
 double StoredSums(const QString& APath)
 {
-  QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly))
-    return -1;
-  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
   pugi::xml_document doc;
-  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+  if (!LoadStoredDocument(APath, doc))
     return -1;
   double sums = 0;
   for (const pugi::xpath_node& found : doc.select_nodes("//Operation"))
@@ -173,60 +170,12 @@ double StoredSums(const QString& APath)
   return sums;
 }
 
-class BackgroundSaveTest : public testing::Test
+class BackgroundSaveTest : public TsxSaveFixture
 {
 public:
-  void SetUp() override
-  {
-    TsxFiles::Clear();
-    Folder = sxFileSystemRoutines::ConcatPath(sxTest::HomeFolder(), QStringLiteral("Data")) + QLatin1Char('/');
-    QDir(Folder).removeRecursively();
-    QDir().mkpath(Folder);
-    // A file of one expense of 300.
-    Open();
-    ASSERT_TRUE(Manager->CreateNewFile());
-    AddExpense(300);
-    Manager->Save(cAllParts);
-    Kill();
-    Start();
-  }
-  void TearDown() override
-  {
-    Kill();
-    TsxSafeFileSaver::SetFaultFunc(nullptr);
-    TsxMoneyAppManager::SetSaveSliceRowsForTests(0);
-  }
+  // A file of one expense of 300.
+  void SetUp() override { MakeFile({300}); }
 
-  QString Path() const { return Folder + QStringLiteral("iCurrentUserData.idt"); }
-
-  void Open()
-  {
-    Pages = std::make_unique<TsxMoneyPages>();
-    Pages->SetFileFolder(Folder);
-    Pages->SetConfigFileName(QStringLiteral("iCurrentUserData.idt"));
-    Pages->SetDataFileName(QStringLiteral("iCurrentUserData.idt"));
-    Manager = std::make_unique<TsxMoneyAppManager>(nullptr, Pages.get());
-    Manager->init();
-    Failures.clear();
-    Manager->DataFileService()->SetOnSaveFailed(
-      [this](const std::exception& AError) { Failures << sxExceptionMessage(AError); });
-  }
-  void Start()
-  {
-    Open();
-    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofHeader});
-    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofConfig});
-    Manager->Load(TsxMoneyFiles{TsxMoneyFile::mofData});
-  }
-  // The process ends: nothing of the cache reaches the disk any more.
-  void Kill()
-  {
-    TsxFiles::DiscardFile(Path());
-    Manager.reset();
-    Pages.reset();
-    TsxBindManager::Reset();
-    TsxFiles::Clear();
-  }
   // The window's close: a save in flight ends first, then the question about unsaved work
   // (answered AYes), then the closing flush. Answers whether the question was asked.
   bool CloseWindow(bool AYes)
@@ -254,14 +203,6 @@ public:
     while (Manager->DataFileService()->SaveTurnsPending() && clock.elapsed() < 10000)
       QCoreApplication::processEvents();
   }
-  // Events and timers served until the save in flight has ended (at most 10 s).
-  void ServeUntilSaved()
-  {
-    QElapsedTimer clock;
-    clock.start();
-    while (Manager->DataFileService()->SaveInFlight() && clock.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
   // A fresh start: the sum of what the program shows, which must be what the file holds.
   double FreshStart()
   {
@@ -286,32 +227,6 @@ public:
     }
     return sums;
   }
-
-  // An expense of the current year in roubles, from the cash.
-  void AddExpense(double ASum)
-  {
-    TsxCustomRow* expense = Pages->MoneyControl()->Expenses()->Kind(0);
-    if (expense->ID().isNull())
-      expense->SetID(QUuid::createUuid());
-    TsxCustomRow* cash = Pages->Portfolio()->AccountCurrents()->Cash();
-    if (cash->ID().isNull())
-      cash->SetID(QUuid::createUuid());
-    TsxMoneyOperationInfo info;
-    info.OperationID = QUuid::createUuid();
-    info.OperationType = TsxMoneyOperationType::mtpExpenses;
-    info.CategoryID = expense->ID();
-    info.AccountID = cash->ID();
-    info.CurrencyID = sxConstants::GlobalCurrencyList().GetCurrency("RUB")->ID();
-    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year(), 3, 10, info.OperationDate);
-    info.Sum = info.AccSum = info.CurrencySum = ASum;
-    info.CurrencyRate = info.AccRate = 1;
-    ASSERT_NE(Pages->Operations()->AddOperation(info), nullptr);
-  }
-
-  QString Folder;
-  std::unique_ptr<TsxMoneyPages> Pages;
-  std::unique_ptr<TsxMoneyAppManager> Manager;
-  QStringList Failures;
 };
 
 } // namespace
@@ -1251,12 +1166,8 @@ namespace {
 // The operations' section of a data file as printed text; empty when the file does not open.
 std::string StoredOperations(const QString& APath)
 {
-  QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  const QByteArray plain = sxCompressedForm::Decode(file.readAll());
   pugi::xml_document doc;
-  if (!doc.load_buffer(plain.constData(), static_cast<size_t>(plain.size())))
+  if (!LoadStoredDocument(APath, doc))
     return {};
   std::ostringstream text;
   for (const pugi::xpath_node& found : doc.select_nodes("//OperationsDetails"))
@@ -1925,4 +1836,51 @@ TEST(SaveTurnsTest, StepsGoOneATurnAndTheFinishOnce)
     EXPECT_EQ(finishes, row.Finishes);
     EXPECT_FALSE(turns.Pending());
   }
+}
+
+// A step whose own work passes the gate (a past year read before the data are printed) leaves
+// the turns to go on from it: the gate does not make the steps again from inside one.
+TEST(SaveTurnsTest, TheGateCalledFromAStepsOwnWorkLeavesTheTurnsAsTheyGo)
+{
+  TsxSaveTurns turns;
+  int steps = 0;
+  int finishes = 0;
+  turns.Start(
+    [&] {
+      ++steps;
+      turns.Finish();
+      return steps == 2;
+    },
+    [&] { ++finishes; });
+  ServeOneTurn();
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(finishes, 0);
+  EXPECT_TRUE(turns.Pending());
+  turns.Finish();
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(finishes, 1);
+  EXPECT_FALSE(turns.Pending());
+}
+
+// What the next turn of a Ctrl+S makes, from where its turns stand.
+TEST(SaveTurnsTest, TheCtrlSsNextTurn)
+{
+  struct TsxRow
+  {
+    const char* Name;
+    TsxCtrlSState State;
+    TsxCtrlSTurn Next;
+  };
+  const TsxRow rows[] = {
+    {"slices to copy", {false, false, 0, 0, false}, TsxCtrlSTurn::ctSlice},
+    {"the copy whole", {true, false, 0, 0, false}, TsxCtrlSTurn::ctConfirm},
+    {"confirmed, no piece made", {true, true, 0, 7, false}, TsxCtrlSTurn::ctPiece},
+    {"a piece left", {true, true, 6, 7, false}, TsxCtrlSTurn::ctPiece},
+    {"every piece made", {true, true, 7, 7, false}, TsxCtrlSTurn::ctWrite},
+    {"nothing to print", {true, true, 0, 0, false}, TsxCtrlSTurn::ctWrite},
+    {"the data changed amid the pieces", {true, true, 3, 7, true}, TsxCtrlSTurn::ctPrintAgain},
+    {"the data changed after the last piece", {true, true, 7, 7, true}, TsxCtrlSTurn::ctPrintAgain},
+  };
+  for (const TsxRow& row : rows)
+    EXPECT_EQ(CtrlSNextTurn(row.State), row.Next) << row.Name;
 }
