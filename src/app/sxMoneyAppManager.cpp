@@ -394,6 +394,16 @@ void TsxMoneyAppManager::SetSaveSliceRowsForTests(int ARows)
 
 namespace {
 
+// Starts the cache's writes; a failure to start them is told as the save's failure.
+void BeginFlush(TsxDataFileService& ADataFile, std::function<void(bool)> AWritten)
+{
+  try {
+    ADataFile.BeginFlushDataCache(std::move(AWritten));
+  } catch (const std::exception& E) {
+    TsxDataFileService::SaveFailure(E)->raise();
+  }
+}
+
 // A Ctrl+S's turns after the key, and what they hand on to each other.
 struct TsxCtrlSTurns
 {
@@ -491,14 +501,10 @@ void TsxMoneyAppManager::StartSave(TsxMoneyFiles AParts)
         });
         return;
       }
-      try {
-        service->BeginFlushDataCache([marks = turns->Marks](bool AWritten) {
-          if (AWritten && marks)
-            marks->Written();
-        });
-      } catch (const std::exception& E) {
-        TsxDataFileService::SaveFailure(E)->raise();
-      }
+      BeginFlush(*service, [marks = turns->Marks](bool AWritten) {
+        if (AWritten && marks)
+          marks->Written();
+      });
     });
 }
 
@@ -511,17 +517,13 @@ void TsxMoneyAppManager::StartSaveNow(TsxDataFileService& ADataFile, TsxMoneyFil
   // written (built here by the scope's end when no write took them).
   const TsxDeferredBuilds::TsxScope deferred;
   SaveIntoCache(ADataFile, AParts);
-  try {
-    ADataFile.BeginFlushDataCache([marks, written = std::move(AWritten)](bool AOnDisk) {
-      if (!AOnDisk)
-        return;
-      marks->Written();
-      if (written)
-        written();
-    });
-  } catch (const std::exception& E) {
-    TsxDataFileService::SaveFailure(E)->raise();
-  }
+  BeginFlush(ADataFile, [marks, written = std::move(AWritten)](bool AOnDisk) {
+    if (!AOnDisk)
+      return;
+    marks->Written();
+    if (written)
+      written();
+  });
 }
 
 void TsxMoneyAppManager::FinishSaveInFlight()
