@@ -30,6 +30,7 @@
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 #include "persistence/sxXMLValues.h"
 #include "platform/sxMessageBox.h"
@@ -1567,6 +1568,17 @@ void ServeOneTurn()
   QCoreApplication::processEvents();
 }
 
+// Turns served until the Ctrl+S's copy has copied ARows rows of the year (it collects them
+// first, in turns of their own).
+void ServeUntilCopied(TsxCustomMoneyOperations* AOperations, std::size_t ARows)
+{
+  const auto* loader = dynamic_cast<const TsxMoneyOperationsLoader*>(AOperations->GridLoader());
+  ASSERT_NE(loader, nullptr);
+  for (int t = 0; t < 1000 && loader->SlicedRowsCopied() < ARows; ++t)
+    ServeOneTurn();
+  ASSERT_EQ(loader->SlicedRowsCopied(), ARows) << "the copy did not come to its rows";
+}
+
 // The row of the operation of the shown year with the sum; -1 when none.
 int RowOfSum(TsxCustomMoneyOperations* AOperations, double ASum)
 {
@@ -1617,8 +1629,7 @@ TEST_P(SliceEditTest, AnEditBetweenTheSlicesIsInTheFileAndTheFileHoldsOneState)
   TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
   TsxHeldWrite write;
   Manager->StartSave(cAllParts);
-  ServeOneTurn();
-  ServeOneTurn();
+  ServeUntilCopied(Pages->Operations(), 2);
   ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
   ASSERT_FALSE(write.Held()) << "the slices were over before the edit";
   TsxMoneyOperations* operations = Pages->Operations();
