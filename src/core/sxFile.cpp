@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -181,8 +182,8 @@ void TsxFile::ReopenWhenReplaced()
   const THandle reopened = sxPlatformFiles::OpenForReading(FFilePathName);
   if (reopened == sxPlatformFiles::sxInvalidHandle)
     return;
-  sxPlatformFiles::CloseHandle(HFile);
-  HFile = reopened;
+  // The replaced file has no name left: this handle is its last hold.
+  sxPlatformFiles::CloseHandleApart(std::exchange(HFile, reopened));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -953,40 +953,65 @@ void TsxMoneyOperationsLoader::KeepRefused(const pugi::xml_node& AOperation, con
 
 // --- writing the data ------------------------------------------------------------------------
 
+// Groups rows by category in the order the categories are first met. Rows of one category
+// often follow each other: the last one's place is looked at first.
+class TsxMoneyOperationsLoader::TsxRowGrouper
+{
+public:
+  // Adds ARow to the last year and category added to when it is of those; false if not.
+  bool AddToLast(int AYear, const QUuid& ACategory, int ARow)
+  {
+    if (!FLastYear || AYear != FLastYearNumber || ACategory != FLastCategory)
+      return false;
+    FLastYear->Rows[FLastIndex].push_back(ARow);
+    return true;
+  }
+  void Add(TsxYearRows& AYearRows, int AYear, const QUuid& ACategory, int ARow)
+  {
+    if (AddToLast(AYear, ACategory, ARow))
+      return;
+    auto found = AYearRows.CategoryIndex.constFind(ACategory);
+    std::size_t index = 0;
+    if (found == AYearRows.CategoryIndex.constEnd()) {
+      index = AYearRows.Categories.size();
+      AYearRows.CategoryIndex.insert(ACategory, index);
+      AYearRows.Categories.push_back(ACategory);
+      AYearRows.Rows.emplace_back();
+    } else {
+      index = found.value();
+    }
+    AYearRows.Rows[index].push_back(ARow);
+    FLastYear = &AYearRows;
+    FLastYearNumber = AYear;
+    FLastCategory = ACategory;
+    FLastIndex = index;
+  }
+
+private:
+  TsxYearRows* FLastYear = nullptr;
+  int FLastYearNumber = -1;
+  QUuid FLastCategory;
+  std::size_t FLastIndex = 0;
+};
+
+const TsxMoneyOperationRow* TsxMoneyOperationsLoader::SavedRow(int ARow) const
+{
+  const TsxMoneyOperationRow* row = FOperations->GetOperationRows(ARow);
+  return !row || row->IsHeader() || row->HasZeroID() || row->Day() == 99 ? nullptr : row;
+}
+
 void TsxMoneyOperationsLoader::CollectRowsByYear()
 {
   FRowsByYear.clear();
   const int count = Grid()->RowCount();
-  // Rows of one category often follow each other: the last one's place is looked at first.
-  TsxYearRows* lastYear = nullptr;
-  int lastYearNumber = -1;
-  QUuid lastCategory;
-  std::size_t lastIndex = 0;
+  TsxRowGrouper grouper;
   for (int r = 0; r < count; ++r) {
-    TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
-    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99)
+    const TsxMoneyOperationRow* row = SavedRow(r);
+    if (!row)
       continue;
     const QUuid category = row->ID();
-    if (lastYear && row->Year() == lastYearNumber && category == lastCategory) {
-      lastYear->Rows[lastIndex].push_back(r);
-      continue;
-    }
-    TsxYearRows& year = FRowsByYear[row->Year()];
-    auto found = year.CategoryIndex.constFind(category);
-    std::size_t index = 0;
-    if (found == year.CategoryIndex.constEnd()) {
-      index = year.Categories.size();
-      year.CategoryIndex.insert(category, index);
-      year.Categories.push_back(category);
-      year.Rows.emplace_back();
-    } else {
-      index = found.value();
-    }
-    year.Rows[index].push_back(r);
-    lastYear = &year;
-    lastYearNumber = row->Year();
-    lastCategory = category;
-    lastIndex = index;
+    if (!grouper.AddToLast(row->Year(), category, r))
+      grouper.Add(FRowsByYear[row->Year()], row->Year(), category, r);
   }
   FRowsCollected = true;
 }
@@ -1244,6 +1269,10 @@ struct TsxMoneyOperationsLoader::TsxSlicedTake
   // the stamp when the rows were collected
   std::uint64_t Stamp = 0;
   TsxYearRows Rows;
+  // the rows are collected a slice at a time too: the next grid row to look at, until all are
+  int NextGridRow = 0;
+  bool Collected = false;
+  TsxRowGrouper Grouper;
   // the row behind every index copied, in the order of Rows
   std::vector<const TsxMoneyOperationRow*> Seen;
   std::shared_ptr<TsxYearValues> Values;
@@ -1266,23 +1295,34 @@ bool TsxMoneyOperationsLoader::BeginSlicedTake()
   take->Values = std::make_shared<TsxYearValues>();
   take->Values->Year = year;
   take->Values->ParserVersion = GetParserVersion();
-  {
-    const TsxSaveRowsScope rows(*this);
-    if (const TsxYearRows* found = RowsOfYear(year))
-      take->Rows = *found;
-  }
-  take->Values->Categories = take->Rows.Categories;
-  take->Values->Operations.resize(take->Rows.Rows.size());
-  std::size_t count = 0;
-  for (std::size_t c = 0; c < take->Rows.Rows.size(); ++c) {
-    take->Values->Operations[c].resize(take->Rows.Rows[c].size());
-    count += take->Rows.Rows[c].size();
-  }
-  take->Seen.reserve(count);
-  // categories without rows are passed at once
-  while (!take->Whole() && take->Rows.Rows[take->Category].empty())
-    ++take->Category;
   FSlicedTake = std::move(take);
+  return true;
+}
+
+bool TsxMoneyOperationsLoader::CollectSlice(TsxSlicedTake& ATake, int ARows)
+{
+  const int year = ATake.Values->Year;
+  const int count = Grid()->RowCount();
+  const int end = ARows >= count - ATake.NextGridRow ? count : ATake.NextGridRow + ARows;
+  for (int r = ATake.NextGridRow; r < end; ++r) {
+    const TsxMoneyOperationRow* row = SavedRow(r);
+    if (row && row->Year() == year)
+      ATake.Grouper.Add(ATake.Rows, year, row->ID(), r);
+  }
+  ATake.NextGridRow = end;
+  if (end < count)
+    return false;
+  ATake.Collected = true;
+  ATake.Values->Categories = ATake.Rows.Categories;
+  // each category's values are made as its copy begins: a turn clears only the memory it fills
+  ATake.Values->Operations.resize(ATake.Rows.Rows.size());
+  std::size_t rows = 0;
+  for (const std::vector<int>& category : ATake.Rows.Rows)
+    rows += category.size();
+  ATake.Seen.reserve(rows);
+  // categories without rows are passed at once
+  while (!ATake.Whole() && ATake.Rows.Rows[ATake.Category].empty())
+    ++ATake.Category;
   return true;
 }
 
@@ -1297,13 +1337,22 @@ bool TsxMoneyOperationsLoader::TakeSlice(int ARows)
     DropSlicedTake();
     return true;
   }
+  if (!take->Collected) {
+    // Looking at a row costs a fraction of copying one: a turn looks at several slices' worth.
+    CollectSlice(*take, ARows * CollectedRowsPerCopied);
+    return false;
+  }
   TsxMoneyOperationInfo info;
   const TsxOperationCells cells(*FOperations);
   for (int n = 0; n < ARows && !take->Whole(); ++n) {
-    const int row = take->Rows.Rows[take->Category][take->Index];
+    const std::vector<int>& rows = take->Rows.Rows[take->Category];
+    std::vector<TsxOperationValues>& values = take->Values->Operations[take->Category];
+    if (take->Index == 0)
+      values.resize(rows.size());
+    const int row = rows[take->Index];
     take->Seen.push_back(FOperations->GetOperationRows(row));
-    cells.Take(row, info, take->Values->Operations[take->Category][take->Index]);
-    if (++take->Index < take->Rows.Rows[take->Category].size())
+    cells.Take(row, info, values[take->Index]);
+    if (++take->Index < rows.size())
       continue;
     take->Index = 0;
     do
@@ -1324,6 +1373,11 @@ void TsxMoneyOperationsLoader::ConfirmSlicedTake()
 void TsxMoneyOperationsLoader::DropSlicedTake()
 {
   FSlicedTake.reset();
+}
+
+std::size_t TsxMoneyOperationsLoader::SlicedRowsCopied() const
+{
+  return FSlicedTake ? FSlicedTake->Seen.size() : 0;
 }
 
 std::shared_ptr<TsxMoneyOperationsLoader::TsxYearValues> TsxMoneyOperationsLoader::TakeSlicedCopy(int AYear)
@@ -1353,8 +1407,8 @@ bool TsxMoneyOperationsLoader::SlicedRowsHold(const TsxSlicedTake& ATake) const
   QUuid lastCategory;
   std::size_t last = copied.Rows.size();
   for (int r = 0; r < count; ++r) {
-    const TsxMoneyOperationRow* row = FOperations->GetOperationRows(r);
-    if (!row || row->IsHeader() || row->HasZeroID() || row->Day() == 99 || row->Year() != year)
+    const TsxMoneyOperationRow* row = SavedRow(r);
+    if (!row || row->Year() != year)
       continue;
     if (last == copied.Rows.size() || row->ID() != lastCategory) {
       lastCategory = row->ID();

@@ -77,9 +77,10 @@ public:
                             TsxMoneyOperationInfo& AInfo, std::int64_t& ADateCreate);
 
   // A Ctrl+S copies the year it writes a slice of rows at a time, each slice a turn of the
-  // window's event loop of its own, before the save itself: BeginSlicedTake collects the rows
-  // of the year (false when this save copies at once: the all-years mode, a year not owned),
-  // TakeSlice copies up to ARows more of them (true once every one is copied). The save then
+  // window's event loop of its own, before the save itself: BeginSlicedTake begins a copy of
+  // the year (false when this save copies at once: the all-years mode, a year not owned);
+  // each TakeSlice first looks at a part of the grid's rows to collect those of the year, then
+  // copies up to ARows more of them (true once every one is copied). The save then
   // writes that copy when nothing of the grids changed since it began (sxDataChangeStamp) and
   // the year still holds the very same rows; otherwise it reads them all again, as a save on
   // the spot does. A later load or another save's copy drops it.
@@ -90,6 +91,9 @@ public:
   // of the check). The save takes it as long as the stamp then stands where it stood.
   void ConfirmSlicedTake();
   void DropSlicedTake();
+  // How many rows the copy under way has copied (0 when none is under way, or while its rows
+  // are still being collected).
+  std::size_t SlicedRowsCopied() const;
 
 protected:
   TsxCustomMoneyOperations* Operations() const { return FOperations; }
@@ -165,8 +169,17 @@ private:
     QHash<QUuid, std::size_t> CategoryIndex;
     std::vector<std::vector<int>> Rows; // row indexes per category
   };
+  class TsxRowGrouper;
   const TsxYearRows* RowsOfYear(int AYear);
   void CollectRowsByYear();
+  // The grid's row ARow when a save writes it (an operation of its own, not a header nor a
+  // row of sums); null otherwise.
+  const TsxMoneyOperationRow* SavedRow(int ARow) const;
+  // Collects up to ARows more grid rows into the sliced copy's rows of its year; once every
+  // row is looked at, sets the copy up to be taken (true).
+  bool CollectSlice(TsxSlicedTake& ATake, int ARows);
+  // how many grid rows a turn looks at for each row it would copy
+  static constexpr int CollectedRowsPerCopied = 8;
   void ForgetRows()
   {
     FRowsByYear.clear();

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -302,6 +304,18 @@ THandle OpenForReading(const QString& APath)
 bool CloseHandle(THandle AHandle)
 {
   return AHandle >= 0 && ::close(AHandle) == 0;
+}
+
+void CloseHandleApart(THandle AHandle)
+{
+  if (AHandle < 0)
+    return;
+  try {
+    std::thread([AHandle] { ::close(AHandle); }).detach();
+  } catch (const std::system_error&) {
+    // no thread to be had: closed here, then
+    ::close(AHandle);
+  }
 }
 
 bool FlushHandle(THandle AHandle)

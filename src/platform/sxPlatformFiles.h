@@ -59,6 +59,10 @@ THandle CreateTemporaryCopy(const QString& ATarget, QString& ATemporaryPath);
 // Opens an existing file for reading, close-on-exec.
 THandle OpenForReading(const QString& APath);
 bool CloseHandle(THandle AHandle);
+// Closes the handle on a thread of its own and returns at once. For the last hold on a file
+// that no longer has a name: letting go of it frees the file's blocks, which on a disk that
+// discards them is a wait for the disk, not for the caller's thread to make.
+void CloseHandleApart(THandle AHandle);
 // Writes the file's buffers to disk (fsync; a read-only descriptor is enough on Linux).
 bool FlushHandle(THandle AHandle);
 // True when the handle refers to the file that the path names now (same device and inode).

@@ -30,6 +30,7 @@
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCompressedForm.h"
 #include "persistence/sxSafeFileSaver.h"
+#include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxSimpleXMLFileLoader.h"
 #include "persistence/sxXMLValues.h"
 #include "platform/sxMessageBox.h"
@@ -62,6 +63,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -1567,6 +1569,17 @@ void ServeOneTurn()
   QCoreApplication::processEvents();
 }
 
+// Turns served until the Ctrl+S's copy has copied ARows rows of the year (it collects them
+// first, in turns of their own).
+void ServeUntilCopied(TsxCustomMoneyOperations* AOperations, std::size_t ARows)
+{
+  const auto* loader = dynamic_cast<const TsxMoneyOperationsLoader*>(AOperations->GridLoader());
+  ASSERT_NE(loader, nullptr);
+  for (int t = 0; t < 1000 && loader->SlicedRowsCopied() < ARows; ++t)
+    ServeOneTurn();
+  ASSERT_EQ(loader->SlicedRowsCopied(), ARows) << "the copy did not come to its rows";
+}
+
 // The row of the operation of the shown year with the sum; -1 when none.
 int RowOfSum(TsxCustomMoneyOperations* AOperations, double ASum)
 {
@@ -1617,8 +1630,7 @@ TEST_P(SliceEditTest, AnEditBetweenTheSlicesIsInTheFileAndTheFileHoldsOneState)
   TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
   TsxHeldWrite write;
   Manager->StartSave(cAllParts);
-  ServeOneTurn();
-  ServeOneTurn();
+  ServeUntilCopied(Pages->Operations(), 2);
   ASSERT_TRUE(Manager->DataFileService()->SaveInFlight());
   ASSERT_FALSE(write.Held()) << "the slices were over before the edit";
   TsxMoneyOperations* operations = Pages->Operations();
@@ -1666,6 +1678,150 @@ TEST_P(SliceEditTest, AnEditBetweenTheSlicesIsInTheFileAndTheFileHoldsOneState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, SliceEditTest, testing::ValuesIn(cSliceEditRows), TsxRowName());
+
+namespace {
+
+enum class TsxCollectEdit
+{
+  ceAdd,
+  // an operation of a month before the others: ahead of every row looked at already
+  ceAddEarlier,
+  // the operation of the first grid rows, looked at already while collecting
+  ceDeleteFirst,
+  // the operation of the last grid row, not looked at yet while collecting: the grid shrinks
+  ceDeleteLast,
+  ceDeleteAll,
+  ceFirstToAnotherCategory,
+  ceLastToAnotherYear,
+  // the close's gate: the rest of the turns made at once
+  ceGate,
+};
+
+struct TsxCollectEditRow
+{
+  std::string Name;
+  TsxCollectEdit Edit;
+  // made once every row is collected, before the first is copied (amid the collection if not)
+  bool Collected;
+};
+
+std::vector<TsxCollectEditRow> CollectEditRows()
+{
+  const std::pair<const char*, TsxCollectEdit> edits[] = {
+    {"AnOperationAdded", TsxCollectEdit::ceAdd},
+    {"AnOperationOfAnEarlierMonthAdded", TsxCollectEdit::ceAddEarlier},
+    {"TheFirstOperationDeleted", TsxCollectEdit::ceDeleteFirst},
+    {"TheLastOperationDeleted", TsxCollectEdit::ceDeleteLast},
+    {"EveryOperationDeleted", TsxCollectEdit::ceDeleteAll},
+    {"TheFirstOperationMovedToAnotherCategory", TsxCollectEdit::ceFirstToAnotherCategory},
+    {"TheLastOperationMovedToAnotherYear", TsxCollectEdit::ceLastToAnotherYear},
+    {"TheGate", TsxCollectEdit::ceGate},
+  };
+  std::vector<TsxCollectEditRow> rows;
+  for (const bool collected : {false, true})
+    for (const auto& [name, edit] : edits)
+      rows.push_back({std::string(name) + (collected ? "BeforeTheCopy" : "AmidTheCollection"), edit, collected});
+  return rows;
+}
+
+class SliceCollectEditTest : public BackgroundSaveTest, public testing::WithParamInterface<TsxCollectEditRow>
+{};
+
+// The operation rows of the year shown, first to last.
+std::vector<int> OperationRows(TsxCustomMoneyOperations* AOperations)
+{
+  std::vector<int> rows;
+  for (int r = 0; r < AOperations->RowCount(); ++r) {
+    if (AOperations->GetRow(r)->HasZeroID())
+      continue;
+    TsxMoneyOperationInfo info;
+    AOperations->GetOperations(r, info);
+    if (!info.OperationID.isNull() && info.OperationType != TsxMoneyOperationType::mtpUnknown)
+      rows.push_back(r);
+  }
+  return rows;
+}
+
+} // namespace
+
+// The Ctrl+S looks at the grid's rows in turns of their own before it copies any: an edit amid
+// them, or between them and the copy, reaches the file, which holds one state of the grid, the
+// one a save on the spot then writes; nothing is left unsaved.
+TEST_P(SliceCollectEditTest, AnEditWhileTheRowsAreCollectedIsInTheFile)
+{
+  const TsxCollectEditRow& param = GetParam();
+  for (int sum = 1; sum <= 30; ++sum)
+    AddExpense(sum);
+  Manager->Save(cAllParts);
+  TsxMoneyOperations* operations = Pages->Operations();
+  const int rowCount = operations->RowCount();
+  // a slice of one row: a turn looks at eight rows of the grid
+  ASSERT_GT(rowCount, 3 * 8) << "the rows are collected in a turn or two";
+  TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
+  const auto* loader = dynamic_cast<const TsxMoneyOperationsLoader*>(operations->GridLoader());
+  ASSERT_NE(loader, nullptr);
+  Manager->StartSave(cAllParts);
+  const int turns = param.Collected ? (rowCount + 7) / 8 : 1;
+  for (int t = 0; t < turns; ++t)
+    ServeOneTurn();
+  ASSERT_TRUE(Manager->DataFileService()->SaveTurnsPending());
+  ASSERT_EQ(loader->SlicedRowsCopied(), 0u) << "the copy began before the edit";
+  const std::vector<int> rows = OperationRows(operations);
+  ASSERT_EQ(rows.size(), 31u);
+  double elsewhere = 0;
+  switch (param.Edit) {
+  case TsxCollectEdit::ceAdd: AddExpense(1000); break;
+  case TsxCollectEdit::ceAddEarlier: {
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(rows.front(), info);
+    info.OperationID = QUuid::createUuid();
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year(), 1, 5, info.OperationDate);
+    info.Sum = info.AccSum = info.CurrencySum = 2000;
+    ASSERT_NE(operations->AddOperation(info), nullptr);
+    break;
+  }
+  case TsxCollectEdit::ceDeleteFirst: ASSERT_TRUE(operations->DeleteOperationRequest(rows.front())); break;
+  case TsxCollectEdit::ceDeleteLast: ASSERT_TRUE(operations->DeleteOperationRequest(rows.back())); break;
+  case TsxCollectEdit::ceDeleteAll:
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+      ASSERT_TRUE(operations->DeleteOperationRequest(*r));
+    break;
+  case TsxCollectEdit::ceFirstToAnotherCategory: {
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(rows.front(), info);
+    TsxCustomRow* other = Pages->MoneyControl()->Expenses()->Kind(1);
+    if (other->ID().isNull())
+      other->SetID(QUuid::createUuid());
+    info.CategoryID = other->ID();
+    operations->SetOperations(rows.front(), info);
+    break;
+  }
+  case TsxCollectEdit::ceLastToAnotherYear: {
+    // the grid of the year shown lets go of it, the past years' takes it
+    TsxMoneyOperationInfo info;
+    operations->GetOperations(rows.back(), info);
+    ASSERT_TRUE(operations->DeleteOperationRequest(rows.back()));
+    TsxDateRoutines::TryEncodeDate(Pages->GetPeriodController()->Year() - 1, 3, 10, info.OperationDate);
+    ASSERT_NE(Pages->HystOps()->AddOperation(info), nullptr);
+    elsewhere = info.Sum;
+    break;
+  }
+  case TsxCollectEdit::ceGate:
+    Manager->FinishSaveInFlight();
+    EXPECT_FALSE(Manager->DataFileService()->SaveTurnsPending());
+    break;
+  }
+  const double shown = Shown();
+  ServeUntilSaved();
+  EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(StoredSums(Path()), shown + elsewhere);
+  EXPECT_FALSE(Pages->DataChanged()) << "work left unsaved";
+  const std::string ctrlS = StoredOperations(Path());
+  Manager->Save(cAllParts);
+  EXPECT_EQ(StoredOperations(Path()), ctrlS) << "the Ctrl+S did not write what a save on the spot writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SliceCollectEditTest, testing::ValuesIn(CollectEditRows()), TsxRowName());
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "pages/sxMoneyPages.h"
 #include "persistence/sxBackupServiceIntf.h"
 #include "persistence/sxCompressedForm.h"
+#include "persistence/sxMoneyOperationsLoader.h"
 #include "persistence/sxSafeFileSaver.h"
 #include "platform/sxMessageBox.h"
 #include "support/sxTestSupport.h"
@@ -94,12 +95,17 @@ class SlicedSaveTest : public TsxSaveFixture
 public:
   void SetUp() override { MakeFile({300, 10, 20, 40, 80}); }
 
-  // A Ctrl+S begun and its first slice (one row) copied: the rest of its turns still to come.
+  // A Ctrl+S begun, the rows of the year collected and its first slice (one row) copied: the
+  // rest of its turns still to come.
   void CtrlSOneSliceIn()
   {
     TsxMoneyAppManager::SetSaveSliceRowsForTests(1);
     Manager->StartSave(cAllParts);
-    QCoreApplication::processEvents();
+    const auto* loader = dynamic_cast<const TsxMoneyOperationsLoader*>(Pages->Operations()->GridLoader());
+    ASSERT_NE(loader, nullptr);
+    for (int t = 0; t < 100 && loader->SlicedRowsCopied() == 0; ++t)
+      QCoreApplication::processEvents();
+    ASSERT_EQ(loader->SlicedRowsCopied(), 1u);
     ASSERT_TRUE(Manager->DataFileService()->SaveTurnsPending()) << "the slices were over at once";
   }
   TsxMoneyOperationRow* RowOfSum(double ASum) const
@@ -237,9 +243,10 @@ TEST_F(SlicedSaveTest, ARestoreWithSlicesToComeIsNotWrittenOver)
   EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QLatin1Char('\n')).toStdString();
 }
 
-// The Ctrl+S's turns with the slices of the year over in the first: the copy confirmed in the
-// second, then the header, the five grids' settings and the data a turn each, then the write.
-const int cTurnsBeforeTheWrite = 9;
+// The Ctrl+S's turns with a year of a few rows: the rows collected in the first, copied in the
+// second, the copy confirmed in the third, then the header, the five grids' settings and the
+// data a turn each, then the write.
+const int cTurnsBeforeTheWrite = 10;
 
 enum class TsxFinishEdit
 {
@@ -283,9 +290,10 @@ std::vector<TsxFinishRow> FinishRows()
     {"SaveOnTheSpot", TsxFinishGate::fgSaveOnTheSpot},
     {"Load", TsxFinishGate::fgLoad},
   };
-  // after the copy's confirmation, after the header, amid the settings, after the data
+  // after the rows' collection, after the copy's confirmation, after the header, amid the
+  // settings, after the data
   std::vector<TsxFinishRow> rows;
-  for (const int turns : {2, 3, 5, cTurnsBeforeTheWrite}) {
+  for (const int turns : {1, 3, 4, 6, cTurnsBeforeTheWrite}) {
     for (const auto& [name, edit] : edits)
       rows.push_back({std::string(name) + "AfterTurn" + std::to_string(turns), turns, false, edit, {}});
     for (const auto& [name, gate] : gates)
@@ -458,7 +466,7 @@ std::vector<TsxQuietRow> QuietRows()
     {"TagRenamed", TsxQuietEdit::qeTagTitle},       {"CurrencyRate", TsxQuietEdit::qeCurrencyRate},
   };
   std::vector<TsxQuietRow> rows;
-  for (int turns = 2; turns <= cTurnsBeforeTheWrite; ++turns)
+  for (int turns = 1; turns <= cTurnsBeforeTheWrite; ++turns)
     for (const auto& [name, edit] : edits)
       rows.push_back({std::string(name) + "AfterTurn" + std::to_string(turns), turns, edit});
   return rows;

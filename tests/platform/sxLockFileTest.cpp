@@ -137,3 +137,29 @@ TEST(LockFile, AnotherAccountsLockFileIsNamedAsWhatStandsInTheWay)
   ::setfsuid(0);
   ::chmod(homeName.constData(), 0700);
 }
+
+// The last hold on a file whose name is gone is let go of on a thread of its own: the handle is
+// closed soon after, and the caller does not wait for it; no handle at all is nothing to close.
+TEST(PlatformFiles, AHandleClosedApartIsClosedSoonAfter)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("replaced.idt"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(1 << 20, 'x')), 1 << 20);
+  }
+  const sxPlatformFiles::THandle handle = sxPlatformFiles::OpenForReading(path);
+  ASSERT_NE(handle, sxPlatformFiles::sxInvalidHandle);
+  ASSERT_TRUE(QFile::remove(path));
+  sxPlatformFiles::CloseHandleApart(handle);
+  bool closed = false;
+  for (int i = 0; i < 500 && !closed; ++i) {
+    closed = ::fcntl(handle, F_GETFD) == -1 && errno == EBADF;
+    if (!closed)
+      ::usleep(10000);
+  }
+  EXPECT_TRUE(closed) << "the handle is still open after 5 s";
+  sxPlatformFiles::CloseHandleApart(sxPlatformFiles::sxInvalidHandle);
+}
