@@ -154,9 +154,13 @@ TEST(PlatformFiles, AHandleClosedApartIsClosedSoonAfter)
   ASSERT_NE(handle, sxPlatformFiles::sxInvalidHandle);
   ASSERT_TRUE(QFile::remove(path));
   sxPlatformFiles::CloseHandleApart(handle);
+  // Looked at through the process's table of handles, not through the handle itself, which
+  // the closing thread owns now.
+  const QByteArray entry = "/proc/self/fd/" + QByteArray::number(handle);
   bool closed = false;
   for (int i = 0; i < 500 && !closed; ++i) {
-    closed = ::fcntl(handle, F_GETFD) == -1 && errno == EBADF;
+    char target[256];
+    closed = ::readlink(entry.constData(), target, sizeof target) < 0 && errno == ENOENT;
     if (!closed)
       ::usleep(10000);
   }
