@@ -966,10 +966,9 @@ public:
     FLastYear->Rows[FLastIndex].push_back(ARow);
     return true;
   }
+  // Adds ARow to its year's rows, its category's place looked up (after AddToLast said no).
   void Add(TsxYearRows& AYearRows, int AYear, const QUuid& ACategory, int ARow)
   {
-    if (AddToLast(AYear, ACategory, ARow))
-      return;
     auto found = AYearRows.CategoryIndex.constFind(ACategory);
     std::size_t index = 0;
     if (found == AYearRows.CategoryIndex.constEnd()) {
@@ -1306,8 +1305,11 @@ bool TsxMoneyOperationsLoader::CollectSlice(TsxSlicedTake& ATake, int ARows)
   const int end = ARows >= count - ATake.NextGridRow ? count : ATake.NextGridRow + ARows;
   for (int r = ATake.NextGridRow; r < end; ++r) {
     const TsxMoneyOperationRow* row = SavedRow(r);
-    if (row && row->Year() == year)
-      ATake.Grouper.Add(ATake.Rows, year, row->ID(), r);
+    if (!row || row->Year() != year)
+      continue;
+    const QUuid category = row->ID();
+    if (!ATake.Grouper.AddToLast(year, category, r))
+      ATake.Grouper.Add(ATake.Rows, year, category, r);
   }
   ATake.NextGridRow = end;
   if (end < count)
