@@ -641,8 +641,9 @@ TEST_F(FileLoaders, ADocumentNestedDeeperThanAnyFileOfOursIsCorrupt)
 
 TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefusedBeforeItIsParsed)
 {
-  // The attributes' rows run at a lower bound: a document at the real one takes a gigabyte.
-  const TsxAttributeLimitScope limit(400'000);
+  // The attributes' rows run at a lower bound: a document at the real one takes a gigabyte,
+  // and under the sanitizers one at 400 000 took a minute and a half.
+  const TsxAttributeLimitScope limit(100'000);
   const qint64 attributes = sxXMLLimits::AttributesInForce();
   const QByteArray open("<TallyraFile>"), close("</TallyraFile>");
   const QByteArray eight("<a b=\"\" c=\"\" d=\"\" e=\"\" f=\"\" g=\"\" h=\"\" i=\"\"/>");
@@ -707,8 +708,10 @@ TEST_F(FileLoaders, ADocumentOfMoreRecordsOrLongerTextsThanAnyFileOfOursIsRefuse
     sxTest::WriteFile(Path("big.idt"), compressed);
     const std::string outcome = loadOutcome(Path("big.idt"));
     EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
-    // The plain form of the smaller ones goes through the same bounds.
-    if (c.count < 20'000'000) {
+    // The plain form of the smaller ones goes through the same bounds. The gigabyte ones stay
+    // compressed: written out plain they took most of the test's time, and the bound they
+    // prove is met in plain form by a smaller case of the table.
+    if (c.prefix.size() + c.unit.size() * c.count + c.suffix.size() < (qint64(64) << 20)) {
       sxTest::WriteFile(Path("big.xml"), c.prefix + c.unit.repeated(c.count) + c.suffix);
       const std::string plain = loadOutcome(Path("big.xml"));
       EXPECT_EQ(plain.rfind(c.outcome, 0), 0u) << plain;
